@@ -1,0 +1,8 @@
+// Vector-rendering stand-in library.
+#include "KivVecLib/KivVecLib.h"
+
+namespace KivVecLib {
+
+int LibraryVersion() { return 1; }
+
+}  // namespace KivVecLib

@@ -1,0 +1,9 @@
+// KivImageTransform: the whole public interface.
+#pragma once
+
+#include "Allocation.h"
+#include "BitmapCreator.h"
+#include "HostClasses.h"
+#include "ObjImage.h"
+#include "PixelProcess.h"
+#include "Platform.h"

@@ -1,0 +1,157 @@
+// The pixel-process interface, its common bases, the host's progress object and
+// the channel set used by the tone filters.
+#pragma once
+
+#include <deque>
+#include <typeinfo>
+
+#include "ObjImage.h"
+
+namespace KivImageTransform {
+
+class CKivObjSelection;
+
+// Bit set of colour channels.
+enum IMAGE_CHANNEL {
+    CHANNEL_RED = 1,
+    CHANNEL_GREEN = 2,
+    CHANNEL_BLUE = 4,
+    CHANNEL_RGB = 7,
+};
+
+// The host's progress and cancellation object. The host derives from it; the
+// library only receives a pointer (null means no reports and no cancellation).
+class KIV_API CKivCommonProgress {
+public:
+    // Reports that `fraction` (0.0 ... 1.0) of the innermost open step is done.
+    virtual void SetProgress(float fraction) = 0;
+
+    float m_fDone = 0.0f;
+    std::deque<float> m_stepScales;
+    bool m_bCancel = false;
+
+    void BeginStep(float share) {
+        const float scale = m_stepScales.empty() ? 1.0f : m_stepScales.back();
+        m_stepScales.push_back(scale * share);
+    }
+    void EndStep() {
+        const float scale = m_stepScales.empty() ? 1.0f : m_stepScales.back();
+        if (!m_stepScales.empty()) m_stepScales.pop_back();
+        m_fDone += scale;
+    }
+
+    virtual ~CKivCommonProgress() = default;
+};
+
+// Reports f = floor(100 * done / total) / 100 for a row-by-row pass and returns true
+// when the host asked to cancel. Null progress never cancels.
+KIV_API bool ReportRowProgress(CKivCommonProgress* progress, long long done, long long total);
+
+class KIV_API CKivInterfacePixelProcess {
+public:
+    enum PROCESS_TYPE {
+        PT_WHOLE_IMAGE = 0,
+        PT_SINGLE_PIXEL = 1,
+    };
+
+    CKivInterfacePixelProcess() = default;
+    CKivInterfacePixelProcess(const CKivInterfacePixelProcess&) = default;
+    CKivInterfacePixelProcess& operator=(const CKivInterfacePixelProcess&) = default;
+
+    virtual ~CKivInterfacePixelProcess();
+    virtual bool ValidateColorBits(const CKivObjImage* image) = 0;
+    virtual bool ValidateColorBits_Selection(const CKivObjImage* image) = 0;
+    virtual PROCESS_TYPE QueryProcessType() { return PT_SINGLE_PIXEL; }
+    virtual void OnEnterProcess(CKivObjImage* image) { (void)image; }
+    virtual void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) {
+        (void)image; (void)x; (void)y; (void)pixel;
+    }
+    virtual void ProcessSelectedPixel(CKivObjImage* image, int x, int y, unsigned char* pixel,
+                                      unsigned char level) {
+        (void)image; (void)x; (void)y; (void)pixel; (void)level;
+    }
+    virtual int ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
+        (void)image; (void)progress;
+        return 0;
+    }
+    // Part of the interface for hosts; no process overrides it and no driver calls it.
+    virtual int ProcessSelectionImage(CKivObjImage* image, const POINT& offset,
+                                      const CKivObjSelection& selection,
+                                      CKivCommonProgress* progress) {
+        (void)image; (void)offset; (void)selection; (void)progress;
+        return 0;
+    }
+    virtual void OnLeaveProcess(CKivObjImage* image) { (void)image; }
+};
+
+// Optional row-level fast path of a per-pixel process. A process that implements it
+// promises that ProcessRow(image, y, row, width) writes exactly the bytes that
+// ProcessPixel would write for x = 0 ... width - 1 of row y. The drivers take the
+// row path only when the object's dynamic type is exactly RowPathOwner(), so a host
+// class that derives from a library process and overrides ProcessPixel is still
+// driven pixel by pixel.
+class KIV_API CKivRowProcess {
+public:
+    virtual ~CKivRowProcess();
+    virtual void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) = 0;
+    virtual const std::type_info& RowPathOwner() const = 0;
+};
+
+// The row path of `process`, or null when it has none or when its dynamic type is not
+// the class that implemented it.
+KIV_API CKivRowProcess* FindRowPath(CKivInterfacePixelProcess& process);
+
+class KIV_API CKivSinglePixelProcessBase : public CKivInterfacePixelProcess {
+public:
+    // 24 or 32 bits.
+    bool ValidateColorBits(const CKivObjImage* image) override;
+    // 32 bits only.
+    bool ValidateColorBits_Selection(const CKivObjImage* image) override;
+    // Blends the processed pixel with the saved one by the selection level.
+    void ProcessSelectedPixel(CKivObjImage* image, int x, int y, unsigned char* pixel,
+                              unsigned char level) override;
+};
+
+// Keeps a deep copy of the image as it was at OnEnterProcess in m_backup, for
+// processes that read neighbours or moved positions.
+class KIV_API CKivPixelBackupProcess : public CKivSinglePixelProcessBase {
+public:
+    CKivObjImage m_backup;
+    void OnEnterProcess(CKivObjImage* image) override;
+};
+
+class KIV_API CKivPixelWholeImageBase : public CKivSinglePixelProcessBase {
+public:
+    CKivObjImage m_backup;
+    PROCESS_TYPE QueryProcessType() override { return PT_WHOLE_IMAGE; }
+    void OnEnterProcess(CKivObjImage* image) override;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override {
+        (void)image; (void)x; (void)y; (void)pixel;
+    }
+};
+
+// Maps blue, green and red through one 256-entry table built at OnEnterProcess.
+class KIV_API CKivPixelLUTRoutine : public CKivSinglePixelProcessBase, public CKivRowProcess {
+public:
+    explicit CKivPixelLUTRoutine(IMAGE_CHANNEL channels = CHANNEL_RGB);
+
+    int m_lut[256] = {};
+    int m_bRed;
+    int m_bGreen;
+    int m_bBlue;
+
+    void OnEnterProcess(CKivObjImage* image) override;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    virtual int InitLUTtable(int value) = 0;
+
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    // Every library LUT filter inherits ProcessPixel unchanged, so the row path holds
+    // for exactly the classes that do; see FindRowPath.
+    const std::type_info& RowPathOwner() const override;
+
+protected:
+    // The dynamic type that certified the row path; set by library subclasses.
+    const std::type_info* m_rowOwner = nullptr;
+};
+
+}  // namespace KivImageTransform

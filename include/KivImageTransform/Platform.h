@@ -1,0 +1,11 @@
+// The platform stand-ins, pulled into the library's namespace.
+#pragma once
+
+#include "PlatformGdi.h"
+#include "PlatformMemory.h"
+#include "PlatformRect.h"
+#include "PlatformTypes.h"
+
+namespace KivImageTransform {
+using namespace KivPlatform;
+}  // namespace KivImageTransform

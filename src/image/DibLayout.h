@@ -1,0 +1,60 @@
+// Layout rules of packed bitmaps shared by the whole library: palette entry count,
+// colour-table size, stride and block size, computed in 64 bits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "KivImageTransform/PlatformTypes.h"
+
+namespace KivImageTransform::dib {
+
+using KivPlatform::BITMAPINFOHEADER;
+
+// Bytes per row, padded to 4; 0 for a non-positive width or depth.
+inline std::int64_t Stride(std::int64_t width, std::int64_t bits) {
+    if (width <= 0 || bits <= 0) return 0;
+    return ((width * bits + 31) / 32) * 4;
+}
+
+// Palette entries: 0 above 8 bits, else biClrUsed or 2^bits when that is 0.
+inline int PaletteEntries(const BITMAPINFOHEADER* h) {
+    if (!h || h->biBitCount > 8) return 0;
+    if (h->biClrUsed != 0) return static_cast<int>(h->biClrUsed);
+    return 1 << h->biBitCount;
+}
+
+// Colour-table bytes: 12 for a 16-bit bit-field image, else 4 per palette entry.
+inline std::int64_t ColorTableBytes(const BITMAPINFOHEADER* h) {
+    if (!h) return 0;
+    if (h->biBitCount == 16 && h->biCompression == 3) return 12;
+    return 4 * static_cast<std::int64_t>(PaletteEntries(h));
+}
+
+// Offset of the first pixel byte (bottom row) from the start of the block.
+inline std::int64_t PixelOffset(const BITMAPINFOHEADER* h) {
+    return static_cast<std::int64_t>(h->biSize) + ColorTableBytes(h);
+}
+
+// 40 + colour table + stride * |height|; 0 when it would not fit a size_t.
+inline std::size_t BlockSize(const BITMAPINFOHEADER* h) {
+    if (!h) return 0;
+    const std::int64_t height = h->biHeight < 0 ? -std::int64_t{h->biHeight} : h->biHeight;
+    const std::int64_t stride = Stride(h->biWidth, h->biBitCount);
+    const std::int64_t table = ColorTableBytes(h);
+    if (stride != 0 && height > (INT64_MAX - 64 - table) / stride) return 0;
+    const std::int64_t total = 40 + table + stride * height;
+    if (static_cast<std::uint64_t>(total) > SIZE_MAX) return 0;
+    return static_cast<std::size_t>(total);
+}
+
+inline bool IsSupportedDepth(int bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+inline unsigned char* Bytes(BITMAPINFOHEADER* h) { return reinterpret_cast<unsigned char*>(h); }
+inline const unsigned char* Bytes(const BITMAPINFOHEADER* h) {
+    return reinterpret_cast<const unsigned char*>(h);
+}
+
+}  // namespace KivImageTransform::dib

@@ -1,0 +1,113 @@
+// The pixel-process interface, its bases and the whole-image driver.
+#include "KivImageTransform/PixelProcess.h"
+
+#include <cstring>
+
+namespace KivImageTransform {
+
+CKivInterfacePixelProcess::~CKivInterfacePixelProcess() = default;
+CKivRowProcess::~CKivRowProcess() = default;
+
+bool ReportRowProgress(CKivCommonProgress* progress, long long done, long long total) {
+    if (!progress) return false;
+    const long long hundredths = total > 0 ? (100 * done) / total : 100;
+    progress->SetProgress(static_cast<float>(hundredths) / 100.0f);
+    return progress->m_bCancel;
+}
+
+CKivRowProcess* FindRowPath(CKivInterfacePixelProcess& process) {
+    auto* rows = dynamic_cast<CKivRowProcess*>(&process);
+    if (!rows || typeid(process) != rows->RowPathOwner()) return nullptr;
+    return rows;
+}
+
+bool CKivSinglePixelProcessBase::ValidateColorBits(const CKivObjImage* image) {
+    return image && image->IsValidImage() && image->ColorBits() > 23;
+}
+
+bool CKivSinglePixelProcessBase::ValidateColorBits_Selection(const CKivObjImage* image) {
+    return image && image->IsValidImage() && image->ColorBits() == 32;
+}
+
+void CKivSinglePixelProcessBase::ProcessSelectedPixel(CKivObjImage* image, int x, int y,
+                                                      unsigned char* pixel, unsigned char level) {
+    unsigned char saved[4];
+    std::memcpy(saved, pixel, 4);
+    ProcessPixel(image, x, y, pixel);
+    for (int i = 0; i < 4; ++i) {
+        pixel[i] = static_cast<unsigned char>((pixel[i] * level + saved[i] * (255 - level)) / 255);
+    }
+}
+
+void CKivPixelBackupProcess::OnEnterProcess(CKivObjImage* image) {
+    if (image && image->IsValidImage()) m_backup.Create(image->GetImageBits());
+}
+
+void CKivPixelWholeImageBase::OnEnterProcess(CKivObjImage* image) {
+    if (image && image->IsValidImage()) m_backup.Create(image->GetImageBits());
+}
+
+CKivPixelLUTRoutine::CKivPixelLUTRoutine(IMAGE_CHANNEL channels)
+    : m_bRed(channels & CHANNEL_RED), m_bGreen(channels & CHANNEL_GREEN),
+      m_bBlue(channels & CHANNEL_BLUE) {}
+
+void CKivPixelLUTRoutine::OnEnterProcess(CKivObjImage*) {
+    for (int i = 0; i < 256; ++i) m_lut[i] = InitLUTtable(i);
+}
+
+void CKivPixelLUTRoutine::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixel) {
+    if (m_bBlue) pixel[0] = static_cast<unsigned char>(m_lut[pixel[0]]);
+    if (m_bGreen) pixel[1] = static_cast<unsigned char>(m_lut[pixel[1]]);
+    if (m_bRed) pixel[2] = static_cast<unsigned char>(m_lut[pixel[2]]);
+}
+
+void CKivPixelLUTRoutine::ProcessRow(CKivObjImage* image, int, unsigned char* row, int width) {
+    const int step = image->ColorBits() / 8;
+    unsigned char lut[256];
+    for (int i = 0; i < 256; ++i) lut[i] = static_cast<unsigned char>(m_lut[i]);
+    const bool b = m_bBlue != 0, g = m_bGreen != 0, r = m_bRed != 0;
+    for (int x = 0; x < width; ++x, row += step) {
+        if (b) row[0] = lut[row[0]];
+        if (g) row[1] = lut[row[1]];
+        if (r) row[2] = lut[row[2]];
+    }
+}
+
+const std::type_info& CKivPixelLUTRoutine::RowPathOwner() const {
+    return m_rowOwner ? *m_rowOwner : typeid(void);
+}
+
+int CKivObjImage::SinglePixelProcessProc(CKivInterfacePixelProcess& process,
+                                         CKivCommonProgress* progress) {
+    if (!process.ValidateColorBits(this)) return 0;
+    process.OnEnterProcess(this);
+    const CKivInterfacePixelProcess::PROCESS_TYPE type = process.QueryProcessType();
+    if (type == CKivInterfacePixelProcess::PT_WHOLE_IMAGE) {
+        const int result = process.ProcessWholeImage(this, progress);
+        process.OnLeaveProcess(this);
+        return result;
+    }
+    if (type == CKivInterfacePixelProcess::PT_SINGLE_PIXEL && IsValidImage()) {
+        // OnEnterProcess may have re-created the image: read its geometry only now.
+        const int height = Height();
+        const int width = Width();
+        const int step = ColorBits() / 8;
+        CKivRowProcess* rows = FindRowPath(process);
+        for (int y = 0; y < height; ++y) {
+            unsigned char* pixel = GetBits(y);
+            if (rows) {
+                rows->ProcessRow(this, y, pixel, width);
+            } else {
+                for (int x = 0; x < width; ++x, pixel += step) process.ProcessPixel(this, x, y, pixel);
+            }
+            if (ReportRowProgress(progress, y + 1, height)) {
+                process.OnLeaveProcess(this);
+                return 0;
+            }
+        }
+    }
+    process.OnLeaveProcess(this);
+    return 1;
+}
+
+}  // namespace KivImageTransform

@@ -1,0 +1,102 @@
+// The process registry of kivimg: every process class of the library under a short
+// kebab-case name, with typed parameters, their defaults and ranges.
+//
+// Each family registers its processes from its own file in processes/, e.g.
+//
+//   KIVIMG_REGISTER(brightness) {
+//       return ProcessEntry{"brightness", "Adds a constant to each channel",
+//           {Param::Int("amount", 0, -255, 255, "value added"), Param::Channels()},
+//           [](const ParamValues& v) {
+//               return std::make_unique<CKivPixelBrightness>(v.Int("amount"), v.Channels());
+//           }};
+//   }
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <KivImageTransform/KivImageTransform.h>
+
+namespace kivimg {
+
+using namespace KivImageTransform;
+
+enum class ParamType { Int, Real, Colour, Points, Image, Enum, Text };
+
+struct Param {
+    std::string name;
+    ParamType type = ParamType::Int;
+    std::string defaultValue;  // as typed on the command line
+    double min = 0;            // Int and Real only
+    double max = 0;
+    std::vector<std::string> choices;  // Enum: names; the value is the index unless
+    std::vector<int> choiceValues;     // choiceValues gives the number for each name
+    std::string help;
+
+    static Param Int(std::string name, long def, long min, long max, std::string help);
+    static Param Real(std::string name, double def, double min, double max, std::string help);
+    // A colour written as RRGGBB or #RRGGBB (or AARRGGBB); default as text.
+    static Param Colour(std::string name, std::string def, std::string help);
+    // "x,y;x,y;..." points.
+    static Param Points(std::string name, std::string def, std::string help);
+    // Path of a second image file; the tool loads it (empty default: required).
+    static Param Image(std::string name, std::string help);
+    static Param Enum(std::string name, std::vector<std::string> choices, std::string def,
+                      std::string help, std::vector<int> values = {});
+    // Free text, such as an output path.
+    static Param Text(std::string name, std::string def, std::string help);
+};
+
+// Parsed parameter values of one run. Every accessor takes a declared name.
+class ParamValues {
+public:
+    long Int(const std::string& name) const;
+    double Real(const std::string& name) const;
+    // Colour as 0x00RRGGBB (red in bits 16-23), alpha in bits 24-31 when given.
+    unsigned long Rgb(const std::string& name) const;
+    // Colour as a colour reference 0x00BBGGRR (red in the low byte).
+    unsigned long ColorRef(const std::string& name) const;
+    std::vector<POINT> Points(const std::string& name) const;
+    // The loaded image of an Image parameter (empty image when not loaded).
+    CKivObjImage& Image(const std::string& name) const;
+    int Enum(const std::string& name) const;
+    std::string Text(const std::string& name) const;
+    bool Has(const std::string& name) const { return m_raw.count(name) != 0; }
+
+    // Filled by the tool.
+    std::map<std::string, std::string> m_raw;
+    std::map<std::string, const Param*> m_specs;
+    mutable std::map<std::string, std::shared_ptr<CKivObjImage>> m_images;
+};
+
+using ProcessFactory =
+    std::function<std::unique_ptr<CKivInterfacePixelProcess>(const ParamValues&)>;
+
+struct ProcessEntry {
+    std::string name;      // kebab-case
+    std::string summary;   // one line
+    std::vector<Param> params;
+    ProcessFactory make;
+    // Optional: false when the process cannot run with these values on this image
+    // (for checks beyond ValidateColorBits). Null means always.
+    std::function<bool(const ParamValues&, const CKivObjImage&)> accepts;
+    bool inDemo = true;    // run it in the demo gallery with its defaults
+};
+
+void RegisterProcess(ProcessEntry entry);
+const std::vector<ProcessEntry>& Processes();
+const ProcessEntry* FindProcess(const std::string& name);
+
+struct Registrar {
+    explicit Registrar(ProcessEntry (*make)()) { RegisterProcess(make()); }
+};
+
+#define KIVIMG_REGISTER(id)                                            \
+    static ::kivimg::ProcessEntry kivimg_make_##id();                  \
+    static const ::kivimg::Registrar kivimg_registrar_##id(&kivimg_make_##id); \
+    static ::kivimg::ProcessEntry kivimg_make_##id()
+
+}  // namespace kivimg

@@ -7,3 +7,4 @@
 #include "ObjImage.h"
 #include "PixelProcess.h"
 #include "Platform.h"
+#include "FiltersStatistics.h"

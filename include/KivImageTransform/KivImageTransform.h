@@ -8,3 +8,4 @@
 #include "PixelProcess.h"
 #include "Platform.h"
 #include "FiltersStatistics.h"
+#include "FiltersConvolve.h"

@@ -9,3 +9,4 @@
 #include "Platform.h"
 #include "FiltersStatistics.h"
 #include "FiltersConvolve.h"
+#include "FiltersBlur.h"

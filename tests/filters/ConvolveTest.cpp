@@ -7,50 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "TestSupport.h"
+#include "PixelGrid.h"
 
 using namespace kivtest;
 
 namespace {
-
-struct Pixels {
-    int width, height, bpp;
-    std::vector<unsigned char> bytes;  // top-down, unpadded
-    const unsigned char* At(int x, int y) const {
-        x = std::clamp(x, 0, width - 1);
-        y = std::clamp(y, 0, height - 1);
-        return &bytes[(static_cast<std::size_t>(y) * width + x) * bpp];
-    }
-    int Grey(int x, int y) const {
-        const unsigned char* p = At(x, y);
-        return (59 * p[1] + 30 * p[2] + 11 * p[0]) / 100;
-    }
-};
-
-Pixels RandomPixels(int width, int height, int bits, unsigned seed) {
-    Pixels p{width, height, bits / 8, {}};
-    p.bytes.resize(static_cast<std::size_t>(width) * height * p.bpp);
-    FillPattern(p.bytes.data(), p.bytes.size(), seed);
-    return p;
-}
-
-CKivObjImage ToImage(const Pixels& p) {
-    BITMAPINFOHEADER* h = NewDib(p.width, p.height, p.bpp * 8);
-    for (int y = 0; y < p.height; ++y) {
-        std::copy_n(&p.bytes[static_cast<std::size_t>(y) * p.width * p.bpp], p.width * p.bpp,
-                    Row(h, y, 0));
-    }
-    return CKivObjImage(h, 0);
-}
-
-Pixels FromImage(CKivObjImage& image) {
-    Pixels p{image.Width(), image.Height(), image.ColorBits() / 8, {}};
-    for (int y = 0; y < p.height; ++y) {
-        const unsigned char* r = Row(image.GetImageBits(), y, 0);
-        p.bytes.insert(p.bytes.end(), r, r + p.width * p.bpp);
-    }
-    return p;
-}
 
 Pixels ReferenceConvolution(const Pixels& in, const std::vector<int>& k, int size, int divisor,
                             int offset) {

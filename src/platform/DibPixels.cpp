@@ -9,15 +9,17 @@ namespace {
 
 constexpr std::size_t kCacheSize = 1u << 12;
 
-bool SameTable(const DibFormat& a, const DibFormat& b) {
-    if (a.colorCount != b.colorCount) return false;
-    if (a.colorCount == 0 || a.colors == b.colors) return true;
-    return std::memcmp(a.colors, b.colors, sizeof(RGBQUAD) * a.colorCount) == 0;
+// True when every index of the source means the same colour in the target table, so
+// that indices can be copied unchanged.
+bool IndicesCarryOver(const DibFormat& src, const DibFormat& dst) {
+    if (src.colorCount > dst.colorCount) return false;
+    if (src.colorCount == 0 || src.colors == dst.colors) return true;
+    return std::memcmp(src.colors, dst.colors, sizeof(RGBQUAD) * src.colorCount) == 0;
 }
 
-bool SameFormat(const DibFormat& a, const DibFormat& b) {
+bool CopiesUnchanged(const DibFormat& a, const DibFormat& b) {
     if (a.bits != b.bits) return false;
-    if (a.bits <= 8) return SameTable(a, b);
+    if (a.bits <= 8) return IndicesCarryOver(a, b);
     return a.bits != 16 || a.rgb565 == b.rgb565;
 }
 
@@ -58,7 +60,7 @@ int NearestColor(const RGBQUAD* colors, int count, int red, int green, int blue)
 
 RowConverter::RowConverter(const DibFormat& src, const DibFormat& dst, int width)
     : m_src(src), m_dst(dst), m_width(width > 0 ? width : 0) {
-    if (SameFormat(src, dst)) {
+    if (CopiesUnchanged(src, dst)) {
         m_copyBytes = static_cast<std::size_t>((std::int64_t{m_width} * src.bits + 7) / 8);
         return;
     }

@@ -177,6 +177,19 @@ TEST(GdiBitmap, QueriesWithoutBitsDescribeTheBitmap) {
     DeleteObject(bmp);
 }
 
+TEST(GdiBitmap, TopDownSectionsTakeBottomUpRows) {
+    Info info{Header(1, -2, 32), {}};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    Info src{Header(1, 2, 24), {}};
+    const unsigned char rows[8] = {1, 2, 3, 0, 4, 5, 6, 0};  // bottom row first
+    EXPECT_EQ(SetDIBits(nullptr, section, 0, 2, rows, src.get(), DIB_RGB_COLORS), 2);
+    const unsigned char expected[8] = {4, 5, 6, 0, 1, 2, 3, 0};  // top row first
+    EXPECT_EQ(std::memcmp(bits, expected, 8), 0);
+    DeleteObject(section);
+}
+
 using pixels::DibFormat;
 
 struct ConvertCase {
@@ -205,6 +218,7 @@ TEST(DibPixels, ConvertsBetweenFormats) {
         {"32 to 8 nearest", b32, {0, 0, 190, 77, 20, 190, 40, 0}, t8, {2, 3}},
         {"24 to 1 nearest", b24, {200, 200, 200, 5, 5, 5}, t2, {0x80}},
         {"8 to 4 by colour", DibFormat{8, kTable + 2, 2, false}, {1, 0}, t4, {0x32}},
+        {"8 into a longer table keeps indices", DibFormat{8, kTable, 2, false}, {1, 3}, t8, {1, 3}},
     };
     for (const ConvertCase& c : cases) {
         std::vector<unsigned char> out(c.out.size() + 1, 0xEE);

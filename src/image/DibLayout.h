@@ -36,16 +36,24 @@ inline std::int64_t PixelOffset(const BITMAPINFOHEADER* h) {
     return static_cast<std::int64_t>(h->biSize) + ColorTableBytes(h);
 }
 
+// header + table + stride * height for non-negative parts; 0 when the total would
+// not fit a size_t (or an int64).
+inline std::size_t CheckedBlockSize(std::int64_t header, std::int64_t table, std::int64_t stride,
+                                    std::int64_t height) {
+    if (header < 0 || table < 0 || stride < 0 || height < 0) return 0;
+    if (table > INT64_MAX / 4 || (stride != 0 && height > (INT64_MAX / 2 - table - header) / stride)) {
+        return 0;
+    }
+    const std::int64_t total = header + table + stride * height;
+    if (static_cast<std::uint64_t>(total) > SIZE_MAX) return 0;
+    return static_cast<std::size_t>(total);
+}
+
 // 40 + colour table + stride * |height|; 0 when it would not fit a size_t.
 inline std::size_t BlockSize(const BITMAPINFOHEADER* h) {
     if (!h) return 0;
     const std::int64_t height = h->biHeight < 0 ? -std::int64_t{h->biHeight} : h->biHeight;
-    const std::int64_t stride = Stride(h->biWidth, h->biBitCount);
-    const std::int64_t table = ColorTableBytes(h);
-    if (stride != 0 && height > (INT64_MAX - 64 - table) / stride) return 0;
-    const std::int64_t total = 40 + table + stride * height;
-    if (static_cast<std::uint64_t>(total) > SIZE_MAX) return 0;
-    return static_cast<std::size_t>(total);
+    return CheckedBlockSize(40, ColorTableBytes(h), Stride(h->biWidth, h->biBitCount), height);
 }
 
 inline bool IsSupportedDepth(int bits) {

@@ -58,10 +58,9 @@ bool CKivObjImage::Create(int width, int height, int bitCount, int clrUsed) {
         return false;
     }
     const std::int64_t entries = bitCount <= 8 ? (clrUsed != 0 ? clrUsed : (1 << bitCount)) : 0;
-    const std::int64_t stride = dib::Stride(width, bitCount);
-    const std::int64_t bytes = 40 + 4 * entries + stride * height;
-    if (static_cast<std::uint64_t>(bytes) > SIZE_MAX) return false;
-    auto* h = static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(static_cast<std::size_t>(bytes)));
+    const std::size_t bytes = dib::CheckedBlockSize(40, 4 * entries, dib::Stride(width, bitCount), height);
+    if (bytes == 0) return false;
+    auto* h = static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(bytes));
     if (!h) return false;
     h->biSize = 40;
     h->biWidth = width;

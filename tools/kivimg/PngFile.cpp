@@ -21,11 +21,18 @@ using namespace KivImageTransform;
 
 namespace {
 
+// Where libpng's messages go: the error, and the last warning before it, which
+// often says what exactly was wrong ("Image width is zero in IHDR").
+struct PngMessages {
+    char error[600];
+    char warning[256];
+};
+
 struct PngRead {
     const unsigned char* data;
     std::size_t size;
     std::size_t pos;
-    char message[256];
+    PngMessages messages;
     CKivObjImage* out;
     png_bytep* rows;  // malloc'd, released by the wrapper
     int bits;
@@ -38,7 +45,7 @@ struct PngWrite {
     unsigned char* buf;  // malloc'd, released by the wrapper
     std::size_t size;
     std::size_t cap;
-    char message[256];
+    PngMessages messages;
     png_uint_32 width;
     png_uint_32 height;
     int colorType;
@@ -50,12 +57,16 @@ struct PngWrite {
 };
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
-    auto* text = static_cast<char*>(png_get_error_ptr(png));
-    std::snprintf(text, 256, "%s", message);
+    auto* m = static_cast<PngMessages*>(png_get_error_ptr(png));
+    if (m->warning[0]) std::snprintf(m->error, sizeof m->error, "%s (%s)", message, m->warning);
+    else std::snprintf(m->error, sizeof m->error, "%s", message);
     png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp) {}
+void OnWarning(png_structp png, png_const_charp message) {
+    auto* m = static_cast<PngMessages*>(png_get_error_ptr(png));
+    std::snprintf(m->warning, sizeof m->warning, "%s", message);
+}
 
 void ReadData(png_structp png, png_bytep out, png_size_t n) {
     auto* st = static_cast<PngRead*>(png_get_io_ptr(png));
@@ -157,11 +168,11 @@ void FillTable(PngRead* st) {
 }
 
 bool ReadCore(PngRead* st) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, st->message, OnError, OnWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st->messages, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        std::snprintf(st->message, sizeof st->message, "out of memory");
+        std::snprintf(st->messages.error, sizeof st->messages.error, "out of memory");
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
@@ -192,11 +203,11 @@ bool ReadCore(PngRead* st) {
 }
 
 bool WriteCore(PngWrite* st) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, st->message, OnError, OnWarning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st->messages, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        std::snprintf(st->message, sizeof st->message, "out of memory");
+        std::snprintf(st->messages.error, sizeof st->messages.error, "out of memory");
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
@@ -259,7 +270,7 @@ bool DecodePng(const unsigned char* data, std::size_t size, CKivObjImage& out, s
     st.out = &image;
     const bool ok = ReadCore(&st);
     std::free(st.rows);
-    if (!ok) return Fail(error, st.message);
+    if (!ok) return Fail(error, st.messages.error);
     if (!CoverUsedIndices(image)) return Fail(error, "out of memory");
     out.Transfer(image);
     return true;
@@ -280,7 +291,7 @@ bool EncodePng(const CKivObjImage& image, std::vector<unsigned char>& out, std::
     const bool ok = WriteCore(&st);
     if (ok) out.assign(st.buf, st.buf + st.size);
     std::free(st.buf);
-    return ok || Fail(error, st.message);
+    return ok || Fail(error, st.messages.error);
 }
 
 }  // namespace kivimg

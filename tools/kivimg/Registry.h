@@ -88,7 +88,7 @@ struct ProcessEntry {
     ProcessFactory make;
     // Optional: false when the process cannot run with these values on this image
     // (for checks beyond ValidateColorBits). Null means always.
-    std::function<bool(const ParamValues&, const CKivObjImage&)> accepts;
+    std::function<bool(const ParamValues&, const CKivObjImage&)> accepts = nullptr;
     bool inDemo = true;    // run it in the demo gallery with its defaults
 };
 

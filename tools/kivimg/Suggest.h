@@ -6,12 +6,13 @@
 
 namespace kivimg {
 
-// Levenshtein distance: insertions, deletions and substitutions of one character.
+// Edit distance: insertions, deletions, substitutions and swaps of two adjacent
+// characters each count one.
 std::size_t EditDistance(const std::string& a, const std::string& b);
 
 // The candidate closest to `word` when it is near enough to be a misspelling of
-// it (distance at most 2 plus a quarter of its length, and less than its length);
-// "" otherwise. The first of equally close candidates wins.
+// it (distance at most a third of its length, at least 1, or one name a prefix of
+// the other); "" otherwise. The first of equally close candidates wins.
 std::string Closest(const std::string& word, const std::vector<std::string>& candidates);
 
 // " (did you mean 'NAME'?)" with `prefix` before the name, or "".

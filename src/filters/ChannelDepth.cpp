@@ -1,5 +1,6 @@
 // Conversions to 16-bit 5-5-5 and to 8-bit grey levels, and greying in place.
 #include "KivImageTransform/FiltersGeometry.h"
+#include "filters/PixelSize.h"
 
 namespace KivImageTransform {
 
@@ -56,8 +57,9 @@ void CKivPixelGrayscale::ProcessPixel(CKivObjImage*, int, int, unsigned char* pi
 }
 
 void CKivPixelGrayscale::ProcessRow(CKivObjImage* image, int, unsigned char* row, int width) {
-    const int step = image->ColorBits() / 8;
-    for (int x = 0; x < width; ++x, row += step) row[0] = row[1] = row[2] = Luminance(row);
+    pixels::WithPixelSize(image->ColorBits() / 8, [&](auto n) {
+        for (int x = 0; x < width; ++x, row += n()) row[0] = row[1] = row[2] = Luminance(row);
+    });
 }
 
 const std::type_info& CKivPixelGrayscale::RowPathOwner() const { return typeid(CKivPixelGrayscale); }

@@ -13,15 +13,32 @@ namespace {
 
 // Rows of a quarter-turned image gathered at once: short enough to stay in cache,
 // long enough that each old row is read in runs of this many pixels.
-constexpr int kBandRows = 32;
+constexpr int kBandRows = 64;
+// Old rows read together while a band is gathered.
+constexpr int kTileRows = 8;
+
+// Bytes between band rows: one cache line more than a row, so that the rows of a band
+// do not all fall into the same cache sets when the row length is a power of two.
+std::size_t BandStride(int width, int pixelBytes) {
+    return static_cast<std::size_t>(width) * pixelBytes + 64;
+}
 
 int PixelBytes(const CKivObjImage& image) { return image.ColorBits() / 8; }
 
-// Re-creates `image` as width x height pixels of the backup's layout, carrying over the
-// colour table of an 8-bit image.
-void Recreate(CKivObjImage* image, const CKivObjImage& backup, int width, int height) {
-    if (!blocks::CreateLike(*image, backup, width, height)) return;
+// Keeps the image as it is now in `backup` and re-creates it as width x height pixels
+// of the same layout, carrying over the colour table of an 8-bit image. An owned block
+// moves into the backup instead of being copied, and the block the backup held from
+// the run before is reused for the new image when it has the right size. False, with
+// the image unchanged, when no backup could be made.
+bool TakeBackupAndRecreate(CKivObjImage* image, CKivObjImage& backup, int width, int height) {
+    if (!image || !image->IsValidImage()) return false;
+    CKivObjImage spare;
+    spare.Transfer(backup);
+    if (image->m_bAttached == 0) backup.Transfer(*image);
+    else if (!backup.Create(image->GetImageBits())) return false;
+    if (!blocks::CreateLikeReusing(*image, spare, backup, width, height)) return true;
     if (backup.ColorBits() == 8) image->CopyPalette(backup);
+    return true;
 }
 
 }  // namespace
@@ -31,12 +48,10 @@ bool CKivPixelRotate90::ValidateColorBits(const CKivObjImage* image) {
 }
 
 void CKivPixelRotate90::OnEnterProcess(CKivObjImage* image) {
-    CKivPixelBackupProcess::OnEnterProcess(image);
     m_bandFirst = -1;
     m_bandRows = 0;
-    if (!m_backup.IsValidImage()) return;  // no copy: the image stays as it is
-    Recreate(image, m_backup, m_backup.Height(), m_backup.Width());
-    m_band.assign(static_cast<std::size_t>(kBandRows) * image->GetPitch(), 0);
+    if (!image || !TakeBackupAndRecreate(image, m_backup, image->Height(), image->Width())) return;
+    m_band.assign(kBandRows * BandStride(image->Width(), PixelBytes(*image)), 0);
 }
 
 void CKivPixelRotate90::ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) {
@@ -51,20 +66,26 @@ void CKivPixelRotate90::GatherBand(int firstRow, int width, bool clockwise) {
     const int rows = m_bandRows;
     pixels::WithPixelSize(PixelBytes(m_backup), [&](auto n) {
         constexpr int N = n();
-        const std::size_t bandStride = static_cast<std::size_t>(width) * N;
+        const std::size_t bandStride = BandStride(width, N);
         if (m_band.size() < bandStride * kBandRows) m_band.resize(bandStride * kBandRows);
-        for (int r = 0; r < oldH; ++r) {
-            // New row firstRow + k, column x takes old row r: clockwise x = oldH - 1 - r
-            // and old column firstRow + k; counter-clockwise x = r and old column
-            // oldW - 1 - firstRow - k.
-            const int x = clockwise ? oldH - 1 - r : r;
-            unsigned char* d = m_band.data() + static_cast<std::size_t>(x) * N;
-            if (clockwise) {
-                const unsigned char* s = m_backup.GetBits(firstRow, r);
-                for (int k = 0; k < rows; ++k, s += N, d += bandStride) std::memcpy(d, s, N);
-            } else {
-                const unsigned char* s = m_backup.GetBits(oldW - 1 - firstRow, r);
-                for (int k = 0; k < rows; ++k, s -= N, d += bandStride) std::memcpy(d, s, N);
+        // New row firstRow + k, column x takes old row r: clockwise x = oldH - 1 - r and
+        // old column firstRow + k; counter-clockwise x = r and old column
+        // oldW - 1 - firstRow - k. Old rows are taken kTileRows at a time, so that each
+        // band row receives a contiguous run of pixels while the runs read from those
+        // old rows stay in cache.
+        const int firstCol = clockwise ? firstRow : oldW - 1 - firstRow;
+        const int colStep = clockwise ? N : -N;
+        for (int r0 = 0; r0 < oldH; r0 += kTileRows) {
+            const int tile = std::min(kTileRows, oldH - r0);
+            const unsigned char* src[kTileRows];
+            for (int j = 0; j < tile; ++j) src[j] = m_backup.GetBits(firstCol, r0 + j);
+            for (int k = 0; k < rows; ++k) {
+                unsigned char* d = m_band.data() + k * bandStride;
+                const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(k) * colStep;
+                for (int j = 0; j < tile; ++j) {
+                    const int x = clockwise ? oldH - 1 - (r0 + j) : r0 + j;
+                    std::memcpy(d + static_cast<std::size_t>(x) * N, src[j] + offset, N);
+                }
             }
         }
     });
@@ -73,8 +94,9 @@ void CKivPixelRotate90::GatherBand(int firstRow, int width, bool clockwise) {
 void CKivPixelRotate90::CopyBandRow(int y, unsigned char* row, int width, bool clockwise) {
     if (!m_backup.IsValidImage()) return;
     if (y < m_bandFirst || y >= m_bandFirst + m_bandRows) GatherBand(y, width, clockwise);
-    const std::size_t bytes = static_cast<std::size_t>(width) * PixelBytes(m_backup);
-    std::memcpy(row, m_band.data() + static_cast<std::size_t>(y - m_bandFirst) * bytes, bytes);
+    const int n = PixelBytes(m_backup);
+    std::memcpy(row, m_band.data() + static_cast<std::size_t>(y - m_bandFirst) * BandStride(width, n),
+                static_cast<std::size_t>(width) * n);
 }
 
 void CKivPixelRotate90::ProcessRow(CKivObjImage*, int y, unsigned char* row, int width) {
@@ -99,9 +121,7 @@ bool CKivPixelRotate180::ValidateColorBits(const CKivObjImage* image) {
 }
 
 void CKivPixelRotate180::OnEnterProcess(CKivObjImage* image) {
-    CKivPixelBackupProcess::OnEnterProcess(image);
-    if (!m_backup.IsValidImage()) return;
-    Recreate(image, m_backup, m_backup.Width(), m_backup.Height());
+    if (image) TakeBackupAndRecreate(image, m_backup, image->Width(), image->Height());
 }
 
 void CKivPixelRotate180::ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Allocation.h"
+#include "BitmapConverter.h"
 #include "BitmapCreator.h"
 #include "HostClasses.h"
 #include "ObjImage.h"
@@ -10,3 +11,6 @@
 #include "FiltersStatistics.h"
 #include "FiltersConvolve.h"
 #include "FiltersBlur.h"
+#include "FiltersTone.h"
+#include "Random.h"
+#include "FiltersGeometry.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "KivImageTransform/FiltersBlur.h"
-#include "filters/BlurSupport.h"
+#include "KivImageTransform/FiltersGeometry.h"
 
 namespace KivImageTransform {
 
@@ -149,6 +149,8 @@ int CKivPixelBlurGaussIIR::GaussIIRBlurImage(CKivObjImage* image, int radius,
 
 int CKivPixelBlurGaussIIR::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
     if (!image || !image->IsValidImage()) return 0;
+    CKivPixelRotate90 clockwise;
+    CKivPixelRotate270 back;
     struct Phase { float share; int step; };
     // Rows, a quarter turn clockwise, the former columns, and back.
     const Phase phases[] = {{0.3f, 0}, {0.2f, 1}, {0.3f, 2}, {0.2f, 3}};
@@ -157,9 +159,9 @@ int CKivPixelBlurGaussIIR::ProcessWholeImage(CKivObjImage* image, CKivCommonProg
         int ok = 0;
         switch (phase.step) {
         case 0: ok = GaussIIRBlurImage(image, m_horizontalRadius, progress); break;
-        case 1: ok = filters::RotateQuarter(*image, true, progress); break;
+        case 1: ok = image->SinglePixelProcessProc(clockwise, progress); break;
         case 2: ok = GaussIIRBlurImage(image, m_verticalRadius, progress); break;
-        default: ok = filters::RotateQuarter(*image, false, nullptr); break;
+        default: ok = image->SinglePixelProcessProc(back, nullptr); break;
         }
         if (progress) progress->EndStep();
         if (!ok) return 0;

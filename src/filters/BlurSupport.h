@@ -1,5 +1,4 @@
-// Pieces shared by the whole-image blurs: alpha-weighted sums and quarter-turn
-// rotations that report progress like the image driver does.
+// Alpha-weighted window sums shared by the whole-image blurs.
 #pragma once
 
 #include "KivImageTransform/PixelProcess.h"
@@ -50,11 +49,5 @@ struct WeightedSamples {
     }
     void Write(unsigned char* dst, bool alpha) const { WriteWeighted(sums, count, alpha, dst); }
 };
-
-// Re-creates `image` turned a quarter clockwise (new (x, y) = old (y, H - 1 - x)) or
-// counter-clockwise (new (x, y) = old (W - 1 - y, x)), for 24- and 32-bit images.
-// Reports after each new row; on cancel the rows not yet reported are left zero and
-// false is returned.
-bool RotateQuarter(CKivObjImage& image, bool clockwise, CKivCommonProgress* progress);
 
 }  // namespace KivImageTransform::filters

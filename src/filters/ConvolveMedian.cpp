@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "KivImageTransform/FiltersConvolve.h"
-#include "filters/GreyCopy.h"
+#include "KivImageTransform/FiltersGeometry.h"
 
 namespace KivImageTransform {
 
@@ -62,7 +62,8 @@ void CKivPixelMedianFilter::OnEnterProcess(CKivObjImage* image) {
     m_backup.ExpandFrame(true, h, h, h, h);
     m_work.assign(static_cast<std::size_t>(m_size) * m_size, WorkCell{});
     m_colour.Create(m_backup.GetImageBits());
-    filters::ConvertToGrey(m_backup);
+    CKivPixelConvertTo8BitGray grey;
+    m_backup.SinglePixelProcessProc(grey, nullptr);
 }
 
 void CKivPixelMedianFilter::MedianOfWindow(int x, int y, unsigned char* pixel) {

@@ -1,6 +1,6 @@
 // Oil paint: each pixel takes the colour of the most frequent grey of its window.
 #include "KivImageTransform/FiltersConvolve.h"
-#include "filters/GreyCopy.h"
+#include "KivImageTransform/FiltersGeometry.h"
 
 namespace KivImageTransform {
 
@@ -11,7 +11,8 @@ void CKivPixelOilPaint::OnEnterProcess(CKivObjImage* image) {
     CKivPixelBackupProcess::OnEnterProcess(image);
     m_backup.ExpandFrame(true, m_radius, m_radius, m_radius, m_radius);
     m_gray.Create(m_backup.GetImageBits());
-    filters::ConvertToGrey(m_gray);
+    CKivPixelConvertTo8BitGray grey;
+    m_gray.SinglePixelProcessProc(grey, nullptr);
 }
 
 void CKivPixelOilPaint::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "KivImageTransform/FiltersStatistics.h"
+#include "KivImageTransform/FiltersTone.h"
 
 namespace KivImageTransform {
 
@@ -140,7 +141,15 @@ void CKivPixelColorBalance::ProcessPixel(CKivObjImage*, int, int, unsigned char*
     pixel[0] = m_tableBlue[before[0]];
     pixel[1] = m_tableGreen[before[1]];
     pixel[2] = m_tableRed[before[2]];
-    (void)before;  // PRESERVE_PENDING
+    if (!m_bPreserveLuminosity) return;
+    double h, l, s;
+    RgbToHsl(pixel, h, l, s);
+    l = (std::max({before[0], before[1], before[2]}) + std::min({before[0], before[1], before[2]})) *
+        0.5 / 255;
+    const RGBQUAD c = HslToRgb(h, l, s);
+    pixel[0] = c.rgbBlue;
+    pixel[1] = c.rgbGreen;
+    pixel[2] = c.rgbRed;
 }
 
 }  // namespace KivImageTransform

@@ -1,6 +1,7 @@
 // Levels, automatic stretches, colour balance and the measuring processes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "TestSupport.h"
@@ -114,6 +115,20 @@ TEST(ColorBalance, MovesOnlyTheChosenRegionAlongItsCurve) {
         CKivPixelColorBalance balance(false, TONE_MIDTONES, 30, 0, 0);
         ASSERT_EQ(image.SinglePixelProcessProc(balance, nullptr), 1);
         EXPECT_EQ(PixelAt(image, 0), (std::vector<unsigned char>{c.in, c.in, c.red})) << int(c.in);
+    }
+}
+
+TEST(ColorBalance, PreservedLuminosityKeepsTheLightnessOfThePixel) {
+    for (const std::vector<unsigned char>& in :
+         {std::vector<unsigned char>{127, 127, 127}, {40, 127, 200}, {200, 90, 60}}) {
+        CKivObjImage image = Strip(24, {in});
+        CKivPixelColorBalance balance(true, TONE_MIDTONES, 40, -30, 0);
+        ASSERT_EQ(image.SinglePixelProcessProc(balance, nullptr), 1);
+        const std::vector<unsigned char> out = PixelAt(image, 0);
+        const int before = *std::max_element(in.begin(), in.end()) + *std::min_element(in.begin(), in.end());
+        const int after = *std::max_element(out.begin(), out.end()) + *std::min_element(out.begin(), out.end());
+        EXPECT_NEAR(after, before, 2) << int(in[0]);
+        EXPECT_NE(out, in) << int(in[0]);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "KivImageTransform/FiltersBlur.h"
 #include "filters/BlurSupport.h"
+#include "filters/NeighbourCopies.h"
 
 namespace KivImageTransform {
 
@@ -19,9 +20,7 @@ CKivPixelBlurBox::CKivPixelBlurBox(int size, bool replicateEdges)
     : m_size(std::max(size, 2)), m_bReplicateEdges(replicateEdges) {}
 
 void CKivPixelBlurBox::OnEnterProcess(CKivObjImage* image) {
-    CKivPixelWholeImageBase::OnEnterProcess(image);
-    const int m = m_size / 2;
-    m_backup.ExpandFrame(m_bReplicateEdges, m, m, m, m);
+    if (image) filters::MakeWidenedCopy(m_backup, *image, m_size / 2, m_bReplicateEdges);
 }
 
 void CKivPixelBlurBox::in_UpdateSum(int& red, int& green, int& blue, int& alpha,

@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "KivImageTransform/FiltersConvolve.h"
 #include "filters/ExactDivide.h"
+#include "filters/NeighbourCopies.h"
 
 namespace KivImageTransform {
 
@@ -56,17 +59,136 @@ void ConvolveSpanSized(const unsigned char* top, std::ptrdiff_t down, int bpp, c
     }
 }
 
-// Whether 255 * sum |weights| stays below 2^31, so int sums cannot overflow.
-bool FitsIntSums(const std::vector<int>& weights) {
+// Whether 255 * sum |weights| stays within `limit`, so sums of that width cannot overflow.
+bool SumsFit(const std::vector<int>& weights, std::int64_t limit) {
     std::int64_t total = 0;
     for (int w : weights) {
         total += std::llabs(w);
-        if (total > INT32_MAX / 255) return false;
+        if (total > limit / 255) return false;
     }
     return true;
 }
 
+// Exact truncating division of sums below 2^15 in magnitude in 32-bit arithmetic:
+// a shift for powers of two, else a multiplier below 2^16 and a shift, so that the
+// pass over a row vectorizes.
+struct SmallDivider {
+    bool powerOfTwo = true;
+    int mask = 0, shift = 0;
+    unsigned multiplier = 0;
+
+    explicit SmallDivider(int d) {
+        int l = 0;
+        while ((std::int64_t{1} << l) < d) ++l;
+        if ((d & (d - 1)) == 0) {
+            mask = d - 1;
+            shift = l;
+        } else if (d <= INT16_MAX) {
+            powerOfTwo = false;
+            shift = 15 + l;
+            multiplier = static_cast<unsigned>(((std::uint64_t{1} << shift) + d - 1) / d);
+        } else {
+            powerOfTwo = false;  // every quotient is 0: multiplier 0
+        }
+    }
+};
+
+template <bool PowerOfTwo>
+inline int DivideSmall(const SmallDivider& d, int n) {
+    if constexpr (PowerOfTwo) {
+        return (n + ((n >> 31) & d.mask)) >> d.shift;
+    } else {
+        const unsigned a = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+        const int q = static_cast<int>((a * d.multiplier) >> d.shift);
+        return n < 0 ? -q : q;
+    }
+}
+
+// acc[t] += sum over the N weights of one kernel row of w[i] * src[t + i * bpp].
+template <int N, typename Acc>
+void AccumulateKernelRow(Acc* acc, const unsigned char* src, const int* w, std::size_t bytes,
+                         int bpp) {
+    if constexpr (N == 3) {
+        const Acc w0 = static_cast<Acc>(w[0]), w1 = static_cast<Acc>(w[1]), w2 = static_cast<Acc>(w[2]);
+        const unsigned char *s0 = src, *s1 = src + bpp, *s2 = src + 2 * bpp;
+        for (std::size_t t = 0; t < bytes; ++t) {
+            acc[t] = static_cast<Acc>(acc[t] + w0 * s0[t] + w1 * s1[t] + w2 * s2[t]);
+        }
+    } else {
+        for (int i = 0; i < N; ++i) {
+            const Acc wi = static_cast<Acc>(w[i]);
+            if (wi == 0) continue;
+            const unsigned char* si = src + static_cast<std::size_t>(i) * bpp;
+            for (std::size_t t = 0; t < bytes; ++t) acc[t] = static_cast<Acc>(acc[t] + wi * si[t]);
+        }
+    }
+}
+
+// Quotients plus offset, clamped, for every byte of a row of 16-bit sums.
+template <bool PowerOfTwo>
+void FinishSmallSums(const short* acc, unsigned char* tmp, std::size_t bytes, const SmallDivider& d,
+                     int offset) {
+    for (std::size_t t = 0; t < bytes; ++t) {
+        const int v = DivideSmall<PowerOfTwo>(d, acc[t]) + offset;
+        tmp[t] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+
+// Blue, green and red of each pixel from `tmp`; a 32-bit pixel keeps its alpha.
+void StoreColour(const unsigned char* tmp, unsigned char* out, int width, int bpp) {
+    if (bpp == 3) {
+        std::memcpy(out, tmp, static_cast<std::size_t>(width) * 3);
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t o, t;
+        std::memcpy(&o, out + 4 * x, 4);
+        std::memcpy(&t, tmp + 4 * x, 4);
+        o = (o & 0xFF000000u) | (t & 0x00FFFFFFu);
+        std::memcpy(out + 4 * x, &o, 4);
+    }
+}
+
 }  // namespace
+
+// Sums of one output row, byte by byte: every byte of the row (alpha included) gets
+// sum over the window of weight * copy byte, one pass over a copy row per kernel row,
+// so the inner loops run over contiguous bytes. Only blue, green and red are written.
+template <typename Acc>
+void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigned char* out,
+                                          int width) {
+    const int bpp = m_backup.ColorBits() / 8;
+    const std::size_t bytes = static_cast<std::size_t>(width) * bpp;
+    if (sums.size() < bytes) sums.resize(bytes);
+    Acc* acc = sums.data();
+    std::fill(acc, acc + bytes, Acc{0});
+    for (int j = 0; j < m_size; ++j) {
+        const unsigned char* src = m_backup.GetBits(0, y + j);
+        const int* w = m_kernel.data() + static_cast<std::size_t>(j) * m_size;
+        if (m_size == 3) {
+            AccumulateKernelRow<3>(acc, src, w, bytes, bpp);
+            continue;
+        }
+        for (int i = 0; i < m_size; ++i) AccumulateKernelRow<1>(acc, src + i * bpp, w + i, bytes, bpp);
+    }
+    if constexpr (std::is_same_v<Acc, short>) {
+        if (m_rowBytes.size() < bytes) m_rowBytes.resize(bytes);
+        const SmallDivider divide(m_divisor);
+        // |quotient| < 2^15, so a wider offset only saturates.
+        const int offset = std::clamp(m_offset, -40000, 40000);
+        if (divide.powerOfTwo) FinishSmallSums<true>(acc, m_rowBytes.data(), bytes, divide, offset);
+        else FinishSmallSums<false>(acc, m_rowBytes.data(), bytes, divide, offset);
+        StoreColour(m_rowBytes.data(), out, width, bpp);
+    } else {
+        const filters::ExactDivider divide(m_divisor, m_divShift, m_divMultiplier);
+        const std::int64_t offset = m_offset;
+        for (int x = 0; x < width; ++x, out += bpp, acc += bpp) {
+            out[0] = ClampByte(divide(acc[0]) + offset);
+            out[1] = ClampByte(divide(acc[1]) + offset);
+            out[2] = ClampByte(divide(acc[2]) + offset);
+        }
+    }
+}
 
 void CKivPixelConvolute::ConvolveSpan(int x, int y, unsigned char* out, int count) const {
     const Kernel k{m_kernel.data(), m_size,
@@ -89,16 +211,16 @@ void CKivPixelConvolute::SetKernel(const int* kernel, int size, int divisor, int
 }
 
 void CKivPixelConvolute::OnEnterProcess(CKivObjImage* image) {
-    CKivPixelBackupProcess::OnEnterProcess(image);
-    const int h = m_size / 2;
-    m_backup.ExpandFrame(true, h, h, h, h);
+    if (image) filters::MakeWidenedCopy(m_backup, *image, m_size / 2, true);
     const filters::ExactDivider divide(m_divisor);
     m_divMultiplier = divide.Multiplier();
     m_divShift = divide.Shift();
-    m_bIntSums = FitsIntSums(m_kernel);
+    m_bIntSums = SumsFit(m_kernel, INT32_MAX);
+    m_rowSumBits = SumsFit(m_kernel, INT16_MAX) ? 16 : m_bIntSums ? 32 : 0;
 }
 
 void CKivPixelConvolute::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
+    if (!m_backup.IsValidImage()) return;
     if (m_size < 1) {
         // No kernel: every sum is 0.
         pixel[0] = pixel[1] = pixel[2] = ClampByte(m_offset);
@@ -108,11 +230,16 @@ void CKivPixelConvolute::ProcessPixel(CKivObjImage*, int x, int y, unsigned char
 }
 
 void CKivPixelConvolute::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    if (!m_backup.IsValidImage()) return;
     if (m_size < 1) {
         for (int x = 0; x < width; ++x) ProcessPixel(image, x, y, row + x * (image->ColorBits() / 8));
         return;
     }
-    ConvolveSpan(0, y, row, width);
+    switch (m_rowSumBits) {
+    case 16: ConvolveRowBytes(m_rowSums16, y, row, width); break;
+    case 32: ConvolveRowBytes(m_rowSums, y, row, width); break;
+    default: ConvolveSpan(0, y, row, width); break;
+    }
 }
 
 const std::type_info& CKivPixelConvolute::RowPathOwner() const {

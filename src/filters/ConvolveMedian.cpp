@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "KivImageTransform/FiltersConvolve.h"
-#include "KivImageTransform/FiltersGeometry.h"
+#include "filters/NeighbourCopies.h"
 
 namespace KivImageTransform {
 
@@ -56,14 +56,13 @@ int CKivPixelMedianFilter::__CompareGray(const void* a, const void* b) {
 }
 
 void CKivPixelMedianFilter::OnEnterProcess(CKivObjImage* image) {
-    CKivPixelBackupProcess::OnEnterProcess(image);
-    if (m_size < 1) return;
-    const int h = m_size / 2;
-    m_backup.ExpandFrame(true, h, h, h, h);
+    m_work.clear();
+    if (m_size < 1 || !image) return;
+    // The widened colour copy, and m_backup as its grey levels.
+    filters::MakeWidenedCopy(m_colour, *image, m_size / 2, true);
+    filters::MakeGreyCopy(m_backup, m_colour);
+    if (!m_backup.IsValidImage()) return;
     m_work.assign(static_cast<std::size_t>(m_size) * m_size, WorkCell{});
-    m_colour.Create(m_backup.GetImageBits());
-    CKivPixelConvertTo8BitGray grey;
-    m_backup.SinglePixelProcessProc(grey, nullptr);
 }
 
 void CKivPixelMedianFilter::MedianOfWindow(int x, int y, unsigned char* pixel) {

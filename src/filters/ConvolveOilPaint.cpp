@@ -1,6 +1,6 @@
 // Oil paint: each pixel takes the colour of the most frequent grey of its window.
 #include "KivImageTransform/FiltersConvolve.h"
-#include "KivImageTransform/FiltersGeometry.h"
+#include "filters/NeighbourCopies.h"
 
 namespace KivImageTransform {
 
@@ -8,14 +8,13 @@ CKivPixelOilPaint::CKivPixelOilPaint(int radius)
     : m_radius(radius < 2 ? 1 : radius), m_window(2 * m_radius + 1) {}
 
 void CKivPixelOilPaint::OnEnterProcess(CKivObjImage* image) {
-    CKivPixelBackupProcess::OnEnterProcess(image);
-    m_backup.ExpandFrame(true, m_radius, m_radius, m_radius, m_radius);
-    m_gray.Create(m_backup.GetImageBits());
-    CKivPixelConvertTo8BitGray grey;
-    m_gray.SinglePixelProcessProc(grey, nullptr);
+    if (!image) return;
+    filters::MakeWidenedCopy(m_backup, *image, m_radius, true);
+    filters::MakeGreyCopy(m_gray, m_backup);
 }
 
 void CKivPixelOilPaint::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
+    if (!m_gray.IsValidImage()) return;
     int counts[256] = {};
     int best = 0, bestX = x, bestY = y;
     for (int j = 0; j < m_window; ++j) {

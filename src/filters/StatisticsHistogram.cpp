@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "KivImageTransform/FiltersStatistics.h"
+#include "filters/NeighbourCopies.h"
 
 namespace KivImageTransform {
 
@@ -28,7 +29,7 @@ void CKivHistogram::Build(const CKivObjImage& image) {
             ++m_blue[p[0]];
             ++m_green[p[1]];
             ++m_red[p[2]];
-            ++m_lum[(59 * p[1] + 11 * p[0] + 30 * p[2]) / 100];
+            ++m_lum[filters::GreyLevel(p)];
         }
     }
 }

@@ -104,24 +104,12 @@ inline int DivideSmall(const SmallDivider& d, int n) {
     }
 }
 
-// acc[t] += sum over the N weights of one kernel row of w[i] * src[t + i * bpp].
-template <int N, typename Acc>
-void AccumulateKernelRow(Acc* acc, const unsigned char* src, const int* w, std::size_t bytes,
-                         int bpp) {
-    if constexpr (N == 3) {
-        const Acc w0 = static_cast<Acc>(w[0]), w1 = static_cast<Acc>(w[1]), w2 = static_cast<Acc>(w[2]);
-        const unsigned char *s0 = src, *s1 = src + bpp, *s2 = src + 2 * bpp;
-        for (std::size_t t = 0; t < bytes; ++t) {
-            acc[t] = static_cast<Acc>(acc[t] + w0 * s0[t] + w1 * s1[t] + w2 * s2[t]);
-        }
-    } else {
-        for (int i = 0; i < N; ++i) {
-            const Acc wi = static_cast<Acc>(w[i]);
-            if (wi == 0) continue;
-            const unsigned char* si = src + static_cast<std::size_t>(i) * bpp;
-            for (std::size_t t = 0; t < bytes; ++t) acc[t] = static_cast<Acc>(acc[t] + wi * si[t]);
-        }
-    }
+// acc[t] += w * src[t] over one row of bytes.
+template <typename Acc>
+void AccumulateTap(Acc* acc, const unsigned char* src, int weight, std::size_t bytes) {
+    const Acc w = static_cast<Acc>(weight);
+    if (w == 0) return;
+    for (std::size_t t = 0; t < bytes; ++t) acc[t] = static_cast<Acc>(acc[t] + w * src[t]);
 }
 
 // Quotients plus offset, clamped, for every byte of a row of 16-bit sums.
@@ -130,6 +118,27 @@ void FinishSmallSums(const short* acc, unsigned char* tmp, std::size_t bytes, co
                      int offset) {
     for (std::size_t t = 0; t < bytes; ++t) {
         const int v = DivideSmall<PowerOfTwo>(d, acc[t]) + offset;
+        tmp[t] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+
+// The 3 x 3 case of the above in one pass: window sums, quotients and clamping per byte.
+template <bool PowerOfTwo>
+void Convolve3x3Bytes(const unsigned char* const* rows, const int* k, int bpp, std::size_t bytes,
+                      const SmallDivider& d, int offset, unsigned char* tmp) {
+    const unsigned char* p[9];
+    short w[9];
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            p[3 * j + i] = rows[j] + i * bpp;
+            w[3 * j + i] = static_cast<short>(k[3 * j + i]);
+        }
+    }
+    for (std::size_t t = 0; t < bytes; ++t) {
+        const short sum = static_cast<short>(w[0] * p[0][t] + w[1] * p[1][t] + w[2] * p[2][t] +
+                                             w[3] * p[3][t] + w[4] * p[4][t] + w[5] * p[5][t] +
+                                             w[6] * p[6][t] + w[7] * p[7][t] + w[8] * p[8][t]);
+        const int v = DivideSmall<PowerOfTwo>(d, sum) + offset;
         tmp[t] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
 }
@@ -159,17 +168,29 @@ void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigne
                                           int width) {
     const int bpp = m_backup.ColorBits() / 8;
     const std::size_t bytes = static_cast<std::size_t>(width) * bpp;
+    if constexpr (std::is_same_v<Acc, short>) {
+        if (m_size == 3) {
+            if (m_rowBytes.size() < bytes) m_rowBytes.resize(bytes);
+            const unsigned char* rows[3] = {m_backup.GetBits(y), m_backup.GetBits(y + 1),
+                                            m_backup.GetBits(y + 2)};
+            const SmallDivider divide(m_divisor);
+            const int offset = std::clamp(m_offset, -40000, 40000);
+            if (divide.powerOfTwo) {
+                Convolve3x3Bytes<true>(rows, m_kernel.data(), bpp, bytes, divide, offset, m_rowBytes.data());
+            } else {
+                Convolve3x3Bytes<false>(rows, m_kernel.data(), bpp, bytes, divide, offset, m_rowBytes.data());
+            }
+            StoreColour(m_rowBytes.data(), out, width, bpp);
+            return;
+        }
+    }
     if (sums.size() < bytes) sums.resize(bytes);
     Acc* acc = sums.data();
     std::fill(acc, acc + bytes, Acc{0});
     for (int j = 0; j < m_size; ++j) {
         const unsigned char* src = m_backup.GetBits(0, y + j);
         const int* w = m_kernel.data() + static_cast<std::size_t>(j) * m_size;
-        if (m_size == 3) {
-            AccumulateKernelRow<3>(acc, src, w, bytes, bpp);
-            continue;
-        }
-        for (int i = 0; i < m_size; ++i) AccumulateKernelRow<1>(acc, src + i * bpp, w + i, bytes, bpp);
+        for (int i = 0; i < m_size; ++i) AccumulateTap(acc, src + i * bpp, w[i], bytes);
     }
     if constexpr (std::is_same_v<Acc, short>) {
         if (m_rowBytes.size() < bytes) m_rowBytes.resize(bytes);

@@ -23,7 +23,8 @@ void CKivPixelBlurBox::OnEnterProcess(CKivObjImage* image) {
     if (image) filters::MakeWidenedCopy(m_backup, *image, m_size / 2, m_bReplicateEdges);
 }
 
-void CKivPixelBlurBox::in_UpdateSum(int& red, int& green, int& blue, int& alpha,
+// Inline: used only in this file, and called for every column of every row.
+inline void CKivPixelBlurBox::in_UpdateSum(int& red, int& green, int& blue, int& alpha,
                                     const unsigned char* entering, const unsigned char* leaving) {
     int s[4] = {blue, green, red, alpha};
     filters::SlideWeighted(s, entering, leaving, m_bRunAlpha);
@@ -33,7 +34,7 @@ void CKivPixelBlurBox::in_UpdateSum(int& red, int& green, int& blue, int& alpha,
     alpha = s[3];
 }
 
-void CKivPixelBlurBox::in_SetPixel(int red, int green, int blue, int alpha, unsigned char* pixel) {
+inline void CKivPixelBlurBox::in_SetPixel(int red, int green, int blue, int alpha, unsigned char* pixel) {
     const int s[4] = {blue, green, red, alpha};
     filters::WriteWeighted(s, m_runArea, m_bRunAlpha, pixel);
 }

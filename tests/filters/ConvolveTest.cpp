@@ -78,6 +78,7 @@ std::vector<int> Ring(int size, int centre) {
 
 TEST(Convolute, MatchesReferenceWithClampedBorders) {
     const std::vector<int> big(49, 9000000);
+    const std::vector<int> heavy = {100, -300, 100, 50, 900, 50, 100, -300, 100};
     const KernelCase cases[] = {
         {"gauss3", Maker<CKivPixelGaussianBlur3x3>(), {1, 2, 1, 2, 4, 2, 1, 2, 1}, 3, 16, 0},
         {"gauss5", Maker<CKivPixelGaussianBlur5x5>(),
@@ -88,6 +89,7 @@ TEST(Convolute, MatchesReferenceWithClampedBorders) {
         {"sharp5", Maker<CKivPixelSharp>(5), Ring(3, 13), 3, 5, 0},
         {"even", Custom({1, -2, 3, 1}, 2, 3, 7), {1, -2, 3, 1}, 2, 3, 7},
         {"offset", Custom({-1, 0, 1, -2, 0, 2, -1, 0, 1}, 3, 3, 128), {-1, 0, 1, -2, 0, 2, -1, 0, 1}, 3, 3, 128},
+        {"heavy", Custom(heavy, 3, 7, 1), heavy, 3, 7, 1},  // sums beyond 16 bits
         {"wide", Custom(big, 7, 1000000007, -3), big, 7, 1000000007, -3},
     };
     for (const auto& c : cases) {

@@ -134,26 +134,21 @@ TEST(BlurSpinAndZoom, IdentityCasesAndUniformImages) {
     EXPECT_EQ(CKivPixelBlurRadial(-370).m_angle, 10);
     EXPECT_EQ(CKivPixelBlurZoom(-4).m_samples, 0);
 
-    Pixels in = RandomPixels(9, 7, 32, 21);
-    in.bytes[3] = 0;
-    for (int which = 0; which < 2; ++which) {
-        CKivObjImage image = ToImage(in);
-        CKivPixelBlurRadial spin(0);
-        CKivPixelBlurZoom zoom(0);
-        CKivInterfacePixelProcess& p = which ? static_cast<CKivInterfacePixelProcess&>(zoom) : spin;
-        ASSERT_EQ(image.SinglePixelProcessProc(p, nullptr), 1);
-        EXPECT_EQ(FromImage(image).bytes, in.bytes) << which;
-    }
-
+    // Angle 0 and 0 samples keep any image; any angle or count keeps a uniform one.
+    Pixels random = RandomPixels(9, 7, 32, 21);
+    random.bytes[3] = 0;
     Pixels flat = RandomPixels(10, 8, 32, 1);
     for (std::size_t i = 0; i < flat.bytes.size(); ++i) flat.bytes[i] = "\x20\x40\x60\xff"[i % 4];
-    for (int which = 0; which < 2; ++which) {
-        CKivObjImage image = ToImage(flat);
-        CKivPixelBlurRadial spin(90);
-        CKivPixelBlurZoom zoom(12);
-        CKivInterfacePixelProcess& p = which ? static_cast<CKivInterfacePixelProcess&>(zoom) : spin;
-        ASSERT_EQ(image.SinglePixelProcessProc(p, nullptr), 1);
-        EXPECT_EQ(FromImage(image).bytes, flat.bytes) << which;
+    struct Case { const Pixels* in; int angle, samples; };
+    for (const Case c : {Case{&random, 0, 0}, Case{&flat, 90, 12}}) {
+        CKivPixelBlurRadial spin(c.angle);
+        CKivPixelBlurZoom zoom(c.samples);
+        for (CKivInterfacePixelProcess* p : {static_cast<CKivInterfacePixelProcess*>(&spin),
+                                              static_cast<CKivInterfacePixelProcess*>(&zoom)}) {
+            CKivObjImage image = ToImage(*c.in);
+            ASSERT_EQ(image.SinglePixelProcessProc(*p, nullptr), 1);
+            EXPECT_EQ(FromImage(image).bytes, c.in->bytes) << c.angle;
+        }
     }
 }
 

@@ -21,12 +21,44 @@ Pixels QuarterTurn(const Pixels& in) {
     return out;
 }
 
+// Deriche's fourth-order coefficients for deviation s.
+struct Deriche {
+    double nP[5], nM[5], dP[5], dM[5], bdP[5], bdM[5];
+    explicit Deriche(double s) {
+        const double div = std::sqrt(2 * 3.14159265358979323846) * s;
+        const double a0 = -1.783 / s, a1 = -1.723 / s, w0 = 0.6318 / s, w1 = 1.997 / s;
+        const double b0 = 1.6803 / div, b1 = 3.735 / div, c0 = -0.6803 / div, c1 = -0.2598 / div;
+        using std::cos, std::exp, std::sin;
+        const double nP_[5] = {
+            b0 + c0,
+            exp(a1) * (c1 * sin(w1) - (c0 + 2 * b0) * cos(w1)) + exp(a0) * (b1 * sin(w0) - (2 * c0 + b0) * cos(w0)),
+            2 * exp(a0 + a1) * ((b0 + c0) * cos(w1) * cos(w0) - b1 * cos(w1) * sin(w0) - c1 * cos(w0) * sin(w1)) +
+                c0 * exp(2 * a0) + b0 * exp(2 * a1),
+            exp(a1 + 2 * a0) * (c1 * sin(w1) - c0 * cos(w1)) + exp(a0 + 2 * a1) * (b1 * sin(w0) - b0 * cos(w0)),
+            0.0};
+        const double dP_[5] = {0.0, -2 * exp(a1) * cos(w1) - 2 * exp(a0) * cos(w0),
+                               4 * cos(w1) * cos(w0) * exp(a0 + a1) + exp(2 * a1) + exp(2 * a0),
+                               -2 * cos(w0) * exp(a0 + 2 * a1) - 2 * cos(w1) * exp(a1 + 2 * a0),
+                               exp(2 * a0 + 2 * a1)};
+        double sumP = 0, sumM = 0, sumD = 0;
+        for (int i = 0; i < 5; ++i) {
+            nP[i] = nP_[i];
+            dP[i] = dM[i] = dP_[i];
+            nM[i] = i == 0 ? 0.0 : nP_[i] - dP_[i] * nP_[0];
+            sumP += nP[i], sumM += nM[i], sumD += dP[i];
+        }
+        for (int i = 0; i < 5; ++i) {
+            bdP[i] = dP[i] * (sumP / (1 + sumD));
+            bdM[i] = dM[i] * (sumM / (1 + sumD));
+        }
+    }
+};
+
 // The recursion written out term by term, channel by channel.
 void ReferenceIirRows(Pixels& p, int radius) {
     const double r = std::max(radius + 1, 2);
-    const double sigma = std::sqrt(-(r * r) / (2 * std::log(1.0 / 255)));
-    double nP[5], nM[5], dP[5], dM[5], bdP[5], bdM[5];
-    CKivPixelBlurGaussIIR::find_constants(nP, nM, dP, dM, bdP, bdM, sigma);
+    const Deriche d(std::sqrt(-(r * r) / (2 * std::log(1.0 / 255))));
+    const double *nP = d.nP, *nM = d.nM, *dP = d.dP, *dM = d.dM, *bdP = d.bdP, *bdM = d.bdM;
     const int w = p.width;
     for (int y = 0; y < p.height; ++y) {
         unsigned char* row = &p.bytes[static_cast<std::size_t>(y) * w * p.bpp];

@@ -3,6 +3,7 @@
 
 #include "PlatformGdi.h"
 #include "PlatformMemory.h"
+#include "PlatformRegion.h"
 #include "PlatformRect.h"
 #include "PlatformTypes.h"
 

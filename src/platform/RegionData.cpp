@@ -200,17 +200,44 @@ std::int64_t RegionData::UniteTail(const RegionData& other, RegionData& scratch)
 
 void RegionFromRects(const RECT* rects, std::size_t count, RegionData& out) {
     out.Clear();
-    if (count == 0) return;
-    if (count == 1) {
-        out.SetRect(rects[0]);
-        return;
+    std::vector<RECT> sorted;
+    std::vector<LONG> ys;
+    sorted.reserve(count);
+    ys.reserve(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const RECT& r = rects[i];
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        sorted.push_back(r);
+        ys.push_back(r.top);
+        ys.push_back(r.bottom);
     }
-    // Balanced halving keeps the total work at n log n spans.
-    RegionData left, right;
-    const std::size_t half = count / 2;
-    RegionFromRects(rects, half, left);
-    RegionFromRects(rects + half, count - half, right);
-    RegionData::Combine(left, right, RGN_OR, out);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const RECT& a, const RECT& b) { return a.top < b.top; });
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    // Sweep the rows between consecutive edges, keeping the rectangles that
+    // cover them, and join their x intervals.
+    std::vector<RECT> active;
+    std::vector<std::pair<LONG, LONG>> spans;
+    std::size_t next = 0;
+    for (std::size_t k = 0; k + 1 < ys.size(); ++k) {
+        const LONG y0 = ys[k], y1 = ys[k + 1];
+        while (next < sorted.size() && sorted[next].top <= y0) active.push_back(sorted[next++]);
+        std::erase_if(active, [y0](const RECT& r) { return r.bottom <= y0; });
+        spans.clear();
+        for (const RECT& r : active) spans.emplace_back(r.left, r.right);
+        std::sort(spans.begin(), spans.end());
+        const std::size_t first = out.xs.size();
+        for (const auto& [a, b] : spans) {
+            if (out.xs.size() > first && out.xs.back() >= a) {
+                out.xs.back() = std::max(out.xs.back(), b);
+            } else {
+                out.xs.push_back(a);
+                out.xs.push_back(b);
+            }
+        }
+        out.CloseBand(y0, y1, first);
+    }
 }
 
 }  // namespace KivPlatform::detail

@@ -57,7 +57,7 @@ void RegionUnion::Set(RegionData&& data) {
 
 void RegionUnion::Unite(const RegionData& piece) {
     if (piece.Empty()) return;
-    Get();
+    if (levels_.empty()) levels_.emplace_back();
     if (levels_.front().area < 0) Measure(levels_.front());
     Level& top = levels_.back();
     // A piece reaching only into the last few bands of the newest level is merged
@@ -68,11 +68,12 @@ void RegionUnion::Unite(const RegionData& piece) {
     if (d.Empty() || tail <= 8 * piece.xs.size() + 64) {
         top.box = d.Empty() ? piece.Box() : BoxUnion(top.box, piece.Box());
         top.area += top.data.UniteTail(piece, scratch_);
-        return;
+    } else {
+        levels_.emplace_back();
+        levels_.back().data = piece;
+        Measure(levels_.back());
     }
-    levels_.emplace_back();
-    levels_.back().data = piece;
-    Measure(levels_.back());
+    // Keep every level at least twice the size of the one above it.
     while (levels_.size() > 1 &&
            levels_[levels_.size() - 2].data.xs.size() <= 2 * levels_.back().data.xs.size()) {
         MergeTop();

@@ -2,7 +2,6 @@
 #include "platform/RegionObject.h"
 
 #include <algorithm>
-#include <new>
 #include <utility>
 
 namespace KivPlatform::detail {
@@ -96,15 +95,16 @@ int RegionUnion::Complexity() {
     return ComplexityOf(Get());
 }
 
-RegionUnion* RegionFromHandle(HRGN rgn) { return reinterpret_cast<RegionUnion*>(rgn); }
-
-HRGN NewRegionHandle(RegionData&& data) {
-    auto* region = new (std::nothrow) RegionUnion;
-    if (!region) return nullptr;
-    region->Set(std::move(data));
-    return reinterpret_cast<HRGN>(region);
+RegionUnion* RegionFromHandle(HRGN rgn) {
+    RegionObject* obj = gdi::Lookup<RegionObject>(rgn);
+    return obj ? &obj->set : nullptr;
 }
 
-void DeleteRegionHandle(HRGN rgn) { delete RegionFromHandle(rgn); }
+HRGN NewRegionHandle(RegionData&& data) {
+    RegionObject* obj = gdi::Create<RegionObject>();
+    if (!obj) return nullptr;
+    obj->set.Set(std::move(data));
+    return gdi::ToHandle<HRGN>(obj);
+}
 
 }  // namespace KivPlatform::detail

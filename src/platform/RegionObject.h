@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/GdiObjects.h"
 #include "platform/RegionData.h"
 
 namespace KivPlatform::detail {
@@ -37,8 +38,15 @@ private:
 
 int ComplexityOf(const RegionData& data);
 
+// The GDI object behind a region handle; DeleteObject destroys it.
+struct RegionObject : gdi::GdiObject {
+    static constexpr gdi::ObjectKind Kind = gdi::ObjectKind::Region;
+    RegionObject() : GdiObject(Kind) {}
+    RegionUnion set;
+};
+
+// The set of a live region handle, or null.
 RegionUnion* RegionFromHandle(HRGN rgn);
 HRGN NewRegionHandle(RegionData&& data);
-void DeleteRegionHandle(HRGN rgn);
 
 }  // namespace KivPlatform::detail

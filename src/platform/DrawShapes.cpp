@@ -208,7 +208,9 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
-    return Shape(dc, left, top, right, bottom, 1e9, 1e9);
+    // Corner radii beyond half the size are limited to it: the inscribed ellipse.
+    constexpr double kWhole = 1e12;
+    return Shape(dc, left, top, right, bottom, kWhole, kWhole);
 }
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {

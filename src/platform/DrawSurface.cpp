@@ -115,8 +115,8 @@ namespace {
 // to device (x, y), inside the bitmap and clip.
 void PutRow(const Surface& s, int x, int y, const BYTE* row, int sx, int n) {
     const int bits = s.Bitmap().bits;
-    BYTE* dst = s.Row(y < 0 ? 0 : y);
     s.ForVisible(y, x, x + n, [&](int a, int b) {
+        BYTE* dst = s.Row(y);
         if (bits >= 8) {
             const int bytes = bits / 8;
             std::copy(row + static_cast<std::size_t>(sx + a - x) * bytes,
@@ -184,10 +184,8 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD w, DWORD h, int xSrc, int ySrc
     const gdi::Bitmap& bm = s.Bitmap();
     pixels::RowConverter convert(from, bm.Format(), hd.biWidth);
     std::vector<BYTE> row(static_cast<std::size_t>(pixels::RowBytes(hd.biWidth, bm.bits)) + 4);
-    const int cols = std::min<std::int64_t>(w, std::int64_t{hd.biWidth} - xSrc) > 0
-                         ? static_cast<int>(std::min<std::int64_t>(w, std::int64_t{hd.biWidth} - xSrc))
-                         : 0;
     if (xSrc < 0) return 0;
+    const int cols = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{hd.biWidth} - xSrc, 0, w));
     const POINT o = s.Context().viewportOrg;
     for (DWORD j = 0; j < h && cols > 0; ++j) {
         // Destination row j shows image row ySrc + h - 1 - j counted from the bottom.

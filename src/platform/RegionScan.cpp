@@ -101,15 +101,23 @@ void RoundRectScan(double left, double top, double right, double bottom, double 
     auto inside = [&](LONG x, double py) {
         return InsideRoundRect(left, top, right, bottom, rx, ry, x + 0.5, py);
     };
+    // Rows between the corner zones all hold the full width: one band.
     const LONG yEnd = FirstCentreAtOrAfter(bottom);
+    const LONG straightTop = FirstCentreAtOrAfter(top + ry);
+    const LONG straightEnd = FirstCentreAtOrAfter(bottom - ry);
     for (LONG y = FirstCentreAtOrAfter(top); y < yEnd; ++y) {
         const double py = y + 0.5;
+        if (y >= straightTop && y < straightEnd) {
+            const LONG span[2] = {FirstCentreAtOrAfter(left), FirstCentreAtOrAfter(right)};
+            if (span[1] > span[0]) out.AppendBand(y, straightEnd, span, 2);
+            y = straightEnd - 1;
+            continue;
+        }
         // Estimate the row's extent, then settle it on the exact test.
         double half = 0;
         if (ry > 0) {
             const double c = py < top + ry ? top + ry : bottom - ry;
-            const double d = py >= top + ry && py < bottom - ry ? 0 : (py - c) / ry;
-            half = rx * std::sqrt(std::max(0.0, 1 - d * d));
+            half = rx * std::sqrt(std::max(0.0, 1 - (py - c) * (py - c) / (ry * ry)));
         }
         LONG lo = FirstCentreAtOrAfter(left + rx - half);
         LONG hi = FirstCentreAtOrAfter(right - rx + half);

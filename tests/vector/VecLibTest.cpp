@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -204,13 +205,17 @@ TEST(FillShape, ClipsAtTheBitmapEdgesExactly) {
     path.LineTo(10, 0);
     path.LineTo(-10, 20);
     path.ClosePolygon();
-    FillShape(dib.h, path, CKivTransMatrix(), _TEXTFILLMODE{0, 0, 0}, 1);
+    // Mode 1 also paints the colour (red in the low byte) where it covers.
+    FillShape(dib.h, path, CKivTransMatrix(), _TEXTFILLMODE{1, KivPlatform::RGB(10, 20, 30), 0}, 1);
     double sum = 0;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) sum += dib.At(x, y)[3] / 255.0;
     EXPECT_NEAR(sum, 50, 0.5);  // the part right of x = 0: half of 10 x 10
     EXPECT_EQ(dib.At(0, 0)[3], 255);
+    EXPECT_EQ(dib.At(0, 0)[0], 30);
+    EXPECT_EQ(dib.At(0, 0)[2], 10);
     EXPECT_EQ(dib.At(11, 0)[3], 0);
+    EXPECT_EQ(dib.At(11, 0)[0], 0);
 }
 
 TEST(TransformImage, CopiesThroughTheMatrixInsideTheClip) {
@@ -236,6 +241,16 @@ TEST(TransformImage, CopiesThroughTheMatrixInsideTheClip) {
             }
         }
     }
+    // Laid over instead of stored: half-transparent white over opaque black.
+    Dib white(1, 1), black(1, 1);
+    std::memset(white.At(0, 0), 255, 3);
+    white.At(0, 0)[3] = 128;
+    black.At(0, 0)[3] = 255;
+    CKivPathStorage pixel;
+    pixel.MoveTo(0, 0); pixel.LineTo(1, 0); pixel.LineTo(1, 1); pixel.LineTo(0, 1);
+    TransformImage(black.h, white.h, CKivTransMatrix(), pixel, CKivTransMatrix(), 1, 0);
+    EXPECT_EQ(black.At(0, 0)[0], 128);
+    EXPECT_EQ(black.At(0, 0)[3], 255);
 }
 
 TEST(BlurShadowDIB, KeepsFlatAreasAndSpreadsSymmetrically) {

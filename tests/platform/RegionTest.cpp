@@ -103,6 +103,28 @@ bool InPolygon(const std::vector<POINT>& pts, int mode, int x, int y) {
 
 const RECT kWindow{-8, -8, 48, 48};
 
+// NULLREGION, SIMPLEREGION or COMPLEXREGION of a brute-force pixel set, and its
+// bounding box (all zero when empty).
+struct Summary {
+    int kind;
+    RECT box;
+};
+
+Summary Summarize(PixelSet& s) {
+    int count = 0;
+    RECT box{kWindow.right, kWindow.bottom, kWindow.left, kWindow.top};
+    for (int y = kWindow.top; y < kWindow.bottom; ++y)
+        for (int x = kWindow.left; x < kWindow.right; ++x)
+            if (s.At(x, y)) {
+                ++count;
+                box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y),
+                       std::max<LONG>(box.right, x + 1), std::max<LONG>(box.bottom, y + 1)};
+            }
+    if (count == 0) return {NULLREGION, RECT{0, 0, 0, 0}};
+    const bool simple = count == (box.right - box.left) * (box.bottom - box.top);
+    return {simple ? SIMPLEREGION : COMPLEXREGION, box};
+}
+
 struct ShapeCase {
     const char* name;
     std::function<HRGN()> make;
@@ -204,7 +226,7 @@ TEST(Region, RandomCombinationsMatchBruteForce) {
                     default: return p;
                 }
             };
-            const PixelSet expected = PixelSet::Of(kWindow, want);
+            PixelSet expected = PixelSet::Of(kWindow, want);
             HRGN out = CreateRectRgn(0, 0, 0, 0);
             const int kind = CombineRgn(out, a, b, mode);
             ExpectSame(Read(out, kWindow), expected, "combine");
@@ -214,26 +236,10 @@ TEST(Region, RandomCombinationsMatchBruteForce) {
             EXPECT_EQ(CombineRgn(inPlace, inPlace, b, mode), kind);
             EXPECT_TRUE(EqualRgn(inPlace, out));
             RECT box;
-            const int boxKind = GetRgnBox(out, &box);
-            EXPECT_EQ(boxKind, kind);
-            int count = 0;
-            RECT want_box{kWindow.right, kWindow.bottom, kWindow.left, kWindow.top};
-            for (int y = kWindow.top; y < kWindow.bottom; ++y)
-                for (int x = kWindow.left; x < kWindow.right; ++x)
-                    if (want(x, y)) {
-                        ++count;
-                        want_box = {std::min<LONG>(want_box.left, x), std::min<LONG>(want_box.top, y),
-                                    std::max<LONG>(want_box.right, x + 1),
-                                    std::max<LONG>(want_box.bottom, y + 1)};
-                    }
-            if (count == 0) {
-                EXPECT_EQ(kind, NULLREGION);
-                EXPECT_TRUE(box.left == 0 && box.top == 0 && box.right == 0 && box.bottom == 0);
-            } else {
-                EXPECT_TRUE(EqualRect(&box, &want_box));
-                const int boxArea = (box.right - box.left) * (box.bottom - box.top);
-                EXPECT_EQ(kind, count == boxArea ? SIMPLEREGION : COMPLEXREGION);
-            }
+            const Summary sum = Summarize(expected);
+            EXPECT_EQ(GetRgnBox(out, &box), sum.kind);
+            EXPECT_EQ(kind, sum.kind);
+            EXPECT_TRUE(EqualRect(&box, &sum.box));
             DeleteObject(out);
             DeleteObject(inPlace);
         }
@@ -328,7 +334,7 @@ TEST(Region, BatchedUnionsMatchBruteForce) {
             data->rdh = RGNDATAHEADER{32, RDH_RECTANGLES, DWORD(rects.size()), 0, RECT{0, 0, 40, 40}};
             std::memcpy(data->Buffer, rects.data(), rects.size() * sizeof(RECT));
             HRGN piece = ExtCreateRegion(nullptr, DWORD(buffer.size()), data);
-            EXPECT_NE(CombineRgn(acc, acc, piece, RGN_OR), ERROR);
+            EXPECT_EQ(CombineRgn(acc, acc, piece, RGN_OR), Summarize(want).kind);
             DeleteObject(piece);
         }
         ExpectSame(Read(acc, kWindow), want, "batched union");

@@ -288,3 +288,24 @@ TEST(Draw, ObjectsAreGdiObjects) {
     EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | 0x700, 3, &solid, 0, nullptr), nullptr);
     EXPECT_EQ(CreatePen(3, 1, 0), nullptr);
 }
+
+// A 1-bit mask drawn from only some of its rows, then moved within its own
+// bitmap (overlapping blocks read before they are written).
+TEST(Draw, PartialRowsAndOverlappingCopies) {
+    BITMAPINFOHEADER* mask = kivtest::NewDib(8, 3, 1);
+    RGBQUAD* table = reinterpret_cast<RGBQUAD*>(kivtest::Bytes(mask) + 40);
+    table[1] = RGBQUAD{255, 255, 255, 0};
+    const unsigned char rows[3] = {0xF0, 0x0F, 0x3C};  // top row first; bit 1 = white
+    for (int y = 0; y < 3; ++y) *kivtest::Row(mask, y, 8) = rows[y];
+    Canvas canvas(8, 3, 1);
+    const RECT all{0, 0, 8, 3};
+    FillRect(canvas.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    // Rows 1 and 2 counted from the bottom are the image's two top rows.
+    const void* given = kivtest::Row(mask, 1, 8);
+    EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 8, 3, 0, 0, 1, 2, given,
+                                reinterpret_cast<BITMAPINFO*>(mask), DIB_RGB_COLORS), 2);
+    EXPECT_EQ(canvas.Picture(), Lines({"....####", "####....", "########"}));
+    ASSERT_TRUE(BitBlt(canvas.dc, 1, 1, 7, 2, canvas.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(canvas.Picture(), Lines({"....####", "#....###", "#####..."}));
+    KivImageTransform::ReleaseBitmapBlock(mask);
+}

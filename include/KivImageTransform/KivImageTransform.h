@@ -2,8 +2,12 @@
 #pragma once
 
 #include "Allocation.h"
+#include "BitmapConverter.h"
 #include "BitmapCreator.h"
 #include "HostClasses.h"
 #include "ObjImage.h"
 #include "PixelProcess.h"
 #include "Platform.h"
+#include "FiltersTone.h"
+#include "Random.h"
+#include "FiltersGeometry.h"

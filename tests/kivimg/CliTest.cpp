@@ -38,7 +38,8 @@ TEST_F(Cli, ApplyRunsTheProcessAndSavesTheResult) {
 TEST_F(Cli, ApplyConvertsOnlyWhenAskedTo) {
     ToolRun run = RunTool({"apply", "test-invert", in8, out});
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(Has(run.err, "does not accept 8-bit pictures; it accepts 24 or 32 bits")) << run.err;
+    EXPECT_TRUE(Has(run.err, "does not accept 8-bit pictures; it accepts 24 or 32 bits (convert with "
+                             "--depth 24 or --depth 32)")) << run.err;
     EXPECT_FALSE(fs::exists(out));
     run = RunTool({"apply", "test-invert", "--depth", "32", in8, out});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -50,6 +50,11 @@ int TakeValues(const ProcessEntry& entry, const ParsedArgs& parsed, ParamValues&
 int RefusedDepth(const ProcessEntry& entry, const CKivObjImage& image, const std::string& in,
                  int depth) {
     const std::vector<int> accepted = AcceptedDepths(entry);
+    const int bits = depth ? depth : image.ColorBits();
+    if (std::find(accepted.begin(), accepted.end(), bits) != accepted.end()) {
+        // The depth is fine: the parameters or a second picture do not fit this one.
+        return FileError(in, "'" + entry.name + "' does not accept this picture with these parameters");
+    }
     if (depth) {
         return FileError(in, "'" + entry.name + "' does not accept this picture at " +
                                  std::to_string(depth) + " bits (it accepts " + DepthList(accepted) +

@@ -307,8 +307,16 @@ TEST(Region, QueriesAndMoves) {
     EXPECT_EQ(GetRgnBox(rgn, &box), SIMPLEREGION);
     EXPECT_EQ(CombineRgn(rgn, rgn, nullptr, RGN_OR), ERROR);
     EXPECT_EQ(CombineRgn(rgn, rgn, hole, 9), ERROR);
-    std::vector<char> small(40);
+    std::vector<char> small(40), enough(48);
     EXPECT_EQ(GetRegionData(rgn, 40, reinterpret_cast<RGNDATA*>(small.data())), 0u);
+    auto* data = reinterpret_cast<RGNDATA*>(enough.data());
+    ASSERT_EQ(GetRegionData(rgn, 48, data), 48u);
+    const RECT small_box{1, 2, 3, 4};
+    EXPECT_EQ(data->rdh.dwSize, 32u);
+    EXPECT_EQ(data->rdh.iType, RDH_RECTANGLES);
+    EXPECT_EQ(data->rdh.nCount, 1u);
+    EXPECT_EQ(data->rdh.nRgnSize, 16u);
+    EXPECT_TRUE(EqualRect(&data->rdh.rcBound, &small_box));
     DeleteObject(rgn);
     DeleteObject(hole);
 }

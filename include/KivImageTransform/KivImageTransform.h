@@ -3,6 +3,7 @@
 
 #include "Allocation.h"
 #include "BitmapCreator.h"
+#include "Gradients.h"
 #include "HostClasses.h"
 #include "ObjImage.h"
 #include "PixelProcess.h"

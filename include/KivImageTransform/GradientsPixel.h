@@ -10,7 +10,9 @@
 namespace KivImageTransform {
 
 // How a factor outside 0 ... 1 is brought back into range.
-enum REPEAT_MODE {
+// The underlying type is fixed: hosts may pass other values, which are used as
+// they are (see CKivPixelGradientBase::ApplyRepeatMode).
+enum REPEAT_MODE : int {
     REPEAT_CLAMP = 0,   // limited to 0 ... 1 (not-a-number becomes 1)
     REPEAT_WRAP = 1,    // sawtooth: the fractional part, counted from 1 below zero
     REPEAT_MIRROR = 2,  // triangle: every odd period runs backwards

@@ -58,7 +58,7 @@ public:
     explicit StreamFile(std::vector<unsigned char> data) : m_data(std::move(data)) {}
     unsigned Read(void* buffer, unsigned count) override {
         const std::size_t n = std::min<std::size_t>(count, m_data.size() - m_pos);
-        std::memcpy(buffer, m_data.data() + m_pos, n);
+        if (n > 0) std::memcpy(buffer, m_data.data() + m_pos, n);
         m_pos += n;
         return static_cast<unsigned>(n);
     }

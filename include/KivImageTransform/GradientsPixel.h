@@ -31,6 +31,12 @@ public:
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void OnLeaveProcess(CKivObjImage* image) override { (void)image; }
 
+protected:
+    // The family hook: the position factor, 0 at the first colour and 1 at the
+    // second. Declared before the row path so that it follows the interface's slots.
+    virtual double CalculateFactor(int x, int y) = 0;
+
+public:
     // The row path writes the same bytes as ProcessPixel for every pixel of a row.
     // Each library shape implements it with its own factor, without a virtual call
     // per pixel; a class derived outside the library is driven pixel by pixel.
@@ -44,7 +50,6 @@ public:
     void PaintFactor(unsigned char* pixel, double factor) const;
 
 protected:
-    virtual double CalculateFactor(int x, int y) = 0;
     // Paints row y with factor(x, y) for x = 0 ... width - 1.
     template <class Factor>
     void PaintRowWith(CKivObjImage* image, int y, unsigned char* row, int width,

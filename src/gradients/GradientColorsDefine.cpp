@@ -57,6 +57,31 @@ bool Append(T*& stops, short& count, int& capacity, short growStep, const T& sto
     return true;
 }
 
+// Reads a stored capacity and replaces the array by one of that many entries, none
+// in use. A negative or unreachable capacity fails before anything is freed.
+template <class T>
+bool LoadCapacity(stored::Reader& in, T*& stops, short& count, int& capacity) {
+    std::int32_t n = 0;
+    if (!in.I32(n) || n < 0 || n > kMaxCapacity) return false;
+    delete[] stops;
+    stops = nullptr;
+    count = 0;
+    capacity = 0;
+    if (!Regrow(stops, static_cast<const T*>(nullptr), 0, n)) return false;
+    capacity = n;
+    return true;
+}
+
+// Reads a stored count and that many stops; the count must fit the capacity.
+template <class T>
+bool LoadStops(stored::Reader& in, T* stops, short& count, int capacity) {
+    std::int16_t n = 0;
+    if (!in.I16(n) || n < 0 || n > capacity) return false;
+    if (n > 0 && !in.Stops(stops, n)) return false;
+    count = n;
+    return true;
+}
+
 }  // namespace
 
 CKivGradientColorsDefine::CKivGradientColorsDefine() = default;
@@ -197,35 +222,19 @@ void CKivGradientColorsDefine::Save(CFile& file) const {
     out.I32(labelLength);
     if (labelLength > 0) out.Label(m_pLabel, labelLength);
     out.I16(colors);
-    if (colors > 0) out.ColorStops(m_pColorStops, colors);
+    if (colors > 0) out.Stops(m_pColorStops, colors);
     out.I16(alphas);
-    if (alphas > 0) out.TransparencyStops(m_pTransparencyStops, alphas);
+    if (alphas > 0) out.Stops(m_pTransparencyStops, alphas);
 }
 
 int CKivGradientColorsDefine::Load(CFile& file) {
-    using namespace stored;
-    Reader in(file);
-    std::int32_t colorCapacity = 0, alphaCapacity = 0, hostValue = 0, labelLength = 0;
-    std::int16_t growStep = 0, colors = 0, alphas = 0;
-
-    if (!in.I32(colorCapacity) || colorCapacity < 0 || colorCapacity > kMaxCapacity) return 0;
-    delete[] m_pColorStops;
-    m_nColorStops = 0;
-    m_nColorCapacity = 0;
-    if (!Regrow(m_pColorStops, static_cast<const KivGradientColorStop*>(nullptr), 0,
-                colorCapacity))
+    stored::Reader in(file);
+    if (!LoadCapacity(in, m_pColorStops, m_nColorStops, m_nColorCapacity) ||
+        !LoadCapacity(in, m_pTransparencyStops, m_nTransparencyStops, m_nTransparencyCapacity))
         return 0;
-    m_nColorCapacity = colorCapacity;
 
-    if (!in.I32(alphaCapacity) || alphaCapacity < 0 || alphaCapacity > kMaxCapacity) return 0;
-    delete[] m_pTransparencyStops;
-    m_nTransparencyStops = 0;
-    m_nTransparencyCapacity = 0;
-    if (!Regrow(m_pTransparencyStops, static_cast<const KivGradientTransparencyStop*>(nullptr), 0,
-                alphaCapacity))
-        return 0;
-    m_nTransparencyCapacity = alphaCapacity;
-
+    std::int32_t hostValue = 0, labelLength = 0;
+    std::int16_t growStep = 0;
     if (!in.I16(growStep) || !in.I32(hostValue) || !in.I32(labelLength)) return 0;
     m_nGrowStep = growStep;
     m_nHostValue = hostValue;
@@ -242,14 +251,10 @@ int CKivGradientColorsDefine::Load(CFile& file) {
         m_nLabelLength = labelLength;
     }
 
-    if (!in.I16(colors) || colors < 0 || colors > m_nColorCapacity) return 0;
-    if (colors > 0 && !in.ColorStops(m_pColorStops, colors)) return 0;
-    m_nColorStops = colors;
-
-    if (!in.I16(alphas) || alphas < 0 || alphas > m_nTransparencyCapacity) return 0;
-    if (alphas > 0 && !in.TransparencyStops(m_pTransparencyStops, alphas)) return 0;
-    m_nTransparencyStops = alphas;
-    return 1;
+    return LoadStops(in, m_pColorStops, m_nColorStops, m_nColorCapacity) &&
+                   LoadStops(in, m_pTransparencyStops, m_nTransparencyStops, m_nTransparencyCapacity)
+               ? 1
+               : 0;
 }
 
 }  // namespace KivImageTransform

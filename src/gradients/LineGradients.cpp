@@ -120,7 +120,18 @@ bool PaintLine(CKivObjImage* image, const Line& line, const unsigned int* table,
     return false;
 }
 
-bool SamePoint(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
+// Normalises P1 -> P2, lets `build` fill a table of the line's size and paints it.
+// A line of zero length has no direction and no table: refused.
+template <class Build>
+int PaintAlong(CKivGradientBase& g, CKivObjImage* image, CKivCommonProgress* progress, POINT& p1,
+               POINT& p2, bool invertOnSwap, float verticalSecondMark, Build build) {
+    if (!CanPaint(g, image) || (p1.x == p2.x && p1.y == p2.y)) return 0;
+    const Line line = Normalise(p1, p2, g.m_bReverse, invertOnSwap);
+    Table table = NewTable(line.entries);
+    if (!table) return 0;
+    build(table.get(), static_cast<int>(line.entries));
+    return PaintLine(image, line, table.get(), progress, verticalSecondMark) ? 1 : 0;
+}
 
 }  // namespace
 
@@ -131,13 +142,9 @@ CKivLinearGradient::CKivLinearGradient(const CKivGradientColorsDefine& define, b
 CKivLinearGradient::~CKivLinearGradient() = default;
 
 int CKivLinearGradient::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
-    // A line of zero length has no direction and no table.
-    if (!CanPaint(*this, image) || SamePoint(m_pt1, m_pt2)) return 0;
-    const Line line = Normalise(m_pt1, m_pt2, m_bReverse, true);
-    Table table = NewTable(line.entries);
-    if (!table) return 0;
-    BuildGradientColorsTable(table.get(), static_cast<int>(line.entries), m_bReverse);
-    return PaintLine(image, line, table.get(), progress, 0.7f) ? 1 : 0;
+    return PaintAlong(*this, image, progress, m_pt1, m_pt2, true, 0.7f, [this](unsigned int* t, int n) {
+        BuildGradientColorsTable(t, n, m_bReverse);
+    });
 }
 
 CKivReflectedGradient::CKivReflectedGradient(const CKivGradientColorsDefine& define,
@@ -147,22 +154,19 @@ CKivReflectedGradient::CKivReflectedGradient(const CKivGradientColorsDefine& def
 CKivReflectedGradient::~CKivReflectedGradient() = default;
 
 int CKivReflectedGradient::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
-    if (!CanPaint(*this, image) || SamePoint(m_pt1, m_pt2)) return 0;
-    const Line line = Normalise(m_pt1, m_pt2, m_bReverse, false);
-    Table table = NewTable(line.entries);
-    if (!table) return 0;
-    // The half toward P1 runs the definition backwards, the half toward P2 forwards.
-    const int n = static_cast<int>(line.entries);
-    const int half = n / 2;
-    BuildGradientColorsTable(table.get(), half, !m_bReverse);
-    BuildGradientColorsTable(table.get() + half, half, m_bReverse);
-    // An odd axis-aligned distance leaves the last entry to neither half: it continues
-    // the end of the second half (a one-entry table gets the definition as given).
-    if (n % 2 != 0) {
-        if (n > 1) table[n - 1] = table[n - 2];
-        else BuildGradientColorsTable(table.get(), 1, m_bReverse);
-    }
-    return PaintLine(image, line, table.get(), progress, 0.6f) ? 1 : 0;
+    return PaintAlong(*this, image, progress, m_pt1, m_pt2, false, 0.6f, [this](unsigned int* t, int n) {
+        // The half toward P1 runs the definition backwards, the half toward P2 forwards.
+        const int half = n / 2;
+        BuildGradientColorsTable(t, half, !m_bReverse);
+        BuildGradientColorsTable(t + half, half, m_bReverse);
+        // An odd axis-aligned distance leaves the last entry to neither half: it
+        // continues the end of the second half (a one-entry table gets the definition
+        // as given).
+        if (n % 2 != 0) {
+            if (n > 1) t[n - 1] = t[n - 2];
+            else BuildGradientColorsTable(t, 1, m_bReverse);
+        }
+    });
 }
 
 }  // namespace KivImageTransform

@@ -11,6 +11,14 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 
+// Offset of (x, y) from the start point; false at the start point itself, where the
+// conical factors are 0.5.
+bool OffsetFrom(const POINT& start, int x, int y, double& dx, double& dy) {
+    dx = static_cast<double>(x) - start.x;
+    dy = static_cast<double>(y) - start.y;
+    return dx != 0.0 || dy != 0.0;
+}
+
 // The colour bytes of an RGBQUAD in pixel order: blue, green, red.
 inline int Channel(const RGBQUAD& c, int i) {
     return i == 0 ? c.rgbBlue : i == 1 ? c.rgbGreen : c.rgbRed;
@@ -101,9 +109,8 @@ void CKivPixelGradientBiLine::ProcessRow(CKivObjImage* image, int y, unsigned ch
 }
 
 double CKivPixelGradientConicalSym::ConicalFactor(int x, int y) const {
-    const double dx = static_cast<double>(x) - m_ptStart.x;
-    const double dy = static_cast<double>(y) - m_ptStart.y;
-    if (dx == 0.0 && dy == 0.0) return 0.5;
+    double dx, dy;
+    if (!OffsetFrom(m_ptStart, x, y, dx, dy)) return 0.5;
     const double c = std::clamp((m_uy * dy + m_ux * dx) / std::sqrt(dx * dx + dy * dy), -1.0, 1.0);
     return std::clamp(std::acos(c) / kPi, 0.0, 1.0);
 }
@@ -114,9 +121,8 @@ void CKivPixelGradientConicalSym::ProcessRow(CKivObjImage* image, int y, unsigne
 }
 
 double CKivPixelGradientConicalASym::SweepFactor(int x, int y) const {
-    const double dx = static_cast<double>(x) - m_ptStart.x;
-    const double dy = static_cast<double>(y) - m_ptStart.y;
-    if (dx == 0.0 && dy == 0.0) return 0.5;
+    double dx, dy;
+    if (!OffsetFrom(m_ptStart, x, y, dx, dy)) return 0.5;
     // Angles run from the +y axis toward +x: the x component is the first argument.
     const double a = std::atan2(dx, dy) + kPi;
     const double b = std::atan2(m_ux, m_uy) + kPi;

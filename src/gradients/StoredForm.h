@@ -23,6 +23,35 @@ inline std::uint32_t Get(const unsigned char* p, int bytes) {
     return v;
 }
 
+// The stops in their stored layouts, which are also their sizes in memory.
+inline void Encode(std::vector<unsigned char>& out, const KivGradientColorStop& s) {
+    Put(out, static_cast<std::uint32_t>(s.location), 4);
+    Put(out, static_cast<std::uint32_t>(s.midpoint), 4);
+    Put(out, s.color, 4);
+    Put(out, static_cast<std::uint32_t>(s.kind), 4);
+}
+
+inline void Encode(std::vector<unsigned char>& out, const KivGradientTransparencyStop& s) {
+    Put(out, static_cast<std::uint32_t>(s.location), 4);
+    Put(out, static_cast<std::uint32_t>(s.midpoint), 4);
+    Put(out, static_cast<std::uint16_t>(s.opacity), 2);
+    Put(out, s.reserved, 2);
+}
+
+inline void Decode(const unsigned char* p, KivGradientColorStop& s) {
+    s.location = static_cast<std::int32_t>(Get(p, 4));
+    s.midpoint = static_cast<std::int32_t>(Get(p + 4, 4));
+    s.color = Get(p + 8, 4);
+    s.kind = static_cast<std::int32_t>(Get(p + 12, 4));
+}
+
+inline void Decode(const unsigned char* p, KivGradientTransparencyStop& s) {
+    s.location = static_cast<std::int32_t>(Get(p, 4));
+    s.midpoint = static_cast<std::int32_t>(Get(p + 4, 4));
+    s.opacity = static_cast<std::int16_t>(Get(p + 8, 2));
+    s.reserved = static_cast<std::uint16_t>(Get(p + 10, 2));
+}
+
 class Writer {
 public:
     explicit Writer(CFile& file) : m_file(file) {}
@@ -36,24 +65,10 @@ public:
             for (int i = 0; i < length; ++i) Put(b, label[i], 2);
         });
     }
-    void ColorStops(const KivGradientColorStop* stops, int count) {
+    template <class Stop>
+    void Stops(const Stop* stops, int count) {
         Item([&](auto& b) {
-            for (int i = 0; i < count; ++i) {
-                Put(b, static_cast<std::uint32_t>(stops[i].location), 4);
-                Put(b, static_cast<std::uint32_t>(stops[i].midpoint), 4);
-                Put(b, stops[i].color, 4);
-                Put(b, static_cast<std::uint32_t>(stops[i].kind), 4);
-            }
-        });
-    }
-    void TransparencyStops(const KivGradientTransparencyStop* stops, int count) {
-        Item([&](auto& b) {
-            for (int i = 0; i < count; ++i) {
-                Put(b, static_cast<std::uint32_t>(stops[i].location), 4);
-                Put(b, static_cast<std::uint32_t>(stops[i].midpoint), 4);
-                Put(b, static_cast<std::uint16_t>(stops[i].opacity), 2);
-                Put(b, stops[i].reserved, 2);
-            }
+            for (int i = 0; i < count; ++i) Encode(b, stops[i]);
         });
     }
 
@@ -93,26 +108,10 @@ public:
             label[i] = static_cast<char16_t>(Get(&m_buffer[2 * i], 2));
         return true;
     }
-    bool ColorStops(KivGradientColorStop* stops, int count) {
-        if (!Bytes(16 * static_cast<std::size_t>(count))) return false;
-        for (int i = 0; i < count; ++i) {
-            const unsigned char* p = &m_buffer[16 * static_cast<std::size_t>(i)];
-            stops[i].location = static_cast<std::int32_t>(Get(p, 4));
-            stops[i].midpoint = static_cast<std::int32_t>(Get(p + 4, 4));
-            stops[i].color = Get(p + 8, 4);
-            stops[i].kind = static_cast<std::int32_t>(Get(p + 12, 4));
-        }
-        return true;
-    }
-    bool TransparencyStops(KivGradientTransparencyStop* stops, int count) {
-        if (!Bytes(12 * static_cast<std::size_t>(count))) return false;
-        for (int i = 0; i < count; ++i) {
-            const unsigned char* p = &m_buffer[12 * static_cast<std::size_t>(i)];
-            stops[i].location = static_cast<std::int32_t>(Get(p, 4));
-            stops[i].midpoint = static_cast<std::int32_t>(Get(p + 4, 4));
-            stops[i].opacity = static_cast<std::int16_t>(Get(p + 8, 2));
-            stops[i].reserved = static_cast<std::uint16_t>(Get(p + 10, 2));
-        }
+    template <class Stop>
+    bool Stops(Stop* stops, int count) {
+        if (!Bytes(sizeof(Stop) * static_cast<std::size_t>(count))) return false;
+        for (int i = 0; i < count; ++i) Decode(&m_buffer[sizeof(Stop) * static_cast<std::size_t>(i)], stops[i]);
         return true;
     }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "KivImageTransform/FiltersGeometry.h"
+#include "filters/RowByPixels.h"
 #include "image/BlockOps.h"
 
 namespace KivImageTransform {
@@ -37,5 +38,17 @@ void CKivPixelCombineColor::ProcessPixel(CKivObjImage*, int, int, unsigned char*
     blocks::CompositeOver(pixel, m_colour.rgbBlue, m_colour.rgbGreen, m_colour.rgbRed,
                           m_colour.rgbReserved);
 }
+
+void CKivPixelTransparency::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    pixels::RowByPixels(*this, image, y, row, width);
+}
+
+const std::type_info& CKivPixelTransparency::RowPathOwner() const { return typeid(CKivPixelTransparency); }
+
+void CKivPixelCombineColor::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    pixels::RowByPixels(*this, image, y, row, width);
+}
+
+const std::type_info& CKivPixelCombineColor::RowPathOwner() const { return typeid(CKivPixelCombineColor); }
 
 }  // namespace KivImageTransform

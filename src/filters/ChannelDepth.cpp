@@ -1,5 +1,6 @@
 // Conversions to 16-bit 5-5-5 and to 8-bit grey levels, and greying in place.
 #include "KivImageTransform/FiltersGeometry.h"
+#include "filters/RowByPixels.h"
 #include "filters/PixelSize.h"
 
 namespace KivImageTransform {
@@ -63,5 +64,17 @@ void CKivPixelGrayscale::ProcessRow(CKivObjImage* image, int, unsigned char* row
 }
 
 const std::type_info& CKivPixelGrayscale::RowPathOwner() const { return typeid(CKivPixelGrayscale); }
+
+void CKivPixelConvertTo16Bit::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    pixels::RowByPixels(*this, image, y, row, width);
+}
+
+const std::type_info& CKivPixelConvertTo16Bit::RowPathOwner() const { return typeid(CKivPixelConvertTo16Bit); }
+
+void CKivPixelConvertTo8BitGray::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    pixels::RowByPixels(*this, image, y, row, width);
+}
+
+const std::type_info& CKivPixelConvertTo8BitGray::RowPathOwner() const { return typeid(CKivPixelConvertTo8BitGray); }
 
 }  // namespace KivImageTransform

@@ -84,31 +84,35 @@ TEST(GeometryMoves, PlaceEveryPixelAtDepthsFrom8To32) {
             }
 }
 
-TEST(GeometryMoves, RowPathsMatchPerPixelRuns) {
-    using Make = std::function<std::pair<std::unique_ptr<CKivInterfacePixelProcess>,
-                                         std::unique_ptr<CKivInterfacePixelProcess>>()>;
-    const auto both = [](auto tag) -> Make {
-        using P = decltype(tag);
-        return [] { return std::pair{std::unique_ptr<CKivInterfacePixelProcess>(new P()),
-                                     std::unique_ptr<CKivInterfacePixelProcess>(new PerPixel<P>())}; };
-    };
-    const Make makes[] = {
-        both(CKivPixelFlip{}), both(CKivPixelMirror{}), both(CKivPixelRotate90{}),
-        both(CKivPixelRotate270{}), both(CKivPixelRotate180{}), both(CKivPixelGrayscale{}),
-        [] { return std::pair{std::unique_ptr<CKivInterfacePixelProcess>(new CKivPixelAdjustRGB(40, -30, 7)),
-                              std::unique_ptr<CKivInterfacePixelProcess>(new PerPixel<CKivPixelAdjustRGB>(40, -30, 7))}; },
-        [] { return std::pair{std::unique_ptr<CKivInterfacePixelProcess>(new CKivPixelGamma(1.7, CHANNEL_RGB)),
-                              std::unique_ptr<CKivInterfacePixelProcess>(new PerPixel<CKivPixelGamma>(1.7, CHANNEL_RGB))}; },
+// A library process and a host subclass of it that only forwards ProcessPixel.
+using Pair = std::pair<std::unique_ptr<CKivInterfacePixelProcess>, std::unique_ptr<CKivInterfacePixelProcess>>;
+
+template <class P, class... Args>
+std::function<Pair()> Both(Args... args) {
+    return [=] { return Pair{std::make_unique<P>(args...), std::make_unique<PerPixel<P>>(args...)}; };
+}
+
+TEST(RowPaths, MatchPerPixelRunsAndAreLeftAsideForHostSubclasses) {
+    const std::function<Pair()> makes[] = {
+        Both<CKivPixelFlip>(), Both<CKivPixelMirror>(), Both<CKivPixelRotate90>(),
+        Both<CKivPixelRotate270>(), Both<CKivPixelRotate180>(), Both<CKivPixelGrayscale>(),
+        Both<CKivPixelAdjustRGB>(40, -30, 7), Both<CKivPixelGamma>(1.7, CHANNEL_RGB),
+        Both<CKivPixelPosterize>(5, CHANNEL_RED), Both<CKivPixelHueSaturation>(80, 130),
+        Both<CKivPixelColorTone>(RGBQUAD{40, 90, 200, 0}), Both<CKivPixelThreshold>(100),
+        Both<CKivPixelAdjustRange>(60), Both<CKivPixelTransparency>(-70),
+        Both<CKivPixelCombineColor>(RGBQUAD{40, 90, 200, 100}), Both<CKivPixelConvertTo16Bit>(),
+        Both<CKivPixelConvertTo8BitGray>(),
     };
     for (const auto& make : makes)
         for (int bits : {24, 32}) {
             auto [fast, slow] = make();
-            EXPECT_NE(FindRowPath(*fast), nullptr);
+            EXPECT_NE(FindRowPath(*fast), nullptr) << typeid(*fast).name();
             EXPECT_EQ(FindRowPath(*slow), nullptr);
             CKivObjImage a = PatternImage(67, 41, bits), b = PatternImage(67, 41, bits);
-            ASSERT_EQ(a.SinglePixelProcessProc(*fast, nullptr), 1);
-            ASSERT_EQ(b.SinglePixelProcessProc(*slow, nullptr), 1);
+            const int accepted = a.SinglePixelProcessProc(*fast, nullptr);
+            ASSERT_EQ(b.SinglePixelProcessProc(*slow, nullptr), accepted);
             ASSERT_EQ(a.Width(), b.Width());
+            ASSERT_EQ(a.ColorBits(), b.ColorBits());
             EXPECT_EQ(PixelBytes(a), PixelBytes(b)) << typeid(*fast).name() << " " << bits;
         }
 }

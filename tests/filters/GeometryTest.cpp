@@ -131,6 +131,40 @@ TEST(GeometryMoves, RepeatedTurnsRestoreTheImageAndKeep565Masks) {
     EXPECT_EQ(four.SinglePixelProcessProc(quarter, nullptr), 0);
 }
 
+class CancelAtFirstRow : public CKivCommonProgress {
+public:
+    void SetProgress(float) override { m_bCancel = true; }
+};
+
+TEST(GeometryMoves, TurnsLeaveBorrowedBlocksAloneAndStartEveryRunFromZero) {
+    // A borrowed block is copied, never turned in place.
+    BITMAPINFOHEADER* borrowed = Numbered(4, 3, 32).Detch();
+    const CKivObjImage original(borrowed, 1);
+    CKivObjImage attached(borrowed, 1);
+    CKivPixelRotate90 quarter;
+    ASSERT_EQ(attached.SinglePixelProcessProc(quarter, nullptr), 1);
+    EXPECT_NE(attached.GetImageBits(), borrowed);
+    EXPECT_EQ(attached.m_bAttached, 0);
+    EXPECT_EQ(PixelBytes(original), PixelBytes(Numbered(4, 3, 32)));
+    EXPECT_EQ(At(attached, 2, 0), At(original, 0, 0));
+
+    // Runs after the first may reuse the block of the run before; a cancelled run
+    // still leaves the rows it did not reach zero, as a fresh image would be.
+    for (int run = 0; run < 3; ++run) {
+        CKivObjImage image = Numbered(3, 4, 32);
+        CancelAtFirstRow cancel;
+        ASSERT_EQ(image.SinglePixelProcessProc(quarter, run == 2 ? &cancel : nullptr), run == 2 ? 0 : 1);
+        ASSERT_EQ(image.Width(), 4);
+        EXPECT_EQ(At(image, 3, 0), At(Numbered(3, 4, 32), 0, 0)) << run;
+        for (int y = 1; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const auto want = run == 2 ? std::vector<unsigned char>(4, 0) : At(Numbered(3, 4, 32), y, 3 - x);
+                EXPECT_EQ(At(image, x, y), want) << run << " at " << x << "," << y;
+            }
+    }
+    ReleaseBitmapBlock(borrowed);
+}
+
 TEST(GeometryDepth, ConvertsTo555AndToGreyLevels) {
     CKivPixelConvertTo16Bit to16;
     CKivObjImage white = ImageFromRows(2, 24, {{255, 255, 255, 0, 8, 255}});

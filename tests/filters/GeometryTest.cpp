@@ -244,6 +244,13 @@ TEST(GeometryChannels, SplitsIntoGreyImagesAndCombinesThemBack) {
     EXPECT_EQ(PixelBytes(blue), (std::vector<unsigned char>{1, 1, 1, 4, 5, 5, 5, 8}));
     EXPECT_FALSE(green.IsValidImage());
 
+    // A 24-bit source gives opaque channel images; the source itself is never a target.
+    CKivObjImage rgb = ImageFromRows(1, 24, {{1, 2, 3}});
+    CKivPixelSpliteChannelRGB intoItself(&red, &rgb, nullptr);
+    ASSERT_EQ(rgb.SinglePixelProcessProc(intoItself, nullptr), 1);
+    EXPECT_EQ(PixelBytes(rgb), (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_EQ(PixelBytes(red), (std::vector<unsigned char>{3, 3, 3, 255}));
+
     auto channel = [](unsigned char a, unsigned char b) {
         BITMAPINFOHEADER* h = NewDib(2, 1, 8);
         Row(h, 0, 1024)[0] = a, Row(h, 0, 1024)[1] = b;

@@ -162,11 +162,18 @@ class KIV_API CKivPixelCombineColor : public CKivSinglePixelProcessBase, public 
 public:
     explicit CKivPixelCombineColor(RGBQUAD colour);
     bool ValidateColorBits(const CKivObjImage* image) override;
+    void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
     const std::type_info& RowPathOwner() const override;
 
     RGBQUAD m_colour;
+
+private:
+    // The composite of every (alpha, level) pair for the row path: for destination
+    // alpha a and level d, entry 4 * (256 * a + d) + c is channel c of the result
+    // and entry 4 * 256 * a + 3 the resulting alpha. Built at OnEnterProcess.
+    std::vector<unsigned char> m_composite;
 };
 
 }  // namespace KivImageTransform

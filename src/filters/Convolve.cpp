@@ -122,7 +122,8 @@ void FinishSmallSums(const short* acc, unsigned char* tmp, std::size_t bytes, co
     }
 }
 
-// The 3 x 3 case of the above in one pass: window sums, quotients and clamping per byte.
+// The 3 x 3 case of the above in one pass: window sums, quotients and clamping per
+// byte, for offsets within -255 ... 255.
 template <bool PowerOfTwo>
 void Convolve3x3Bytes(const unsigned char* const* rows, const int* k, int bpp, std::size_t bytes,
                       const SmallDivider& d, int offset, unsigned char* tmp) {
@@ -138,7 +139,11 @@ void Convolve3x3Bytes(const unsigned char* const* rows, const int* k, int bpp, s
         const short sum = static_cast<short>(w[0] * p[0][t] + w[1] * p[1][t] + w[2] * p[2][t] +
                                              w[3] * p[3][t] + w[4] * p[4][t] + w[5] * p[5][t] +
                                              w[6] * p[6][t] + w[7] * p[7][t] + w[8] * p[8][t]);
-        const int v = DivideSmall<PowerOfTwo>(d, sum) + offset;
+        // Quotients beyond -256 ... 511 clamp the same way whatever the offset
+        // (|offset| <= 255 here), so everything stays in 16 bits.
+        short q = static_cast<short>(DivideSmall<PowerOfTwo>(d, sum));
+        q = q < -256 ? -256 : q > 511 ? 511 : q;
+        const short v = static_cast<short>(q + offset);
         tmp[t] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
 }
@@ -169,12 +174,12 @@ void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigne
     const int bpp = m_backup.ColorBits() / 8;
     const std::size_t bytes = static_cast<std::size_t>(width) * bpp;
     if constexpr (std::is_same_v<Acc, short>) {
-        if (m_size == 3) {
+        if (m_size == 3 && m_offset >= -255 && m_offset <= 255) {
             if (m_rowBytes.size() < bytes) m_rowBytes.resize(bytes);
             const unsigned char* rows[3] = {m_backup.GetBits(y), m_backup.GetBits(y + 1),
                                             m_backup.GetBits(y + 2)};
             const SmallDivider divide(m_divisor);
-            const int offset = std::clamp(m_offset, -40000, 40000);
+            const int offset = m_offset;
             if (divide.powerOfTwo) {
                 Convolve3x3Bytes<true>(rows, m_kernel.data(), bpp, bytes, divide, offset, m_rowBytes.data());
             } else {

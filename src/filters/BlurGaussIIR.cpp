@@ -213,7 +213,12 @@ int CKivPixelBlurGaussIIR::ProcessWholeImage(CKivObjImage* image, CKivCommonProg
         case 0: ok = GaussIIRBlurImage(image, m_horizontalRadius, progress); break;
         case 1: ok = image->SinglePixelProcessProc(clockwise, progress); break;
         case 2: ok = GaussIIRBlurImage(image, m_verticalRadius, progress); break;
-        default: ok = image->SinglePixelProcessProc(back, nullptr); break;
+        default:
+            // The first turn's copy of the unturned image has the final size: offered to
+            // the turn back as the block to reuse, it spares a fresh allocation.
+            back.m_backup.Transfer(clockwise.m_backup);
+            ok = image->SinglePixelProcessProc(back, nullptr);
+            break;
         }
         if (progress) progress->EndStep();
         if (!ok) return 0;

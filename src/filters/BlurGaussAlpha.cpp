@@ -2,6 +2,7 @@
 // run by run over the kernel's prefix sums, so uniform stretches cost one step.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "KivImageTransform/FiltersBlur.h"
@@ -17,7 +18,13 @@ bool CKivGaussianBlurAlphaChannel::ValidateColorBits(const CKivObjImage* image) 
 
 std::vector<int> CKivGaussianBlurAlphaChannel::MakeCurve(double deviation, int& halfWidth) {
     const double twoVariance = 2 * deviation * deviation;
-    halfWidth = static_cast<int>(std::ceil(std::sqrt(-std::log(1.0 / 255) * twoVariance)));
+    const double half = std::ceil(std::sqrt(-std::log(1.0 / 255) * twoVariance));
+    // A kernel too wide to hold is refused (empty).
+    if (!(half < (1 << 28))) {
+        halfWidth = 0;
+        return {};
+    }
+    halfWidth = static_cast<int>(half);
     std::vector<int> curve(2 * static_cast<std::size_t>(halfWidth) + 1);
     curve[halfWidth] = 255;
     for (int i = 1; i <= halfWidth; ++i) {
@@ -63,7 +70,13 @@ int CKivGaussianBlurAlphaChannel::ProcessWholeImage(CKivObjImage* image,
     const double scaled = 1.4 * std::fabs(m_deviation);
     const double deviation = std::sqrt(-(scaled * scaled) / (2 * std::log(1.0 / 255)));
     int h = 0;
-    const std::vector<int> curve = MakeCurve(deviation, h);
+    std::vector<int> curve;
+    try {
+        curve = MakeCurve(deviation, h);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (curve.empty()) return 0;
     std::vector<long long> sums(curve.size(), 0);
     for (int j = -h; j < h; ++j) sums[j + h + 1] = sums[j + h] + curve[j + h];
 

@@ -1,6 +1,7 @@
 // Separable Gaussian blur of 8-bit grey images; taps beyond the edge are dropped.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "KivImageTransform/FiltersBlur.h"
@@ -54,7 +55,12 @@ bool BlurPass(int lines, int length, const std::vector<int>& w, Read read, Write
 
 int CKivGaussianBlurGrayImg::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
     if (!image || !image->IsValidImage()) return 0;
-    const std::vector<int> w = GaussianCurve();
+    std::vector<int> w;
+    try {
+        w = GaussianCurve();
+    } catch (const std::bad_alloc&) {
+        return 0;  // a radius too large to hold its kernel
+    }
     CKivObjImage copy;
     if (!copy.Create(image->GetImageBits())) return 0;
     const int width = image->Width(), height = image->Height();

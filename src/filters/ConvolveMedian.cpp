@@ -1,5 +1,6 @@
 // Median filter: each pixel takes the colour of the window cell of median grey.
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "KivImageTransform/FiltersConvolve.h"
@@ -62,7 +63,11 @@ void CKivPixelMedianFilter::OnEnterProcess(CKivObjImage* image) {
     filters::MakeWidenedCopy(m_colour, *image, m_size / 2, true);
     filters::MakeGreyCopy(m_backup, m_colour);
     if (!m_backup.IsValidImage()) return;
-    m_work.assign(static_cast<std::size_t>(m_size) * m_size, WorkCell{});
+    try {
+        m_work.assign(static_cast<std::size_t>(m_size) * m_size, WorkCell{});
+    } catch (const std::bad_alloc&) {
+        m_work.clear();  // no window to sort: the image is kept
+    }
 }
 
 void CKivPixelMedianFilter::MedianOfWindow(int x, int y, unsigned char* pixel) {

@@ -197,6 +197,9 @@ TEST(GaussianBlurAlphaChannel, MatchesDirectConvolutionOfAlpha) {
     EXPECT_EQ(FromImage(image).bytes, opaque.bytes);
     CKivObjImage rgb(4, 4, 24);
     EXPECT_EQ(rgb.SinglePixelProcessProc(blur, nullptr), 0);
+    CKivGaussianBlurAlphaChannel huge(1e12);  // a kernel that cannot be held is refused
+    EXPECT_EQ(image.SinglePixelProcessProc(huge, nullptr), 0);
+    EXPECT_EQ(FromImage(image).bytes, opaque.bytes);
 }
 
 TEST(GaussianBlurAlphaChannel, CancelInTheColumnPassSkipsTheRows) {

@@ -3,6 +3,7 @@
 
 #include "Allocation.h"
 #include "BitmapCreator.h"
+#include "FiltersDistort.h"
 #include "HostClasses.h"
 #include "ObjImage.h"
 #include "PixelProcess.h"

@@ -158,8 +158,78 @@ bool CKivPixelRotate::calc_undistorted_coord(int x, int y, double& sx, double& s
     return InsideSource(m_backup, sx, sy);
 }
 
+// The source position of every target pixel is an integer position minus the same
+// half-pixel offsets, so the fractions are 0 or 0.5 across the image; between four
+// opaque neighbours the blend at those fractions is an exact integer average. Other
+// pixels (partly transparent neighbours, the clamped last column or row) take the
+// general sampler, so the bytes equal those of the pixel path.
+constexpr double kAhead = 64;  // pixels
+
 void CKivPixelRotate::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
-    distort::DistortRow(*this, image, y, row, width);
+    distort::SourceView view;
+    if (!image || !view.Open(m_backup, *image)) return;
+    if (!view.alphaMode) {
+        distort::DistortRow(*this, image, y, row, width);
+        return;
+    }
+    const int w = view.width, h = view.height;
+    const double gx = (m_targetWidth - 1) * 0.5, gy = (m_targetHeight - 1) * 0.5;
+    const double offX = (m_targetWidth - w) * 0.5, offY = (m_targetHeight - h) * 0.5;
+    const double rowSin = m_sin * (gy - y), rowCos = m_cos * (gy - y);
+    const bool halfX = (m_targetWidth - w) % 2 != 0, halfY = (m_targetHeight - h) % 2 != 0;
+    const int shiftX = static_cast<int>(std::floor(offX)), shiftY = static_cast<int>(std::floor(offY));
+    const std::int64_t stride = view.stride;
+    // Columns outside [first, last] map more than a pixel beyond the source on some
+    // axis, whatever the rounding; the exact test below decides the rest.
+    double first = 0, last = width - 1.0;
+    auto narrow = [&](double base, double slope, double lo, double hi) {
+        if (std::fabs(slope) < 1e-9) return;
+        double a = (lo - 1 - base) / slope + gx, b = (hi + 1 - base) / slope + gx;
+        if (a > b) std::swap(a, b);
+        first = std::max(first, a - 1);
+        last = std::min(last, b + 1);
+    };
+    narrow(rowSin + gx, m_cos, shiftX + (halfX ? 1 : 0), w - 1 + shiftX);
+    narrow(gy - rowCos, m_sin, shiftY + (halfY ? 1 : 0), h - 1 + shiftY);
+    if (first > last) return;
+    const int aheadX = distort::RoundAway(kAhead * m_cos), aheadY = distort::RoundAway(kAhead * m_sin);
+    const int begin = static_cast<int>(first), end = static_cast<int>(last) + 1;
+    row += 4 * static_cast<std::int64_t>(begin);
+    for (int x = begin; x < end; ++x, row += 4) {
+        const double dx = x - gx;
+        const int rx = distort::RoundAway(rowSin + m_cos * dx + gx);
+        const int ry = distort::RoundAway(gy - (rowCos - m_sin * dx));
+        // sx = rx - offX lies in [0, w - 1] exactly when ix below does, likewise sy.
+        const int ix = rx - shiftX - (halfX ? 1 : 0), iy = ry - shiftY - (halfY ? 1 : 0);
+        if (ix < 0 || iy < 0 || (halfX ? ix > w - 2 : ix > w - 1) || (halfY ? iy > h - 2 : iy > h - 1)) {
+            continue;
+        }
+        if ((!halfX && ix == w - 1) || (!halfY && iy == h - 1)) {
+            view.SampleInto(rx - offX, ry - offY, row);
+            continue;
+        }
+        const unsigned char* a = view.At(ix, iy);
+        // The walk crosses source rows every pixel or two, which the hardware does not
+        // anticipate: fetch the neighbourhood of a pixel further along the row.
+        const int px = std::clamp(ix + aheadX, 0, w - 1), py = std::clamp(iy + aheadY, 0, h - 1);
+        __builtin_prefetch(view.At(px, py));
+        if (!halfX && !halfY) {  // on the pixel: its four bytes, alpha included
+            std::memcpy(row, a, 4);
+            continue;
+        }
+        // Along an axis with fraction 0 the far neighbours have weight 0 and, when the
+        // near ones are opaque, do not change the blend: only the used pair is checked.
+        const unsigned char* b = halfX ? a + 4 : a;
+        const unsigned char* c = halfY ? a - stride : a;
+        const unsigned char* d = halfY ? b - stride : b;
+        if ((a[3] & b[3] & c[3] & d[3]) != 255) {
+            view.SampleInto(rx - offX, ry - offY, row);
+            continue;
+        }
+        // An unused pair repeats the used one, so the sum is four times the blend.
+        for (int k = 0; k < 3; ++k) row[k] = static_cast<unsigned char>((a[k] + b[k] + c[k] + d[k]) >> 2);
+        row[3] = 255;
+    }
 }
 
 }  // namespace KivImageTransform

@@ -279,6 +279,25 @@ TEST(DistortMapping, RowPathGivesTheBytesOfThePixelPath) {
     }
 }
 
+TEST(DistortMapping, RotationRowPathMatchesOnEveryHalfPixelLayout) {
+    // Sizes and angles that give whole and half-pixel offsets on either axis; a sparse
+    // set of partly transparent pixels sits next to opaque ones.
+    struct Case { int w, h, degrees; };
+    const Case cases[] = {{20, 14, 30}, {21, 14, 30}, {20, 15, 30}, {21, 15, 17},
+                          {16, 16, 45}, {9, 13, 90}, {12, 7, 200}, {13, 8, 333}};
+    for (const auto& c : cases) {
+        CKivObjImage a = Noise(c.w, c.h, 7), b = Noise(c.w, c.h, 7);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = (y * 3) % 5; x < c.w; x += 5) a.GetBits(x, y)[3] = b.GetBits(x, y)[3] =
+                static_cast<unsigned char>(x * 40 + y);
+        CKivPixelRotate rows(c.degrees);
+        PerPixel<CKivPixelRotate> pixels(c.degrees);
+        ASSERT_EQ(a.SinglePixelProcessProc(rows, nullptr), 1);
+        ASSERT_EQ(b.SinglePixelProcessProc(pixels, nullptr), 1);
+        EXPECT_TRUE(SamePixels(a, b)) << c.w << "x" << c.h << " by " << c.degrees;
+    }
+}
+
 TEST(DistortRun, UniformImagesStayUniform) {
     std::unique_ptr<CKivInterfacePixelProcess> processes[] = {
         std::make_unique<CKivPixelCylinder>(), std::make_unique<CKivPixelWave>(5, 4, 1.0),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Allocation.h"
+#include "BitmapConverter.h"
 #include "BitmapCreator.h"
 #include "FiltersDistort.h"
 #include "HostClasses.h"

@@ -58,18 +58,9 @@ bool CKivObjImage::Create(int width, int height, int bitCount, int clrUsed) {
         return false;
     }
     const std::int64_t entries = bitCount <= 8 ? (clrUsed != 0 ? clrUsed : (1 << bitCount)) : 0;
-    const std::int64_t stride = dib::Stride(width, bitCount);
-    const std::int64_t bytes = 40 + 4 * entries + stride * height;
-    if (static_cast<std::uint64_t>(bytes) > SIZE_MAX) return false;
-    auto* h = static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(static_cast<std::size_t>(bytes)));
+    BITMAPINFOHEADER* h = dib::NewBlock(width, height, bitCount, 4 * entries,
+                                        static_cast<DWORD>(clrUsed));
     if (!h) return false;
-    h->biSize = 40;
-    h->biWidth = width;
-    h->biHeight = height;
-    h->biPlanes = 1;
-    h->biBitCount = static_cast<WORD>(bitCount);
-    h->biCompression = 0;
-    h->biClrUsed = static_cast<DWORD>(clrUsed);
     m_pImageBits = h;
     m_bAttached = 0;
     return true;

@@ -1,0 +1,320 @@
+// CKivObjImage: nearest-neighbour and smooth stretching, and resampling.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "KivImageTransform/PixelProcess.h"
+#include "filters/DistortRow.h"
+#include "image/BlockOps.h"
+
+namespace KivImageTransform {
+
+namespace {
+
+int BytesPerPixel(const CKivObjImage& image) { return image.ColorBits() / 8; }
+
+// For each new position 0 ... to - 1 the old position i * from / to and the remainder
+// i * from mod to, in 64 bits.
+void ScaleTable(int from, int to, std::vector<int>& index, std::vector<int>* rest) {
+    index.resize(static_cast<std::size_t>(to));
+    if (rest) rest->resize(static_cast<std::size_t>(to));
+    for (int i = 0; i < to; ++i) {
+        const std::int64_t p = std::int64_t{i} * from;
+        index[i] = static_cast<int>(p / to);
+        if (rest) (*rest)[i] = static_cast<int>(p % to);
+    }
+}
+
+// A new width x height image of the depth of `like`, with its colour table (or its
+// 16-bit masks).
+bool CreateResized(CKivObjImage& out, const CKivObjImage& like, long width, long height) {
+    if (width <= 0 || height <= 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return false;
+    const BITMAPINFOHEADER* h = like.GetImageBits();
+    if (h->biBitCount > 8) return blocks::CreateLike(out, like, static_cast<int>(width), static_cast<int>(height));
+    if (!out.Create(static_cast<int>(width), static_cast<int>(height), h->biBitCount,
+                    static_cast<int>(h->biClrUsed))) {
+        return false;
+    }
+    out.SetPalette(like.GetPalette(), static_cast<unsigned long>(like.GetPaletteEntryCount()));
+    return true;
+}
+
+RGBQUAD ReadColour(CKivObjImage& image, long x, long y) { return image.GetPixelColor(x, y); }
+
+// Mode 1: the pixel at the truncated scaled position.
+void Nearest(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    for (int j = 0; j < dst.Height(); ++j) {
+        const long sy = static_cast<long>(static_cast<float>(j) * ys);
+        for (int i = 0; i < dst.Width(); ++i) {
+            dst.SetPixelColor(i, j, ReadColour(src, static_cast<long>(static_cast<float>(i) * xs), sy));
+        }
+    }
+}
+
+// The cubic B-spline kernel.
+float Spline(float t) {
+    if (t > 2) return 0;
+    auto p3 = [](float u) { return u > 0 ? u * u * u : 0.0f; };
+    return (p3(t + 2) - 4 * p3(t + 1) + 6 * p3(t) - 4 * p3(t - 1)) * 0.16666667f;
+}
+
+// Writes blue, green and red; palette images take the nearest entry and 16-bit images
+// are encoded, other images get the three bytes with the alpha byte left as it is.
+void WriteColour(CKivObjImage& dst, int x, int y, int blue, int green, int red) {
+    const RGBQUAD c{static_cast<BYTE>(blue), static_cast<BYTE>(green), static_cast<BYTE>(red), 0};
+    if (dst.ColorBits() <= 16) {
+        dst.SetPixelColor(x, y, c);
+        return;
+    }
+    unsigned char* p = dst.GetBits(x, y);
+    p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed;
+}
+
+// Mode 2: sixteen source pixels weighted by the B-spline kernel.
+void BSpline(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    const long w = src.Width(), h = src.Height();
+    for (int j = 0; j < dst.Height(); ++j) {
+        const float fy = static_cast<float>(j) * ys - 0.5f;
+        const float yi = std::floor(fy), dy = fy - yi;
+        for (int i = 0; i < dst.Width(); ++i) {
+            const float fx = static_cast<float>(i) * xs - 0.5f;
+            const float xi = std::floor(fx), dx = fx - xi;
+            float sum[3] = {0, 0, 0};
+            for (int m = -1; m <= 2; ++m) {
+                const float wy = Spline(static_cast<float>(m) - dy);
+                const long y = std::clamp(static_cast<long>(yi) + m, 0L, h - 1);
+                for (int n = -1; n <= 2; ++n) {
+                    const float weight = wy * Spline(dx - static_cast<float>(n));
+                    const RGBQUAD c = ReadColour(src, std::clamp(static_cast<long>(xi) + n, 0L, w - 1), y);
+                    sum[0] += weight * c.rgbBlue;
+                    sum[1] += weight * c.rgbGreen;
+                    sum[2] += weight * c.rgbRed;
+                }
+            }
+            auto level = [](float v) { return std::clamp(static_cast<int>(v), 0, 255); };
+            WriteColour(dst, i, j, level(sum[0]), level(sum[1]), level(sum[2]));
+        }
+    }
+}
+
+// The default mode outside the fast path: two-by-two interpolation.
+void Bilinear(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    const long w = src.Width(), h = src.Height();
+    for (int j = 0; j < dst.Height(); ++j) {
+        const float py = static_cast<float>(j) * ys;
+        const long a = static_cast<long>(py), y1 = std::min(h - 1, a + 1);
+        const float fy = py - static_cast<float>(a);
+        for (int i = 0; i < dst.Width(); ++i) {
+            const float px = static_cast<float>(i) * xs;
+            const long b = static_cast<long>(px), x1 = std::min(w - 1, b + 1);
+            const float fx = px - static_cast<float>(b);
+            const RGBQUAD c00 = ReadColour(src, b, a), c01 = ReadColour(src, b, y1);
+            const RGBQUAD c10 = ReadColour(src, x1, a), c11 = ReadColour(src, x1, y1);
+            auto blend = [&](BYTE p00, BYTE p01, BYTE p10, BYTE p11) {
+                const float left = p00 + (p01 - p00) * fy, right = p10 + (p11 - p10) * fy;
+                return static_cast<int>(left + (right - left) * fx);
+            };
+            const RGBQUAD c{static_cast<BYTE>(blend(c00.rgbBlue, c01.rgbBlue, c10.rgbBlue, c11.rgbBlue)),
+                            static_cast<BYTE>(blend(c00.rgbGreen, c01.rgbGreen, c10.rgbGreen, c11.rgbGreen)),
+                            static_cast<BYTE>(blend(c00.rgbRed, c01.rgbRed, c10.rgbRed, c11.rgbRed)), 0};
+            dst.SetPixelColor(i, j, c);
+        }
+    }
+}
+
+// Shrinking a 24-bit image in both directions: every source pixel is spread over the
+// one or two new columns and rows it covers, in thousandths, and each new pixel is
+// its sum divided by the covered area D.
+class AreaAverager {
+public:
+    AreaAverager(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys)
+        : m_src(src), m_dst(dst), m_xs(xs), m_ys(ys), m_outW(dst.Width()), m_outH(dst.Height()),
+          m_divisor(static_cast<std::int64_t>(xs * 1000 * ys)),
+          m_cur(3 * (static_cast<std::size_t>(m_outW) + 2), 0),
+          m_next(3 * (static_cast<std::size_t>(m_outW) + 2), 0) {}
+
+    void Run() {
+        if (m_divisor <= 0) return;
+        float yb = m_ys - 1;
+        int r = 0;
+        for (int y = 0; y < m_src.Height(); ++y) {
+            const unsigned char* row = m_src.GetBits(y);
+            if (yb > y) {
+                InsideRow(row);
+                continue;
+            }
+            const int g = static_cast<int>((static_cast<float>(y) - yb) * 1000);
+            const int c = StraddlingRow(row, r, g, 1000 - g);
+            if (c < m_outW) Emit(c, r, m_cur.data() + 3 * c);
+            std::swap(m_cur, m_next);
+            m_next[0] = m_next[1] = m_next[2] = 0;
+            ++r;
+            yb += m_ys;
+        }
+        if (r < m_outH) {
+            for (int c = 0; c < m_outW; ++c) Emit(c, r, m_cur.data() + 3 * c);
+        }
+    }
+
+private:
+    void Emit(int c, int r, const std::int64_t* sum) {
+        if (c >= m_outW || r >= m_outH) return;
+        unsigned char* p = m_dst.GetBits(r) + 3 * static_cast<std::int64_t>(c);
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(std::min<std::int64_t>(sum[k] / m_divisor, 255));
+    }
+
+    void InsideRow(const unsigned char* row) {
+        float xb = m_xs - 1;
+        std::int64_t* cur = m_cur.data();
+        const int w = m_src.Width();
+        // Rounding in the running boundary must not cross more columns than the new
+        // image has (the accumulators have one spare entry).
+        int crossed = 0;
+        for (int x = 0; x < w; ++x, row += 3) {
+            if (xb > x || crossed >= m_outW) {
+                cur[0] += 1000 * row[0], cur[1] += 1000 * row[1], cur[2] += 1000 * row[2];
+                continue;
+            }
+            const int f = static_cast<int>((static_cast<float>(x) - xb) * 1000);
+            for (int k = 0; k < 3; ++k) {
+                cur[k] += (1000 - f) * row[k];
+                cur[k + 3] += f * row[k];
+            }
+            cur += 3;
+            ++crossed;
+            xb += m_xs;
+        }
+    }
+
+    // Returns the number of columns crossed.
+    int StraddlingRow(const unsigned char* row, int r, int g, int h) {
+        float xb = m_xs - 1;
+        int c = 0;
+        const int w = m_src.Width();
+        for (int x = 0; x < w; ++x, row += 3) {
+            std::int64_t* cur = m_cur.data() + 3 * c;
+            std::int64_t* next = m_next.data() + 3 * c;
+            if (xb > x || c >= m_outW) {
+                for (int k = 0; k < 3; ++k) cur[k] += h * row[k], next[k] += g * row[k];
+                continue;
+            }
+            const int f = static_cast<int>((static_cast<float>(x) - xb) * 1000);
+            for (int k = 0; k < 3; ++k) cur[k] += row[k] * h * (1000 - f) / 1000;
+            Emit(c, r, cur);
+            for (int k = 0; k < 3; ++k) {
+                const int v = row[k];
+                next[k] += v * (1000 - f) * g / 1000;
+                cur[k + 3] += v * h * f / 1000;
+                next[k + 3] = v * g * f / 1000;
+            }
+            ++c;
+            xb += m_xs;
+        }
+        return c;
+    }
+
+    const CKivObjImage& m_src;
+    CKivObjImage& m_dst;
+    float m_xs, m_ys;
+    int m_outW, m_outH;
+    std::int64_t m_divisor;
+    std::vector<std::int64_t> m_cur, m_next;
+};
+
+void AreaAverage(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    AreaAverager(src, dst, xs, ys).Run();
+}
+
+}  // namespace
+
+void CKivObjImage::Stretch(int width, int height) {
+    if (!IsValidImage() || width <= 0 || height <= 0 || ColorBits() < 8) return;
+    if (width == Width() && height == Height()) return;
+    CKivObjImage fresh;
+    if (!blocks::CreateLike(fresh, *this, width, height)) return;
+    if (ColorBits() == 8) fresh.CopyPalette(*this);
+    std::vector<int> columns, rows;
+    ScaleTable(Width(), width, columns, nullptr);
+    ScaleTable(Height(), height, rows, nullptr);
+    const int bpp = BytesPerPixel(*this);
+    for (int j = 0; j < height; ++j) {
+        const unsigned char* src = GetBits(rows[j]);
+        unsigned char* dst = fresh.GetBits(j);
+        for (int i = 0; i < width; ++i, dst += bpp) {
+            std::memcpy(dst, src + std::int64_t{columns[i]} * bpp, static_cast<std::size_t>(bpp));
+        }
+    }
+    Transfer(fresh);
+}
+
+int CKivObjImage::Stretch_Smooth(int width, int height, CKivCommonProgress* progress) {
+    if (!IsValidImage() || width <= 0 || height <= 0 || ColorBits() < 24) return 0;
+    if (width == Width() && height == Height()) return 1;
+    if (Width() == 1 || Height() == 1) {
+        ExpandFrame(true, 0, 0, Width() == 1 ? 1 : 0, Height() == 1 ? 1 : 0);
+        if (Width() < 2 || Height() < 2) return 0;
+    }
+    CKivObjImage fresh;
+    if (!blocks::CreateLike(fresh, *this, width, height)) return 0;
+    CKivObjImage old;
+    old.Transfer(*this);
+    Transfer(fresh);
+
+    const int w = old.Width(), h = old.Height(), bpp = BytesPerPixel(old);
+    const bool alphaMode = bpp == 4;
+    std::vector<int> ix, fxn, iy, fyn;
+    ScaleTable(w, width, ix, &fxn);
+    ScaleTable(h, height, iy, &fyn);
+    for (int i = 0; i < width; ++i) {
+        if (ix[i] >= w - 1) ix[i] = w - 2, fxn[i] = width - 1;
+    }
+    std::vector<double> fx(static_cast<std::size_t>(width));
+    for (int i = 0; i < width; ++i) fx[i] = static_cast<double>(fxn[i]) / width;
+    for (int j = 0; j < height; ++j) {
+        int row = iy[j], rest = fyn[j];
+        if (row >= h - 1) row = h - 2, rest = height - 1;
+        const double fy = static_cast<double>(rest) / height;
+        const unsigned char* top = old.GetBits(row);
+        const unsigned char* below = old.GetBits(row + 1);
+        unsigned char* dst = GetBits(j);
+        for (int i = 0; i < width; ++i, dst += bpp) {
+            const std::int64_t at = std::int64_t{ix[i]} * bpp;
+            if (fxn[i] == 0 && rest == 0) {
+                std::memcpy(dst, top + at, static_cast<std::size_t>(bpp));
+                continue;
+            }
+            unsigned char out[4];
+            distort::Sample(fx[i], fy, top + at, top + at + bpp, below + at, below + at + bpp, alphaMode,
+                            out);
+            std::memcpy(dst, out, static_cast<std::size_t>(bpp));
+        }
+        if (ReportRowProgress(progress, j + 1, height)) return 0;
+    }
+    return 1;
+}
+
+bool CKivObjImage::Resample(long width, long height, int mode, CKivObjImage* out) {
+    if (width == 0 || height == 0 || !IsValidImage()) return false;
+    if (width == Width() && height == Height()) {
+        if (out && out != this) return out->Create(GetImageBits());
+        return true;
+    }
+    const float xs = static_cast<float>(Width()) / static_cast<float>(width);
+    const float ys = static_cast<float>(Height()) / static_cast<float>(height);
+    CKivObjImage fresh;
+    if (!CreateResized(fresh, *this, width, height)) return false;
+    if (mode == 1) {
+        Nearest(*this, fresh, xs, ys);
+    } else if (mode == 2) {
+        BSpline(*this, fresh, xs, ys);
+    } else if (ColorBits() == 24 && width < Width() && height < Height()) {
+        AreaAverage(*this, fresh, xs, ys);
+    } else {
+        Bilinear(*this, fresh, xs, ys);
+    }
+    (out ? out : this)->Transfer(fresh);
+    return true;
+}
+
+}  // namespace KivImageTransform

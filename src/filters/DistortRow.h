@@ -14,6 +14,16 @@ namespace KivImageTransform::distort {
 // 2^-23: fractions below it count as lying on the pixel.
 inline constexpr double kOnPixel = 1.1920928955078125e-7;
 
+// ceil(2^32 / d) for d = 1 ... 255: (v * table[d]) >> 32 is v / d exactly for every
+// v below 2^16, which covers the premultiplied sums.
+struct Reciprocals {
+    std::uint64_t value[256] = {};
+    constexpr Reciprocals() {
+        for (std::uint64_t d = 1; d < 256; ++d) value[d] = ((std::uint64_t{1} << 32) + d - 1) / d;
+    }
+};
+inline constexpr Reciprocals kReciprocals{};
+
 inline int RoundAway(double v) { return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5); }
 
 inline void Sample(double fx, double fy, const unsigned char* a, const unsigned char* b,
@@ -44,7 +54,8 @@ inline void Sample(double fx, double fy, const unsigned char* a, const unsigned 
                 const double u = pc + fx * (pd - pc);
                 // Truncating both the alpha and the weighted sum can push the quotient
                 // past 255 at the edge of a nearly transparent area.
-                const int value = static_cast<int>(t + fy * (u - t)) / alpha;
+                const auto sum = static_cast<std::uint64_t>(static_cast<std::int64_t>(t + fy * (u - t)));
+                const int value = static_cast<int>((sum * kReciprocals.value[alpha]) >> 32);
                 out[i] = static_cast<unsigned char>(value > 255 ? 255 : value);
             }
             out[3] = static_cast<unsigned char>(alpha);

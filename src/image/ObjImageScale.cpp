@@ -26,6 +26,22 @@ void ScaleTable(int from, int to, std::vector<int>& index, std::vector<int>* res
     }
 }
 
+// One new row of the smooth stretch from old rows `top` and `below`.
+template <int Bpp>
+void SmoothRow(const unsigned char* top, const unsigned char* below, unsigned char* dst, const int* ix,
+               const int* fxn, const double* fx, int fyn, double fy, int width) {
+    for (int i = 0; i < width; ++i, dst += Bpp) {
+        const std::int64_t at = std::int64_t{ix[i]} * Bpp;
+        if (fxn[i] == 0 && fyn == 0) {
+            std::memcpy(dst, top + at, Bpp);
+            continue;
+        }
+        unsigned char out[4];
+        distort::Sample(fx[i], fy, top + at, top + at + Bpp, below + at, below + at + Bpp, Bpp == 4, out);
+        std::memcpy(dst, out, Bpp);
+    }
+}
+
 // A new width x height image of the depth of `like`, with its colour table (or its
 // 16-bit masks).
 bool CreateResized(CKivObjImage& out, const CKivObjImage& like, long width, long height) {
@@ -126,24 +142,50 @@ void Bilinear(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
 // Shrinking a 24-bit image in both directions: every source pixel is spread over the
 // one or two new columns and rows it covers, in thousandths, and each new pixel is
 // its sum divided by the covered area D.
+//
+// The column boundaries are the same in every row, so they are tabled once as runs:
+// new column c takes the source columns [begin, end) whole and, when f >= 0, the
+// share 1000 - f of column `end`, whose share f goes to column c + 1. Within a run
+// every pixel has the same weight, so a run is summed first and weighted once. Rows
+// that lie inside one new row are only summed per column; the sums are weighted
+// before the next row that straddles a boundary. With integer sums all of this is
+// exactly the pixel-by-pixel accumulation.
 class AreaAverager {
 public:
     AreaAverager(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys)
-        : m_src(src), m_dst(dst), m_xs(xs), m_ys(ys), m_outW(dst.Width()), m_outH(dst.Height()),
-          m_divisor(static_cast<std::int64_t>(xs * 1000 * ys)),
-          m_cur(3 * (static_cast<std::size_t>(m_outW) + 2), 0),
-          m_next(3 * (static_cast<std::size_t>(m_outW) + 2), 0) {}
+        : m_src(src), m_dst(dst), m_ys(ys), m_outW(dst.Width()), m_outH(dst.Height()),
+          m_divisor(static_cast<std::int64_t>(xs * 1000 * ys)) {
+        const int w = src.Width();
+        m_cur.assign(3 * (static_cast<std::size_t>(m_outW) + 2), 0);
+        m_next = m_cur;
+        m_columnSums.assign(3 * static_cast<std::size_t>(w), 0);
+        float xb = xs - 1;
+        int begin = 0;
+        for (int x = 0; x < w; ++x) {
+            // Rounding in the running boundary must not cross more columns than the
+            // new image has (the accumulators have one spare entry).
+            if (xb > static_cast<float>(x) || static_cast<int>(m_runs.size()) >= m_outW) continue;
+            m_runs.push_back(Run{begin, x, static_cast<int>((static_cast<float>(x) - xb) * 1000)});
+            begin = x + 1;
+            xb += xs;
+        }
+        m_runs.push_back(Run{begin, w, -1});
+    }
 
-    void Run() {
+    void Average() {
         if (m_divisor <= 0) return;
         float yb = m_ys - 1;
-        int r = 0;
+        int r = 0, summed = 0;
         for (int y = 0; y < m_src.Height(); ++y) {
             const unsigned char* row = m_src.GetBits(y);
-            if (yb > y) {
-                InsideRow(row);
+            if (yb > static_cast<float>(y)) {
+                std::uint32_t* sums = m_columnSums.data();
+                for (std::size_t i = 0; i < m_columnSums.size(); ++i) sums[i] += row[i];
+                if (++summed == (1 << 24)) FoldColumnSums(), summed = 0;  // before 32 bits overflow
                 continue;
             }
+            FoldColumnSums();
+            summed = 0;
             const int g = static_cast<int>((static_cast<float>(y) - yb) * 1000);
             const int c = StraddlingRow(row, r, g, 1000 - g);
             if (c < m_outW) Emit(c, r, m_cur.data() + 3 * c);
@@ -153,77 +195,91 @@ public:
             yb += m_ys;
         }
         if (r < m_outH) {
+            FoldColumnSums();
             for (int c = 0; c < m_outW; ++c) Emit(c, r, m_cur.data() + 3 * c);
         }
     }
 
 private:
-    void Emit(int c, int r, const std::int64_t* sum) {
-        if (c >= m_outW || r >= m_outH) return;
-        unsigned char* p = m_dst.GetBits(r) + 3 * static_cast<std::int64_t>(c);
-        for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(std::min<std::int64_t>(sum[k] / m_divisor, 255));
+    struct Run {
+        int begin, end;  // source columns taken whole
+        int f;           // share of column `end` that goes to the next new column, or -1
+    };
+
+    template <class T>
+    static void SumRun(const T* values, const Run& run, std::int64_t* out) {
+        std::int64_t b = 0, g = 0, r = 0;
+        for (const T* p = values + 3 * run.begin; p != values + 3 * run.end; p += 3) b += p[0], g += p[1], r += p[2];
+        out[0] = b, out[1] = g, out[2] = r;
     }
 
-    void InsideRow(const unsigned char* row) {
-        float xb = m_xs - 1;
-        std::int64_t* cur = m_cur.data();
-        const int w = m_src.Width();
-        // Rounding in the running boundary must not cross more columns than the new
-        // image has (the accumulators have one spare entry).
-        int crossed = 0;
-        for (int x = 0; x < w; ++x, row += 3) {
-            if (xb > x || crossed >= m_outW) {
-                cur[0] += 1000 * row[0], cur[1] += 1000 * row[1], cur[2] += 1000 * row[2];
-                continue;
-            }
-            const int f = static_cast<int>((static_cast<float>(x) - xb) * 1000);
-            for (int k = 0; k < 3; ++k) {
-                cur[k] += (1000 - f) * row[k];
-                cur[k + 3] += f * row[k];
-            }
-            cur += 3;
-            ++crossed;
-            xb += m_xs;
+    void Store(unsigned char* p, const std::int64_t* sum) const {
+        for (int k = 0; k < 3; ++k) {
+            p[k] = static_cast<unsigned char>(std::min<std::int64_t>(sum[k] / m_divisor, 255));
         }
     }
 
-    // Returns the number of columns crossed.
-    int StraddlingRow(const unsigned char* row, int r, int g, int h) {
-        float xb = m_xs - 1;
-        int c = 0;
-        const int w = m_src.Width();
-        for (int x = 0; x < w; ++x, row += 3) {
-            std::int64_t* cur = m_cur.data() + 3 * c;
-            std::int64_t* next = m_next.data() + 3 * c;
-            if (xb > x || c >= m_outW) {
-                for (int k = 0; k < 3; ++k) cur[k] += h * row[k], next[k] += g * row[k];
-                continue;
+    void Emit(int c, int r, const std::int64_t* sum) {
+        if (c < m_outW && r < m_outH) Store(m_dst.GetBits(r) + 3 * static_cast<std::int64_t>(c), sum);
+    }
+
+    // Adds the rows summed since the last fold with weight 1000, or 1000 - f and f.
+    void FoldColumnSums() {
+        std::int64_t* cur = m_cur.data();
+        const std::uint32_t* sums = m_columnSums.data();
+        for (const Run& run : m_runs) {
+            std::int64_t whole[3];
+            SumRun(sums, run, whole);
+            for (int k = 0; k < 3; ++k) cur[k] += 1000 * whole[k];
+            if (run.f >= 0) {
+                const std::uint32_t* v = sums + 3 * run.end;
+                for (int k = 0; k < 3; ++k) cur[k] += (1000 - run.f) * std::int64_t{v[k]}, cur[k + 3] += run.f * std::int64_t{v[k]};
             }
-            const int f = static_cast<int>((static_cast<float>(x) - xb) * 1000);
-            for (int k = 0; k < 3; ++k) cur[k] += row[k] * h * (1000 - f) / 1000;
-            Emit(c, r, cur);
+            cur += 3;
+        }
+        std::fill(m_columnSums.begin(), m_columnSums.end(), 0);
+    }
+
+    // A row with share h in the current new row and g in the next. Returns the number
+    // of columns crossed.
+    int StraddlingRow(const unsigned char* row, int r, int g, int h) {
+        std::int64_t* cur = m_cur.data();
+        std::int64_t* next = m_next.data();
+        unsigned char* out = r < m_outH ? m_dst.GetBits(r) : nullptr;
+        int c = 0;
+        for (const Run& run : m_runs) {
+            std::int64_t whole[3];
+            SumRun(row, run, whole);
+            for (int k = 0; k < 3; ++k) cur[k] += h * whole[k], next[k] += g * whole[k];
+            if (run.f < 0) break;
+            const int f = run.f;
+            const unsigned char* v = row + 3 * static_cast<std::int64_t>(run.end);
+            for (int k = 0; k < 3; ++k) cur[k] += v[k] * h * (1000 - f) / 1000;
+            if (out && c < m_outW) Store(out + 3 * static_cast<std::int64_t>(c), cur);
             for (int k = 0; k < 3; ++k) {
-                const int v = row[k];
-                next[k] += v * (1000 - f) * g / 1000;
-                cur[k + 3] += v * h * f / 1000;
-                next[k + 3] = v * g * f / 1000;
+                next[k] += v[k] * (1000 - f) * g / 1000;
+                cur[k + 3] += v[k] * h * f / 1000;
+                next[k + 3] = v[k] * g * f / 1000;
             }
             ++c;
-            xb += m_xs;
+            cur += 3;
+            next += 3;
         }
         return c;
     }
 
     const CKivObjImage& m_src;
     CKivObjImage& m_dst;
-    float m_xs, m_ys;
+    float m_ys;
     int m_outW, m_outH;
     std::int64_t m_divisor;
     std::vector<std::int64_t> m_cur, m_next;
+    std::vector<std::uint32_t> m_columnSums;  // 3 per source column
+    std::vector<Run> m_runs;                  // one per new column, plus the rest
 };
 
 void AreaAverage(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
-    AreaAverager(src, dst, xs, ys).Run();
+    AreaAverager(src, dst, xs, ys).Average();
 }
 
 }  // namespace
@@ -278,16 +334,10 @@ int CKivObjImage::Stretch_Smooth(int width, int height, CKivCommonProgress* prog
         const unsigned char* top = old.GetBits(row);
         const unsigned char* below = old.GetBits(row + 1);
         unsigned char* dst = GetBits(j);
-        for (int i = 0; i < width; ++i, dst += bpp) {
-            const std::int64_t at = std::int64_t{ix[i]} * bpp;
-            if (fxn[i] == 0 && rest == 0) {
-                std::memcpy(dst, top + at, static_cast<std::size_t>(bpp));
-                continue;
-            }
-            unsigned char out[4];
-            distort::Sample(fx[i], fy, top + at, top + at + bpp, below + at, below + at + bpp, alphaMode,
-                            out);
-            std::memcpy(dst, out, static_cast<std::size_t>(bpp));
+        if (alphaMode) {
+            SmoothRow<4>(top, below, dst, ix.data(), fxn.data(), fx.data(), rest, fy, width);
+        } else {
+            SmoothRow<3>(top, below, dst, ix.data(), fxn.data(), fx.data(), rest, fy, width);
         }
         if (ReportRowProgress(progress, j + 1, height)) return 0;
     }

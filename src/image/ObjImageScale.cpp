@@ -58,12 +58,43 @@ bool CreateResized(CKivObjImage& out, const CKivObjImage& like, long width, long
 
 RGBQUAD ReadColour(CKivObjImage& image, long x, long y) { return image.GetPixelColor(x, y); }
 
+// Writes a colour into the new image: palette images take the nearest entry and
+// 16-bit images are encoded; other images get blue, green and red with the alpha byte
+// left as it is. A grey colour on an identity grey table is its own nearest entry.
+class ColourWriter {
+public:
+    explicit ColourWriter(CKivObjImage& dst)
+        : m_dst(dst), m_bits(dst.ColorBits()),
+          m_greyIndex(m_bits == 8 && dst.GetImageBits()->biClrImportant == 0 && dst.IsGrayScale()) {}
+
+    void operator()(int x, int y, const RGBQUAD& c) {
+        if (m_bits > 16) {
+            unsigned char* p = m_dst.GetBits(x, y);
+            p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed;
+        } else if (m_greyIndex && c.rgbBlue == c.rgbGreen && c.rgbGreen == c.rgbRed) {
+            m_dst.GetBits(y)[x] = c.rgbBlue;
+        } else {
+            m_dst.SetPixelColor(x, y, c);
+        }
+    }
+
+private:
+    CKivObjImage& m_dst;
+    int m_bits;
+    bool m_greyIndex;
+};
+
+RGBQUAD Colour(int blue, int green, int red) {
+    return RGBQUAD{static_cast<BYTE>(blue), static_cast<BYTE>(green), static_cast<BYTE>(red), 0};
+}
+
 // Mode 1: the pixel at the truncated scaled position.
 void Nearest(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    ColourWriter write(dst);
     for (int j = 0; j < dst.Height(); ++j) {
         const long sy = static_cast<long>(static_cast<float>(j) * ys);
         for (int i = 0; i < dst.Width(); ++i) {
-            dst.SetPixelColor(i, j, ReadColour(src, static_cast<long>(static_cast<float>(i) * xs), sy));
+            write(i, j, ReadColour(src, static_cast<long>(static_cast<float>(i) * xs), sy));
         }
     }
 }
@@ -75,20 +106,9 @@ float Spline(float t) {
     return (p3(t + 2) - 4 * p3(t + 1) + 6 * p3(t) - 4 * p3(t - 1)) * 0.16666667f;
 }
 
-// Writes blue, green and red; palette images take the nearest entry and 16-bit images
-// are encoded, other images get the three bytes with the alpha byte left as it is.
-void WriteColour(CKivObjImage& dst, int x, int y, int blue, int green, int red) {
-    const RGBQUAD c{static_cast<BYTE>(blue), static_cast<BYTE>(green), static_cast<BYTE>(red), 0};
-    if (dst.ColorBits() <= 16) {
-        dst.SetPixelColor(x, y, c);
-        return;
-    }
-    unsigned char* p = dst.GetBits(x, y);
-    p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed;
-}
-
 // Mode 2: sixteen source pixels weighted by the B-spline kernel.
 void BSpline(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    ColourWriter write(dst);
     const long w = src.Width(), h = src.Height();
     for (int j = 0; j < dst.Height(); ++j) {
         const float fy = static_cast<float>(j) * ys - 0.5f;
@@ -109,13 +129,14 @@ void BSpline(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
                 }
             }
             auto level = [](float v) { return std::clamp(static_cast<int>(v), 0, 255); };
-            WriteColour(dst, i, j, level(sum[0]), level(sum[1]), level(sum[2]));
+            write(i, j, Colour(level(sum[0]), level(sum[1]), level(sum[2])));
         }
     }
 }
 
 // The default mode outside the fast path: two-by-two interpolation.
 void Bilinear(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    ColourWriter write(dst);
     const long w = src.Width(), h = src.Height();
     for (int j = 0; j < dst.Height(); ++j) {
         const float py = static_cast<float>(j) * ys;
@@ -131,10 +152,9 @@ void Bilinear(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
                 const float left = p00 + (p01 - p00) * fy, right = p10 + (p11 - p10) * fy;
                 return static_cast<int>(left + (right - left) * fx);
             };
-            const RGBQUAD c{static_cast<BYTE>(blend(c00.rgbBlue, c01.rgbBlue, c10.rgbBlue, c11.rgbBlue)),
-                            static_cast<BYTE>(blend(c00.rgbGreen, c01.rgbGreen, c10.rgbGreen, c11.rgbGreen)),
-                            static_cast<BYTE>(blend(c00.rgbRed, c01.rgbRed, c10.rgbRed, c11.rgbRed)), 0};
-            dst.SetPixelColor(i, j, c);
+            write(i, j, Colour(blend(c00.rgbBlue, c01.rgbBlue, c10.rgbBlue, c11.rgbBlue),
+                               blend(c00.rgbGreen, c01.rgbGreen, c10.rgbGreen, c11.rgbGreen),
+                               blend(c00.rgbRed, c01.rgbRed, c10.rgbRed, c11.rgbRed)));
         }
     }
 }

@@ -1,6 +1,5 @@
 // Distortion filters.
 #include <algorithm>
-#include <cstdlib>
 
 #include "PixelRows.h"
 #include "Registry.h"
@@ -18,12 +17,17 @@ struct Corners {
     }
 };
 
-long long Span(long a, long b) { return std::llabs(static_cast<long long>(a) - b); }
-
-// Exactly four corners giving a target the tool can hold.
-bool CornersFit(const ParamValues& v, long long width, long long height) {
-    return v.Points("corners").size() == 4 && width > 0 && height > 0 && width <= kMaxSide &&
-           height <= kMaxSide;
+// Exactly four corners whose bounding box, which holds the new picture, is not empty
+// and not larger than the tool can hold.
+bool CornersFit(const ParamValues& v, const CKivObjImage&) {
+    const std::vector<POINT> p = v.Points("corners");
+    if (p.size() != 4) return false;
+    long long minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (const POINT& q : p) {
+        minX = std::min<long long>(minX, q.x), maxX = std::max<long long>(maxX, q.x);
+        minY = std::min<long long>(minY, q.y), maxY = std::max<long long>(maxY, q.y);
+    }
+    return maxX > minX && maxY > minY && PlannedBlockBytes(maxX - minX, maxY - minY, 32, 0, false) != 0;
 }
 
 Param CornersParam(const char* def) {
@@ -77,22 +81,14 @@ KIVIMG_REGISTER(skew) {
     return ProcessEntry{"skew", "Slants the picture into a parallelogram (resizes it)",
         {CornersParam("60,0;572,0;512,384;0,384")},
         [](const ParamValues& v) { return std::make_unique<CKivPixelSkew>(Corners(v).p); },
-        [](const ParamValues& v, const CKivObjImage&) {
-            const Corners c(v);
-            return CornersFit(v, std::max(Span(c.p[0].x, c.p[2].x), Span(c.p[1].x, c.p[3].x)),
-                              std::max(Span(c.p[0].y, c.p[2].y), Span(c.p[1].y, c.p[3].y)));
-        }};
+        CornersFit};
 }
 
 KIVIMG_REGISTER(perspective) {
     return ProcessEntry{"perspective", "Tapers the picture towards one edge (resizes it)",
         {CornersParam("100,0;412,0;512,384;0,384")},
         [](const ParamValues& v) { return std::make_unique<CKivPixelPerspective>(Corners(v).p); },
-        [](const ParamValues& v, const CKivObjImage&) {
-            const Corners c(v);
-            return CornersFit(v, std::max(Span(c.p[0].x, c.p[1].x), Span(c.p[2].x, c.p[3].x)),
-                              std::max(Span(c.p[0].y, c.p[3].y), Span(c.p[1].y, c.p[2].y)));
-        }};
+        CornersFit};
 }
 
 KIVIMG_REGISTER(rotate) {

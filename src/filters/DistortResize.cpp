@@ -159,10 +159,9 @@ bool CKivPixelRotate::calc_undistorted_coord(int x, int y, double& sx, double& s
 }
 
 // The source position of every target pixel is an integer position minus the same
-// half-pixel offsets, so the fractions are 0 or 0.5 across the image; between four
-// opaque neighbours the blend at those fractions is an exact integer average. Other
-// pixels (partly transparent neighbours, the clamped last column or row) take the
-// general sampler, so the bytes equal those of the pixel path.
+// half-pixel offsets, so the fractions are 0 or 0.5 across the image, where the blend
+// is exact in integers. Only the clamped last column and row take the general
+// sampler; the bytes equal those of the pixel path.
 constexpr double kAhead = 64;  // pixels
 
 void CKivPixelRotate::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
@@ -192,43 +191,35 @@ void CKivPixelRotate::ProcessRow(CKivObjImage* image, int y, unsigned char* row,
     narrow(rowSin + gx, m_cos, shiftX + (halfX ? 1 : 0), w - 1 + shiftX);
     narrow(gy - rowCos, m_sin, shiftY + (halfY ? 1 : 0), h - 1 + shiftY);
     if (first > last) return;
-    const int aheadX = distort::RoundAway(kAhead * m_cos), aheadY = distort::RoundAway(kAhead * m_sin);
+    // Locals only in the loop: stores through `row` could alias any member.
+    const double cosT = m_cos, sinT = m_sin;
+    const int aheadX = distort::RoundAway(kAhead * cosT), aheadY = distort::RoundAway(kAhead * sinT);
+    const unsigned char* const topRow = view.At(0, 0);  // rows go down in memory
     const int begin = static_cast<int>(first), end = static_cast<int>(last) + 1;
+    const int halfXi = halfX ? 1 : 0, halfYi = halfY ? 1 : 0;
+    const int maxX = w - 1 - halfXi, maxY = h - 1 - halfYi;
     row += 4 * static_cast<std::int64_t>(begin);
     for (int x = begin; x < end; ++x, row += 4) {
         const double dx = x - gx;
-        const int rx = distort::RoundAway(rowSin + m_cos * dx + gx);
-        const int ry = distort::RoundAway(gy - (rowCos - m_sin * dx));
+        const int rx = distort::RoundAway(rowSin + cosT * dx + gx);
+        const int ry = distort::RoundAway(gy - (rowCos - sinT * dx));
         // sx = rx - offX lies in [0, w - 1] exactly when ix below does, likewise sy.
-        const int ix = rx - shiftX - (halfX ? 1 : 0), iy = ry - shiftY - (halfY ? 1 : 0);
-        if (ix < 0 || iy < 0 || (halfX ? ix > w - 2 : ix > w - 1) || (halfY ? iy > h - 2 : iy > h - 1)) {
-            continue;
-        }
+        const int ix = rx - shiftX - halfXi, iy = ry - shiftY - halfYi;
+        if (ix < 0 || iy < 0 || ix > maxX || iy > maxY) continue;
         if ((!halfX && ix == w - 1) || (!halfY && iy == h - 1)) {
             view.SampleInto(rx - offX, ry - offY, row);
             continue;
         }
-        const unsigned char* a = view.At(ix, iy);
+        const unsigned char* a = topRow - iy * stride + 4 * std::int64_t{ix};
         // The walk crosses source rows every pixel or two, which the hardware does not
         // anticipate: fetch the neighbourhood of a pixel further along the row.
         const int px = std::clamp(ix + aheadX, 0, w - 1), py = std::clamp(iy + aheadY, 0, h - 1);
-        __builtin_prefetch(view.At(px, py));
-        if (!halfX && !halfY) {  // on the pixel: its four bytes, alpha included
+        __builtin_prefetch(topRow - py * stride + 4 * std::int64_t{px});
+        if (!halfX && !halfY) {
             std::memcpy(row, a, 4);
-            continue;
+        } else {
+            distort::SampleHalves(halfX, halfY, a, a + 4, a - stride, a - stride + 4, true, row);
         }
-        // Along an axis with fraction 0 the far neighbours have weight 0 and, when the
-        // near ones are opaque, do not change the blend: only the used pair is checked.
-        const unsigned char* b = halfX ? a + 4 : a;
-        const unsigned char* c = halfY ? a - stride : a;
-        const unsigned char* d = halfY ? b - stride : b;
-        if ((a[3] & b[3] & c[3] & d[3]) != 255) {
-            view.SampleInto(rx - offX, ry - offY, row);
-            continue;
-        }
-        // An unused pair repeats the used one, so the sum is four times the blend.
-        for (int k = 0; k < 3; ++k) row[k] = static_cast<unsigned char>((a[k] + b[k] + c[k] + d[k]) >> 2);
-        row[3] = 255;
     }
 }
 

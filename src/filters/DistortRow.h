@@ -78,6 +78,54 @@ inline void Sample(double fx, double fy, const unsigned char* a, const unsigned 
     out[3] = 255;
 }
 
+// Sample() for fractions that are each exactly 0 or 0.5 (halfX, halfY). At those
+// fractions every step of the double-precision blend is exact, so integer sums of
+// the weighted pixels give the same bytes. The four pixels are the real neighbours:
+// the uniformity and opacity tests look at all of them, as Sample() does.
+inline void SampleHalves(bool halfX, bool halfY, const unsigned char* a, const unsigned char* b,
+                         const unsigned char* c, const unsigned char* d, bool alphaMode,
+                         unsigned char* out) {
+    if (!halfX && !halfY) {
+        std::memcpy(out, a, 3);
+        out[3] = alphaMode ? a[3] : 255;
+        return;
+    }
+    // With a fraction of 0 the far pair has weight 0: repeating the near pair makes
+    // every blend a sum of four terms divided by 4.
+    const unsigned char* q[4] = {a, halfX ? b : a, halfY ? c : a, halfX ? (halfY ? d : b) : (halfY ? c : a)};
+    if (alphaMode) {
+        std::uint32_t wa, wb, wc, wd;
+        std::memcpy(&wa, a, 4);
+        std::memcpy(&wb, b, 4);
+        std::memcpy(&wc, c, 4);
+        std::memcpy(&wd, d, 4);
+        if (wa == wb && wa == wc && wa == wd) {
+            std::memcpy(out, a, 4);
+            return;
+        }
+        if ((a[3] & b[3] & c[3] & d[3]) != 255) {
+            const int alpha = (q[0][3] + q[1][3] + q[2][3] + q[3][3]) >> 2;
+            if (alpha == 0) {
+                out[0] = out[1] = out[2] = 255;
+                out[3] = 0;
+                return;
+            }
+            for (int i = 0; i < 3; ++i) {
+                const std::uint64_t sum = static_cast<std::uint64_t>(
+                    (q[0][i] * q[0][3] + q[1][i] * q[1][3] + q[2][i] * q[2][3] + q[3][i] * q[3][3]) >> 2);
+                const int value = static_cast<int>((sum * kReciprocals.value[alpha]) >> 32);
+                out[i] = static_cast<unsigned char>(value > 255 ? 255 : value);
+            }
+            out[3] = static_cast<unsigned char>(alpha);
+            return;
+        }
+    }
+    // Uniform colours average to themselves, so the 24-bit uniformity test needs no
+    // separate branch here.
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<unsigned char>((q[0][i] + q[1][i] + q[2][i] + q[3][i]) >> 2);
+    out[3] = 255;
+}
+
 // The source copy as the sampler reads it.
 struct SourceView {
     const unsigned char* bottomRow = nullptr;  // first pixel byte of the block

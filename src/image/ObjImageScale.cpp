@@ -26,18 +26,26 @@ void ScaleTable(int from, int to, std::vector<int>& index, std::vector<int>* res
     }
 }
 
-// One new row of the smooth stretch from old rows `top` and `below`.
+// One new row of the smooth stretch from old rows `top` and `below`. Fractions of
+// exactly 0 or one half (doubling, for one) take the exact integer blend.
 template <int Bpp>
 void SmoothRow(const unsigned char* top, const unsigned char* below, unsigned char* dst, const int* ix,
                const int* fxn, const double* fx, int fyn, double fy, int width) {
+    const bool halfY = 2.0 * fy == 1.0, exactY = fyn == 0 || halfY;
     for (int i = 0; i < width; ++i, dst += Bpp) {
         const std::int64_t at = std::int64_t{ix[i]} * Bpp;
+        const unsigned char *a = top + at, *b = a + Bpp, *c = below + at, *d = c + Bpp;
+        unsigned char out[4];
         if (fxn[i] == 0 && fyn == 0) {
-            std::memcpy(dst, top + at, Bpp);
+            std::memcpy(dst, a, Bpp);
             continue;
         }
-        unsigned char out[4];
-        distort::Sample(fx[i], fy, top + at, top + at + Bpp, below + at, below + at + Bpp, Bpp == 4, out);
+        const bool halfX = 2.0 * fx[i] == 1.0;
+        if (exactY && (fxn[i] == 0 || halfX)) {
+            distort::SampleHalves(halfX, halfY, a, b, c, d, Bpp == 4, out);
+        } else {
+            distort::Sample(fx[i], fy, a, b, c, d, Bpp == 4, out);
+        }
         std::memcpy(dst, out, Bpp);
     }
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "TestSupport.h"
+#include "filters/DistortRow.h"
 
 using namespace kivtest;
 
@@ -89,6 +90,32 @@ TEST(SampleBilinear, NearlyTransparentEdgeDoesNotWrapAround) {
     // Alpha truncates to 1 while the weighted colour sum is 413: the colour is limited.
     const Px a{255, 255, 255, 2}, z{0, 0, 0, 0};
     EXPECT_EQ(Blend(0.1, 0.1, a, z, z, z, true), (Px{255, 255, 255, 1}));
+}
+
+TEST(SampleBilinear, IntegerBlendAtHalvesGivesTheSameBytes) {
+    // Neighbourhoods mixing opaque, transparent, equal and arbitrary pixels.
+    unsigned char bytes[16];
+    for (int i = 0; i < 4000; ++i) {
+        FillPattern(bytes, 16, static_cast<std::uint32_t>(i) * 7u);
+        Px p[4];
+        for (int k = 0; k < 4; ++k) {
+            p[k] = {bytes[4 * k], bytes[4 * k + 1], bytes[4 * k + 2], bytes[4 * k + 3]};
+            const int kind = (i >> (2 * k)) & 3;
+            if (kind == 0) p[k][3] = 255;
+            if (kind == 1) p[k][3] = 0;
+            if (kind == 2) p[k] = p[0];
+        }
+        for (int halves = 0; halves < 4; ++halves) {
+            const bool hx = halves & 1, hy = halves & 2;
+            for (bool alpha : {true, false}) {
+                Px fast{};
+                distort::SampleHalves(hx, hy, p[0].data(), p[1].data(), p[2].data(), p[3].data(), alpha,
+                                      fast.data());
+                EXPECT_EQ(fast, Blend(hx ? 0.5 : 0, hy ? 0.5 : 0, p[0], p[1], p[2], p[3], alpha))
+                    << i << " " << halves << " " << alpha;
+            }
+        }
+    }
 }
 
 // A distortion whose source position is set by the test.

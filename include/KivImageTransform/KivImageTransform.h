@@ -5,6 +5,7 @@
 #include "BitmapConverter.h"
 #include "BitmapCreator.h"
 #include "FiltersDistort.h"
+#include "Gradients.h"
 #include "HostClasses.h"
 #include "ObjImage.h"
 #include "PixelProcess.h"

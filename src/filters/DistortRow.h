@@ -26,37 +26,57 @@ inline constexpr Reciprocals kReciprocals{};
 
 inline int RoundAway(double v) { return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5); }
 
+// The four pixels are equal as whole 4-byte words.
+inline bool SameWords(const unsigned char* a, const unsigned char* b, const unsigned char* c,
+                      const unsigned char* d) {
+    std::uint32_t wa, wb, wc, wd;
+    std::memcpy(&wa, a, 4);
+    std::memcpy(&wb, b, 4);
+    std::memcpy(&wc, c, 4);
+    std::memcpy(&wd, d, 4);
+    return wa == wb && wa == wc && wa == wd;
+}
+
+inline bool AllOpaque(const unsigned char* a, const unsigned char* b, const unsigned char* c,
+                      const unsigned char* d) {
+    return (a[3] & b[3] & c[3] & d[3]) == 255;
+}
+
+inline void TransparentWhite(unsigned char* out) {
+    out[0] = out[1] = out[2] = 255;
+    out[3] = 0;
+}
+
+// A blended premultiplied sum (below 2^16) over the blended alpha (1 ... 255).
+// Truncating both the alpha and the sum can push the quotient past 255 at the edge of
+// a nearly transparent area; it is limited there.
+inline unsigned char Unpremultiply(std::uint64_t sum, int alpha) {
+    const int value = static_cast<int>((sum * kReciprocals.value[alpha]) >> 32);
+    return static_cast<unsigned char>(value > 255 ? 255 : value);
+}
+
 inline void Sample(double fx, double fy, const unsigned char* a, const unsigned char* b,
                    const unsigned char* c, const unsigned char* d, bool alphaMode,
                    unsigned char* out) {
     if (alphaMode) {
-        std::uint32_t wa, wb, wc, wd;
-        std::memcpy(&wa, a, 4);
-        std::memcpy(&wb, b, 4);
-        std::memcpy(&wc, c, 4);
-        std::memcpy(&wd, d, 4);
-        if ((wa == wb && wa == wc && wa == wd) || (fx < kOnPixel && fy < kOnPixel)) {
+        if (SameWords(a, b, c, d) || (fx < kOnPixel && fy < kOnPixel)) {
             std::memcpy(out, a, 4);
             return;
         }
-        if ((a[3] & b[3] & c[3] & d[3]) != 255) {
+        if (!AllOpaque(a, b, c, d)) {
             const double top = a[3] + fx * (b[3] - a[3]);
             const double bottom = c[3] + fx * (d[3] - c[3]);
             const int alpha = static_cast<unsigned char>(static_cast<int>(top + fy * (bottom - top)));
             if (alpha == 0) {
-                out[0] = out[1] = out[2] = 255;
-                out[3] = 0;
+                TransparentWhite(out);
                 return;
             }
             for (int i = 0; i < 3; ++i) {
                 const double pa = a[i] * a[3], pb = b[i] * b[3], pc = c[i] * c[3], pd = d[i] * d[3];
                 const double t = pa + fx * (pb - pa);
                 const double u = pc + fx * (pd - pc);
-                // Truncating both the alpha and the weighted sum can push the quotient
-                // past 255 at the edge of a nearly transparent area.
-                const auto sum = static_cast<std::uint64_t>(static_cast<std::int64_t>(t + fy * (u - t)));
-                const int value = static_cast<int>((sum * kReciprocals.value[alpha]) >> 32);
-                out[i] = static_cast<unsigned char>(value > 255 ? 255 : value);
+                out[i] = Unpremultiply(static_cast<std::uint64_t>(static_cast<std::int64_t>(t + fy * (u - t))),
+                                       alpha);
             }
             out[3] = static_cast<unsigned char>(alpha);
             return;
@@ -94,27 +114,19 @@ inline void SampleHalves(bool halfX, bool halfY, const unsigned char* a, const u
     // every blend a sum of four terms divided by 4.
     const unsigned char* q[4] = {a, halfX ? b : a, halfY ? c : a, halfX ? (halfY ? d : b) : (halfY ? c : a)};
     if (alphaMode) {
-        std::uint32_t wa, wb, wc, wd;
-        std::memcpy(&wa, a, 4);
-        std::memcpy(&wb, b, 4);
-        std::memcpy(&wc, c, 4);
-        std::memcpy(&wd, d, 4);
-        if (wa == wb && wa == wc && wa == wd) {
+        if (SameWords(a, b, c, d)) {
             std::memcpy(out, a, 4);
             return;
         }
-        if ((a[3] & b[3] & c[3] & d[3]) != 255) {
+        if (!AllOpaque(a, b, c, d)) {
             const int alpha = (q[0][3] + q[1][3] + q[2][3] + q[3][3]) >> 2;
             if (alpha == 0) {
-                out[0] = out[1] = out[2] = 255;
-                out[3] = 0;
+                TransparentWhite(out);
                 return;
             }
             for (int i = 0; i < 3; ++i) {
-                const std::uint64_t sum = static_cast<std::uint64_t>(
-                    (q[0][i] * q[0][3] + q[1][i] * q[1][3] + q[2][i] * q[2][3] + q[3][i] * q[3][3]) >> 2);
-                const int value = static_cast<int>((sum * kReciprocals.value[alpha]) >> 32);
-                out[i] = static_cast<unsigned char>(value > 255 ? 255 : value);
+                out[i] = Unpremultiply(static_cast<std::uint64_t>(
+                    (q[0][i] * q[0][3] + q[1][i] * q[1][3] + q[2][i] * q[2][3] + q[3][i] * q[3][3]) >> 2), alpha);
             }
             out[3] = static_cast<unsigned char>(alpha);
             return;

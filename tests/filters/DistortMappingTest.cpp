@@ -225,58 +225,32 @@ public:
     using Base::Base;
 };
 
+// Runs T built from `args` on its row path and on the pixel path over the same
+// picture, which has a partly transparent pixel for the alpha-aware blend.
+template <class T, class... Args>
+void ExpectBothPathsAgree(int w, int h, Args... args) {
+    T rows(args...);
+    PerPixel<T> pixels(args...);
+    ASSERT_NE(FindRowPath(rows), nullptr) << typeid(T).name();
+    ASSERT_EQ(FindRowPath(pixels), nullptr) << typeid(T).name();
+    CKivObjImage a = Noise(w, h), b = Noise(w, h);
+    a.GetBits(3, 4)[3] = b.GetBits(3, 4)[3] = 17;
+    ASSERT_EQ(a.SinglePixelProcessProc(rows, nullptr), 1);
+    ASSERT_EQ(b.SinglePixelProcessProc(pixels, nullptr), 1);
+    EXPECT_TRUE(SamePixels(a, b)) << typeid(T).name() << " on " << w << "x" << h;
+}
+
 TEST(DistortMapping, RowPathGivesTheBytesOfThePixelPath) {
-    const POINT skew[4] = {{0, 0}, {20, 0}, {26, 16}, {6, 16}};
-    struct Case {
-        std::string name;
-        std::function<std::unique_ptr<CKivInterfacePixelProcess>(bool)> make;
-    };
-    auto pair = [](auto make) {
-        return [make](bool rows) -> std::unique_ptr<CKivInterfacePixelProcess> { return make(rows); };
-    };
-    const Case cases[] = {
-        {"cylinder", pair([](bool r) -> std::unique_ptr<CKivInterfacePixelProcess> {
-             if (r) return std::make_unique<CKivPixelCylinder>();
-             return std::make_unique<PerPixel<CKivPixelCylinder>>(); })},
-        {"wave", pair([](bool r) -> std::unique_ptr<CKivInterfacePixelProcess> {
-             if (r) return std::make_unique<CKivPixelWave>(4, 3, 0.2);
-             return std::make_unique<PerPixel<CKivPixelWave>>(4, 3, 0.2); })},
-        {"whirl", pair([](bool r) -> std::unique_ptr<CKivInterfacePixelProcess> {
-             if (r) return std::make_unique<CKivPixelWhirlPinch>(2.0, -0.5);
-             return std::make_unique<PerPixel<CKivPixelWhirlPinch>>(2.0, -0.5); })},
-        {"fractal", pair([](bool r) -> std::unique_ptr<CKivInterfacePixelProcess> {
-             if (r) return std::make_unique<CKivPixelFractalTrace>(4);
-             return std::make_unique<PerPixel<CKivPixelFractalTrace>>(4); })},
-        {"lens", pair([](bool r) -> std::unique_ptr<CKivInterfacePixelProcess> {
-             if (r) return std::make_unique<CKivPixelLens>(1.5, false);
-             return std::make_unique<PerPixel<CKivPixelLens>>(1.5, false); })},
-        {"skew", pair([skew](bool r) -> std::unique_ptr<CKivInterfacePixelProcess> {
-             if (r) return std::make_unique<CKivPixelSkew>(skew);
-             return std::make_unique<PerPixel<CKivPixelSkew>>(skew); })},
-        {"perspective", pair([skew](bool r) -> std::unique_ptr<CKivInterfacePixelProcess> {
-             if (r) return std::make_unique<CKivPixelPerspective>(skew);
-             return std::make_unique<PerPixel<CKivPixelPerspective>>(skew); })},
-        {"rotate", pair([](bool r) -> std::unique_ptr<CKivInterfacePixelProcess> {
-             if (r) return std::make_unique<CKivPixelRotate>(-37);
-             return std::make_unique<PerPixel<CKivPixelRotate>>(-37); })},
-        {"ribbon", pair([](bool r) -> std::unique_ptr<CKivInterfacePixelProcess> {
-             if (r) return std::make_unique<CKivPixelRibbon>(80, 7);
-             return std::make_unique<PerPixel<CKivPixelRibbon>>(80, 7); })},
-        {"tile", pair([](bool r) -> std::unique_ptr<CKivInterfacePixelProcess> {
-             if (r) return std::make_unique<CKivPixelSmallTile>(3, 2);
-             return std::make_unique<PerPixel<CKivPixelSmallTile>>(3, 2); })},
-    };
-    for (const auto& c : cases) {
-        auto rows = c.make(true), pixels = c.make(false);
-        ASSERT_NE(FindRowPath(*rows), nullptr) << c.name;
-        ASSERT_EQ(FindRowPath(*pixels), nullptr) << c.name;
-        CKivObjImage a = Noise(23, 17), b = Noise(23, 17);
-        // Partly transparent pixels exercise the alpha-aware blend too.
-        a.GetBits(3, 4)[3] = b.GetBits(3, 4)[3] = 17;
-        ASSERT_EQ(a.SinglePixelProcessProc(*rows, nullptr), 1) << c.name;
-        ASSERT_EQ(b.SinglePixelProcessProc(*pixels, nullptr), 1) << c.name;
-        EXPECT_TRUE(SamePixels(a, b)) << c.name;
-    }
+    static const POINT corners[4] = {{0, 0}, {20, 0}, {26, 16}, {6, 16}};
+    ExpectBothPathsAgree<CKivPixelCylinder>(23, 17);
+    ExpectBothPathsAgree<CKivPixelWave>(23, 17, 4, 3, 0.2);
+    ExpectBothPathsAgree<CKivPixelWhirlPinch>(23, 17, 2.0, -0.5);
+    ExpectBothPathsAgree<CKivPixelFractalTrace>(23, 17, 4);
+    ExpectBothPathsAgree<CKivPixelLens>(23, 17, 1.5, false);
+    ExpectBothPathsAgree<CKivPixelSkew>(23, 17, corners);
+    ExpectBothPathsAgree<CKivPixelPerspective>(23, 17, corners);
+    ExpectBothPathsAgree<CKivPixelRibbon>(23, 17, 80, 7);
+    ExpectBothPathsAgree<CKivPixelSmallTile>(23, 17, 3, 2);
 }
 
 TEST(DistortMapping, RotationRowPathMatchesOnEveryHalfPixelLayout) {

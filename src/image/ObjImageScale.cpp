@@ -184,6 +184,7 @@ public:
         : m_src(src), m_dst(dst), m_ys(ys), m_outW(dst.Width()), m_outH(dst.Height()),
           m_divisor(static_cast<std::int64_t>(xs * 1000 * ys)) {
         const int w = src.Width();
+        if (m_divisor > 0) m_inverse = 1.0 / static_cast<double>(m_divisor);
         m_cur.assign(3 * (static_cast<std::size_t>(m_outW) + 2), 0);
         m_next = m_cur;
         m_columnSums.assign(3 * static_cast<std::size_t>(w), 0);
@@ -241,9 +242,14 @@ private:
         out[0] = b, out[1] = g, out[2] = r;
     }
 
+    // sum / D, limited to 255. The quotient through the reciprocal is at most one off
+    // and corrected, which is cheaper than a 64-bit division.
     void Store(unsigned char* p, const std::int64_t* sum) const {
         for (int k = 0; k < 3; ++k) {
-            p[k] = static_cast<unsigned char>(std::min<std::int64_t>(sum[k] / m_divisor, 255));
+            std::int64_t q = static_cast<std::int64_t>(static_cast<double>(sum[k]) * m_inverse);
+            while (q > 0 && q * m_divisor > sum[k]) --q;
+            while ((q + 1) * m_divisor <= sum[k]) ++q;
+            p[k] = static_cast<unsigned char>(std::min<std::int64_t>(q, 255));
         }
     }
 
@@ -301,6 +307,7 @@ private:
     float m_ys;
     int m_outW, m_outH;
     std::int64_t m_divisor;
+    double m_inverse = 0;
     std::vector<std::int64_t> m_cur, m_next;
     std::vector<std::uint32_t> m_columnSums;  // 3 per source column
     std::vector<Run> m_runs;                  // one per new column, plus the rest

@@ -102,10 +102,10 @@ inline void Sample(double fx, double fy, const unsigned char* a, const unsigned 
 // fractions every step of the double-precision blend is exact, so integer sums of
 // the weighted pixels give the same bytes. The four pixels are the real neighbours:
 // the uniformity and opacity tests look at all of them, as Sample() does.
-inline void SampleHalves(bool halfX, bool halfY, const unsigned char* a, const unsigned char* b,
-                         const unsigned char* c, const unsigned char* d, bool alphaMode,
-                         unsigned char* out) {
-    if (!halfX && !halfY) {
+template <bool halfX, bool halfY>
+inline void SampleHalvesAt(const unsigned char* a, const unsigned char* b, const unsigned char* c,
+                           const unsigned char* d, bool alphaMode, unsigned char* out) {
+    if constexpr (!halfX && !halfY) {
         std::memcpy(out, a, 3);
         out[3] = alphaMode ? a[3] : 255;
         return;
@@ -136,6 +136,15 @@ inline void SampleHalves(bool halfX, bool halfY, const unsigned char* a, const u
     // separate branch here.
     for (int i = 0; i < 3; ++i) out[i] = static_cast<unsigned char>((q[0][i] + q[1][i] + q[2][i] + q[3][i]) >> 2);
     out[3] = 255;
+}
+
+inline void SampleHalves(bool halfX, bool halfY, const unsigned char* a, const unsigned char* b,
+                         const unsigned char* c, const unsigned char* d, bool alphaMode,
+                         unsigned char* out) {
+    if (halfX && halfY) SampleHalvesAt<true, true>(a, b, c, d, alphaMode, out);
+    else if (halfX) SampleHalvesAt<true, false>(a, b, c, d, alphaMode, out);
+    else if (halfY) SampleHalvesAt<false, true>(a, b, c, d, alphaMode, out);
+    else SampleHalvesAt<false, false>(a, b, c, d, alphaMode, out);
 }
 
 // The source copy as the sampler reads it.

@@ -122,23 +122,29 @@ void FinishSmallSums(const short* acc, unsigned char* tmp, std::size_t bytes, co
     }
 }
 
-// The 3 x 3 case of the above in one pass: window sums, quotients and clamping per
-// byte, for offsets within -255 ... 255.
+// The 3 x 3 case of the above, for offsets within -255 ... 255: first the column sums
+// of the three copy rows for each of the kernel's columns (the first one serving for
+// the last when the two are equal, as in symmetric kernels), then per byte the sum of
+// three column sums, its quotient and clamping. `columns` holds 3 * span shorts,
+// span = bytes + 2 * bpp.
 template <bool PowerOfTwo>
 void Convolve3x3Bytes(const unsigned char* const* rows, const int* k, int bpp, std::size_t bytes,
-                      const SmallDivider& d, int offset, unsigned char* tmp) {
-    const unsigned char* p[9];
-    short w[9];
-    for (int j = 0; j < 3; ++j) {
-        for (int i = 0; i < 3; ++i) {
-            p[3 * j + i] = rows[j] + i * bpp;
-            w[3 * j + i] = static_cast<short>(k[3 * j + i]);
-        }
+                      const SmallDivider& d, int offset, short* columns, unsigned char* tmp) {
+    const std::size_t span = bytes + 2 * static_cast<std::size_t>(bpp);
+    const unsigned char *r0 = rows[0], *r1 = rows[1], *r2 = rows[2];
+    const bool mirrored = k[0] == k[2] && k[3] == k[5] && k[6] == k[8];
+    short* sums[3] = {columns, columns + span, mirrored ? columns : columns + 2 * span};
+    for (int i = 0; i < (mirrored ? 2 : 3); ++i) {
+        const short a = static_cast<short>(k[i]), b = static_cast<short>(k[3 + i]),
+                    c = static_cast<short>(k[6 + i]);
+        short* v = sums[i];
+        for (std::size_t t = 0; t < span; ++t) v[t] = static_cast<short>(a * r0[t] + b * r1[t] + c * r2[t]);
     }
+    const short* v0 = sums[0];
+    const short* v1 = sums[1] + bpp;
+    const short* v2 = sums[2] + 2 * bpp;
     for (std::size_t t = 0; t < bytes; ++t) {
-        const short sum = static_cast<short>(w[0] * p[0][t] + w[1] * p[1][t] + w[2] * p[2][t] +
-                                             w[3] * p[3][t] + w[4] * p[4][t] + w[5] * p[5][t] +
-                                             w[6] * p[6][t] + w[7] * p[7][t] + w[8] * p[8][t]);
+        const short sum = static_cast<short>(v0[t] + v1[t] + v2[t]);
         // Quotients beyond -256 ... 511 clamp the same way whatever the offset
         // (|offset| <= 255 here), so everything stays in 16 bits.
         short q = static_cast<short>(DivideSmall<PowerOfTwo>(d, sum));
@@ -176,14 +182,18 @@ void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigne
     if constexpr (std::is_same_v<Acc, short>) {
         if (m_size == 3 && m_offset >= -255 && m_offset <= 255) {
             if (m_rowBytes.size() < bytes) m_rowBytes.resize(bytes);
+            const std::size_t span = bytes + 2 * static_cast<std::size_t>(bpp);
+            if (m_rowSums16.size() < 3 * span) m_rowSums16.resize(3 * span);
             const unsigned char* rows[3] = {m_backup.GetBits(y), m_backup.GetBits(y + 1),
                                             m_backup.GetBits(y + 2)};
             const SmallDivider divide(m_divisor);
             const int offset = m_offset;
             if (divide.powerOfTwo) {
-                Convolve3x3Bytes<true>(rows, m_kernel.data(), bpp, bytes, divide, offset, m_rowBytes.data());
+                Convolve3x3Bytes<true>(rows, m_kernel.data(), bpp, bytes, divide, offset,
+                                       m_rowSums16.data(), m_rowBytes.data());
             } else {
-                Convolve3x3Bytes<false>(rows, m_kernel.data(), bpp, bytes, divide, offset, m_rowBytes.data());
+                Convolve3x3Bytes<false>(rows, m_kernel.data(), bpp, bytes, divide, offset,
+                                        m_rowSums16.data(), m_rowBytes.data());
             }
             StoreColour(m_rowBytes.data(), out, width, bpp);
             return;

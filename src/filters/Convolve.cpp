@@ -69,13 +69,15 @@ bool SumsFit(const std::vector<int>& weights, std::int64_t limit) {
     return true;
 }
 
-// Exact truncating division of sums below 2^15 in magnitude in 32-bit arithmetic:
-// a shift for powers of two, else a multiplier below 2^16 and a shift, so that the
-// pass over a row vectorizes.
+// Exact truncating division of sums below 2^15 in magnitude in 16-bit arithmetic: a
+// shift for powers of two; otherwise, with l = ceil(log2 d), the multiplier
+// m = ceil(2^(15 + l) / d) (below 2^16 when d is not a power of two) gives
+// |n| / d = ((|n| * m) >> 16) >> (l - 1), the high half of a 16-bit product, so that
+// the passes over a row vectorize.
 struct SmallDivider {
     bool powerOfTwo = true;
     int mask = 0, shift = 0;
-    unsigned multiplier = 0;
+    unsigned short multiplier = 0;
 
     explicit SmallDivider(int d) {
         int l = 0;
@@ -85,8 +87,8 @@ struct SmallDivider {
             shift = l;
         } else if (d <= INT16_MAX) {
             powerOfTwo = false;
-            shift = 15 + l;
-            multiplier = static_cast<unsigned>(((std::uint64_t{1} << shift) + d - 1) / d);
+            shift = l - 1;
+            multiplier = static_cast<unsigned short>(((std::uint64_t{1} << (15 + l)) + d - 1) / d);
         } else {
             powerOfTwo = false;  // every quotient is 0: multiplier 0
         }
@@ -98,8 +100,9 @@ inline int DivideSmall(const SmallDivider& d, int n) {
     if constexpr (PowerOfTwo) {
         return (n + ((n >> 31) & d.mask)) >> d.shift;
     } else {
-        const unsigned a = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-        const int q = static_cast<int>((a * d.multiplier) >> d.shift);
+        const unsigned short a = static_cast<unsigned short>(n < 0 ? -n : n);
+        const unsigned short high = static_cast<unsigned short>((static_cast<unsigned>(a) * d.multiplier) >> 16);
+        const int q = high >> d.shift;
         return n < 0 ? -q : q;
     }
 }

@@ -3,6 +3,8 @@
 
 #include "Allocation.h"
 #include "BitmapCreator.h"
+#include "DIB32.h"
+#include "Frames.h"
 #include "HostClasses.h"
 #include "ObjImage.h"
 #include "PixelProcess.h"

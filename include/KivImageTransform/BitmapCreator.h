@@ -20,6 +20,13 @@ public:
     static BITMAPINFOHEADER* Clone32BitsDIB(BITMAPINFOHEADER* src);
     static HBITMAP BulidBitmap(BITMAPINFO* src);
     static HBITMAP Bulid32BitsBitmap(BITMAPINFO* src);
+
+private:
+    friend class CBitmapConverter;
+    // CreateDibImage with `extraTableBytes` more bytes between the colour table and the
+    // pixels (room for bit-field masks); null for sizes that do not fit.
+    static BITMAPINFOHEADER* __CreateDibBlock(int width, int height, int bitCount, int clrUsed,
+                                              int extraTableBytes);
 };
 
 KIV_API BITMAPINFOHEADER* Clone(BITMAPINFOHEADER* src);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Allocation.h"
+#include "BitmapConverter.h"
 #include "BitmapCreator.h"
 #include "DIB32.h"
 #include "Frames.h"

@@ -1,0 +1,165 @@
+// CKivObjImage: copying rectangular blocks between images, tiling and cropping.
+#include <algorithm>
+#include <cstring>
+
+#include "KivImageTransform/ObjImage.h"
+#include "image/BlockOps.h"
+#include "image/DibLayout.h"
+
+namespace KivImageTransform {
+
+namespace blocks {
+
+bool CreateLike(CKivObjImage& out, const CKivObjImage& like, int width, int height) {
+    const BITMAPINFOHEADER* h = like.GetImageBits();
+    if (!h || h->biBitCount != 16 || h->biCompression != 3) {
+        return out.Create(width, height, h ? h->biBitCount : 0, 0);
+    }
+    out.Destroy();
+    const std::int64_t stride = dib::Stride(width, 16);
+    const std::int64_t bytes = 40 + 12 + stride * height;
+    if (width <= 0 || height <= 0 || static_cast<std::uint64_t>(bytes) > SIZE_MAX) return false;
+    auto* block = static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(static_cast<std::size_t>(bytes)));
+    if (!block) return false;
+    block->biSize = 40;
+    block->biWidth = width;
+    block->biHeight = height;
+    block->biPlanes = 1;
+    block->biBitCount = 16;
+    block->biCompression = 3;
+    std::memcpy(dib::Bytes(block) + 40, dib::Bytes(h) + 40, 12);
+    out.m_pImageBits = block;
+    out.m_bAttached = 0;
+    return true;
+}
+
+}  // namespace blocks
+
+namespace {
+
+int BytesPerPixel(const CKivObjImage& image) { return image.ColorBits() / 8; }
+
+}  // namespace
+
+bool CKivObjImage::GetSubBlock(CKivObjImage* dst, RECT rc) const {
+    if (!IsValidImage() || !dst || dst == this || ColorBits() < 8) return false;
+    BoundRect(rc);
+    if (IsRectEmpty(&rc)) return false;
+    const int width = rc.right - rc.left, height = rc.bottom - rc.top;
+    CKivObjImage sub;
+    if (!blocks::CreateLike(sub, *this, width, height)) return false;
+    const int bpp = BytesPerPixel(*this);
+    for (int j = 0; j < height; ++j) {
+        std::memcpy(sub.GetBits(j), GetBits(rc.top + j) + std::int64_t{rc.left} * bpp,
+                    static_cast<std::size_t>(width) * bpp);
+    }
+    if (ColorBits() <= 8) sub.CopyPalette(*this);
+    dst->Transfer(sub);
+    return true;
+}
+
+bool CKivObjImage::CoverBlock(const CKivObjImage& src, int x, int y) {
+    return CoverBlock(src, x, y, src.Width(), src.Height());
+}
+
+bool CKivObjImage::CoverBlock(const CKivObjImage& src, int x, int y, int cx, int cy) {
+    if (!IsValidImage() || !src.IsValidImage() || ColorBits() != src.ColorBits() ||
+        ColorBits() < 8) {
+        return false;
+    }
+    blocks::Overlap o;
+    if (!blocks::PlaceBlock(Width(), Height(), std::min(cx, src.Width()),
+                            std::min(cy, src.Height()), x, y, o)) {
+        return false;
+    }
+    CKivObjImage holder;
+    const CKivObjImage& from = blocks::Unaliased(src, *this, holder);
+    if (!from.IsValidImage()) return false;
+    const int bpp = BytesPerPixel(*this);
+    for (int j = 0; j < o.height; ++j) {
+        std::memcpy(GetBits(o.dstY + j) + std::int64_t{o.dstX} * bpp,
+                    from.GetBits(o.srcY + j) + std::int64_t{o.srcX} * bpp,
+                    static_cast<std::size_t>(o.width) * bpp);
+    }
+    return true;
+}
+
+bool CKivObjImage::CoverBlockAlphaChannel(const CKivObjImage& src, int x, int y) {
+    if (!IsValidImage() || !src.IsValidImage() || ColorBits() != 32 || src.ColorBits() != 32) {
+        return false;
+    }
+    blocks::Overlap o;
+    if (!blocks::PlaceBlock(Width(), Height(), src.Width(), src.Height(), x, y, o)) return false;
+    for (int j = 0; j < o.height; ++j) {
+        unsigned char* d = GetBits(o.dstX, o.dstY + j) + 3;
+        const unsigned char* s = src.GetBits(o.srcX, o.srcY + j) + 3;
+        for (int i = 0; i < o.width; ++i) d[4 * i] = s[4 * i];
+    }
+    return true;
+}
+
+void CKivObjImage::TileBlock(const CKivObjImage& src, int x, int y) {
+    const std::int64_t tw = src.Width(), th = src.Height();
+    if (!IsValidImage() || tw <= 0 || th <= 0) return;
+    // Tiles that end left of or above the image place nothing: start with the first
+    // one that reaches column 0 and row 0.
+    std::int64_t x0 = x, y0 = y;
+    if (x0 + tw <= 0) x0 += ((-x0) / tw) * tw;
+    if (y0 + th <= 0) y0 += ((-y0) / th) * th;
+    for (std::int64_t cy = y0; cy < Height(); cy += th) {
+        for (std::int64_t cx = x0; cx < Width(); cx += tw) {
+            CoverBlock(src, static_cast<int>(cx), static_cast<int>(cy));
+        }
+    }
+}
+
+bool CKivObjImage::Crop(long left, long top, long right, long bottom, CKivObjImage* dst) {
+    if (!IsValidImage()) return false;
+    const long width = Width(), height = Height();
+    left = std::clamp(left, 0L, width);
+    right = std::clamp(right, 0L, width);
+    top = std::clamp(top, 0L, height);
+    bottom = std::clamp(bottom, 0L, height);
+    if (left == right || top == bottom) return false;
+    if (left > right) std::swap(left, right);
+    // Vertical coordinates count from the bottom edge.
+    const long lo = height - std::max(top, bottom);
+    const long hi = height - std::min(top, bottom);
+    const int newW = static_cast<int>(right - left), newH = static_cast<int>(hi - lo);
+    CKivObjImage cut;
+    if (!blocks::CreateLike(cut, *this, newW, newH)) return false;
+    if (GetPaletteEntryCount() != 0) cut.SetPalette(GetPalette(), GetPaletteEntryCount());
+    const int bits = ColorBits();
+    for (int j = 0; j < newH; ++j) {
+        const int sy = static_cast<int>(lo) + j;
+        if (bits < 8) {
+            for (int i = 0; i < newW; ++i) {
+                cut.BlindSetPixelIndex(i, j, BlindGetPixelIndex(left + i, sy));
+            }
+        } else {
+            const int bpp = bits / 8;
+            std::memcpy(cut.GetBits(j), GetBits(sy) + std::int64_t{left} * bpp,
+                        static_cast<std::size_t>(newW) * bpp);
+        }
+    }
+    (dst ? *dst : *this).Transfer(cut);
+    return true;
+}
+
+bool CKivObjImage::Crop(const RECT& rc, CKivObjImage* dst) {
+    return Crop(rc.left, rc.top, rc.right, rc.bottom, dst);
+}
+
+void CKivObjImage::__FillImageRect(const CKivObjImage& image, const RECT& rc, const void* pixel) {
+    if (!image.IsValidImage() || image.ColorBits() < 8 || !pixel) return;
+    RECT area = rc;
+    image.BoundRect(area);
+    if (IsRectEmpty(&area)) return;
+    const int bpp = BytesPerPixel(image);
+    for (int y = area.top; y < area.bottom; ++y) {
+        unsigned char* p = image.GetBits(y) + std::int64_t{area.left} * bpp;
+        for (int x = area.left; x < area.right; ++x, p += bpp) std::memcpy(p, pixel, bpp);
+    }
+}
+
+}  // namespace KivImageTransform

@@ -1,0 +1,135 @@
+// CKivObjImage: enlarging with a frame, conversion to true colour and to grey.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "KivImageTransform/ObjImage.h"
+#include "image/BlockOps.h"
+
+namespace KivImageTransform {
+
+namespace {
+
+// Grey level with weights 306, 601, 117 (red, green, blue; sum 1024).
+inline unsigned char GreyLevel(unsigned blue, unsigned green, unsigned red) {
+    return static_cast<unsigned char>((green * 601 + blue * 117 + red * 306) >> 10);
+}
+
+}  // namespace
+
+void CKivObjImage::ExpandFrame(bool replicate, int left, int top, int right, int bottom) {
+    if (!IsValidImage() || ColorBits() < 8 || left < 0 || top < 0 || right < 0 || bottom < 0) {
+        return;
+    }
+    if (left == 0 && top == 0 && right == 0 && bottom == 0) return;
+    const std::int64_t newW = std::int64_t{Width()} + left + right;
+    const std::int64_t newH = std::int64_t{Height()} + top + bottom;
+    if (newW > INT_MAX || newH > INT_MAX) return;
+
+    CKivObjImage old;
+    old.Transfer(*this);
+    if (!blocks::CreateLike(*this, old, static_cast<int>(newW), static_cast<int>(newH))) return;
+    if (ColorBits() == 8) CopyPalette(old);
+    CoverBlock(old, left, top);
+    if (!replicate) return;
+
+    // Each old row gets its first pixel repeated to the left and its last pixel to the
+    // right; the finished first and last rows are then repeated above and below, which
+    // fills the corners with the nearest corner pixel.
+    const int w = old.Width(), h = old.Height(), bpp = ColorBits() / 8;
+    const auto rowBytes = static_cast<std::size_t>(newW) * bpp;
+    for (int j = 0; j < h; ++j) {
+        const int y = top + j;
+        const RECT before{0, y, left, y + 1};
+        const RECT after{left + w, y, static_cast<LONG>(newW), y + 1};
+        __FillImageRect(*this, before, old.GetBits(0, j));
+        __FillImageRect(*this, after, old.GetBits(w - 1, j));
+    }
+    for (int y = 0; y < top; ++y) std::memcpy(GetBits(y), GetBits(top), rowBytes);
+    for (int y = top + h; y < newH; ++y) std::memcpy(GetBits(y), GetBits(top + h - 1), rowBytes);
+}
+
+void CKivObjImage::ConvertTo24Bit() { __ConvertToTrueColor(24); }
+void CKivObjImage::ConvertTo32Bit() { __ConvertToTrueColor(32); }
+
+void CKivObjImage::__ConvertToTrueColor(int bits) {
+    if (!IsValidImage() || (bits != 24 && bits != 32) || bits == ColorBits()) return;
+    CKivObjImage old;
+    old.Transfer(*this);
+    if (!Create(old.Width(), old.Height(), bits, 0)) return;
+    const int oldBits = old.ColorBits(), step = bits / 8;
+    const int entries = old.GetPaletteEntryCount();
+    const RGBQUAD* table = old.GetPalette();
+    const bool is565 = old.GetBitField() == 0x07E0;
+    for (int y = 0; y < Height(); ++y) {
+        const unsigned char* s = old.GetBits(y);
+        unsigned char* d = GetBits(y);
+        for (int x = 0; x < Width(); ++x, d += step) {
+            RGBQUAD c{0, 0, 0, 0};
+            if (oldBits <= 8) {
+                // An index past a short colour table reads as black.
+                const unsigned char i = old.BlindGetPixelIndex(x, y);
+                if (i < entries) c = table[i];
+            } else if (oldBits == 16) {
+                const auto word = static_cast<unsigned short>(s[2 * x] | (s[2 * x + 1] << 8));
+                c = is565 ? __Split16Bit_565(word) : __Split16Bit_555(word);
+            } else {
+                const unsigned char* p = s + std::int64_t{x} * (oldBits / 8);
+                c = RGBQUAD{p[0], p[1], p[2], 0};
+            }
+            d[0] = c.rgbBlue, d[1] = c.rgbGreen, d[2] = c.rgbRed;
+        }
+    }
+    if (bits == 32) SetAlphaChannelValue(255);
+}
+
+bool CKivObjImage::GrayScale() {
+    if (!IsValidImage()) return false;
+    const int bits = ColorBits();
+    const int entries = GetPaletteEntryCount();
+    if (bits == 8 && entries == 256) {
+        // Every index has an entry: map the pixels in place onto the identity ramp.
+        unsigned char grey[256];
+        const RGBQUAD* table = GetPalette();
+        for (int i = 0; i < 256; ++i) {
+            grey[i] = GreyLevel(table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed);
+        }
+        for (int y = 0; y < Height(); ++y) {
+            unsigned char* p = GetBits(y);
+            for (int x = 0; x < Width(); ++x) p[x] = grey[p[x]];
+        }
+        SetGrayPalette();
+        return true;
+    }
+    CKivObjImage out;
+    if (!out.Create(Width(), Height(), 8, 0)) return false;
+    out.SetGrayPalette();
+    unsigned char grey[256] = {};
+    if (bits <= 8) {
+        const RGBQUAD* table = GetPalette();
+        for (int i = 0; i < entries && i < 256; ++i) {
+            grey[i] = GreyLevel(table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed);
+        }
+    }
+    const bool is565 = GetBitField() == 0x07E0;
+    for (int y = 0; y < Height(); ++y) {
+        const unsigned char* s = GetBits(y);
+        unsigned char* d = out.GetBits(y);
+        for (int x = 0; x < Width(); ++x) {
+            if (bits <= 8) {
+                d[x] = grey[BlindGetPixelIndex(x, y)];
+            } else if (bits == 16) {
+                const auto word = static_cast<unsigned short>(s[2 * x] | (s[2 * x + 1] << 8));
+                const RGBQUAD c = is565 ? __Split16Bit_565(word) : __Split16Bit_555(word);
+                d[x] = GreyLevel(c.rgbBlue, c.rgbGreen, c.rgbRed);
+            } else {
+                const unsigned char* p = s + std::int64_t{x} * (bits / 8);
+                d[x] = GreyLevel(p[0], p[1], p[2]);
+            }
+        }
+    }
+    Transfer(out);
+    return true;
+}
+
+}  // namespace KivImageTransform

@@ -1,0 +1,80 @@
+// Global memory blocks: allocations addressed through handles with a lock count.
+#include <cstdlib>
+#include <unordered_set>
+
+#include "KivImageTransform/PlatformMemory.h"
+
+namespace KivPlatform {
+
+namespace {
+
+struct GlobalBlock {
+    void* bytes = nullptr;
+    std::size_t size = 0;
+    unsigned locks = 0;
+};
+
+std::unordered_set<const GlobalBlock*>& LiveBlocks() {
+    static auto* const live = new std::unordered_set<const GlobalBlock*>;
+    return *live;
+}
+
+GlobalBlock* Find(HGLOBAL block) {
+    if (!block) return nullptr;
+    auto& live = LiveBlocks();
+    auto it = live.find(reinterpret_cast<const GlobalBlock*>(block));
+    return it == live.end() ? nullptr : const_cast<GlobalBlock*>(*it);
+}
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
+    auto* b = static_cast<GlobalBlock*>(std::calloc(1, sizeof(GlobalBlock)));
+    if (!b) return nullptr;
+    const std::size_t n = bytes == 0 ? 1 : bytes;
+    b->bytes = (flags & GMEM_ZEROINIT) ? std::calloc(n, 1) : std::malloc(n);
+    b->size = bytes;
+    bool registered = false;
+    if (b->bytes) {
+        try {
+            registered = LiveBlocks().insert(b).second;
+        } catch (...) {
+        }
+    }
+    if (!registered) {
+        std::free(b->bytes);
+        std::free(b);
+        return nullptr;
+    }
+    return reinterpret_cast<HGLOBAL>(b);
+}
+
+void* GlobalLock(HGLOBAL block) {
+    GlobalBlock* b = Find(block);
+    if (!b) return nullptr;
+    ++b->locks;
+    return b->bytes;
+}
+
+BOOL GlobalUnlock(HGLOBAL block) {
+    GlobalBlock* b = Find(block);
+    if (!b || b->locks == 0) return FALSE;
+    --b->locks;
+    return b->locks != 0 ? TRUE : FALSE;
+}
+
+HGLOBAL GlobalFree(HGLOBAL block) {
+    GlobalBlock* b = Find(block);
+    if (!b) return block;
+    LiveBlocks().erase(b);
+    std::free(b->bytes);
+    std::free(b);
+    return nullptr;
+}
+
+std::size_t GlobalSize(HGLOBAL block) {
+    const GlobalBlock* b = Find(block);
+    return b ? b->size : 0;
+}
+
+}  // namespace KivPlatform

@@ -1,0 +1,109 @@
+// 4-connected growth from a seed with an explicit point stack and a one-bit visited
+// set, shared by the flood fills and the magic wand. Neighbours are visited in the
+// order (x, y + 1), (x + 1, y), (x, y - 1), (x - 1, y).
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace KivImageTransform::dib32 {
+
+// What the growth does with a neighbour.
+enum class Visit {
+    Leave,   // not pushed and not marked: it can still be reached from elsewhere
+    Reject,  // marked visited, not pushed
+    Push,    // marked visited and pushed
+};
+
+class PointStack {
+public:
+    PointStack() = default;
+    PointStack(const PointStack&) = delete;
+    PointStack& operator=(const PointStack&) = delete;
+    ~PointStack() { std::free(m_points); }
+
+    bool Push(int x, int y) {
+        if (m_size == m_capacity && !Grow()) return false;
+        m_points[m_size++] = Point{x, y};
+        return true;
+    }
+    bool Pop(int& x, int& y) {
+        if (m_size == 0) return false;
+        --m_size;
+        x = m_points[m_size].x;
+        y = m_points[m_size].y;
+        return true;
+    }
+
+private:
+    struct Point {
+        int x, y;
+    };
+    // Starts with room for 100 points and doubles, so deep fills stay linear.
+    bool Grow() {
+        const std::size_t cap = m_capacity ? m_capacity * 2 : 100;
+        void* p = std::realloc(m_points, cap * sizeof(Point));
+        if (!p) return false;
+        m_points = static_cast<Point*>(p);
+        m_capacity = cap;
+        return true;
+    }
+    Point* m_points = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+class VisitedBits {
+public:
+    bool Init(int width, int height) {
+        m_width = width;
+        const std::uint64_t bits = std::uint64_t(width) * std::uint64_t(height);
+        m_words = static_cast<std::uint64_t*>(std::calloc(static_cast<std::size_t>((bits + 63) / 64) + 1, 8));
+        return m_words != nullptr;
+    }
+    VisitedBits() = default;
+    VisitedBits(const VisitedBits&) = delete;
+    VisitedBits& operator=(const VisitedBits&) = delete;
+    ~VisitedBits() { std::free(m_words); }
+
+    bool Test(int x, int y) const {
+        const std::uint64_t i = std::uint64_t(y) * m_width + x;
+        return (m_words[i >> 6] >> (i & 63)) & 1;
+    }
+    void Mark(int x, int y) {
+        const std::uint64_t i = std::uint64_t(y) * m_width + x;
+        m_words[i >> 6] |= std::uint64_t{1} << (i & 63);
+    }
+
+private:
+    std::uint64_t* m_words = nullptr;
+    int m_width = 0;
+};
+
+// Grows from (sx, sy), which must lie inside width x height. visit(x, y) classifies
+// a neighbour; take(x, y) is called for every popped point, the seed first. Returns
+// false when memory runs out (points taken so far stay taken).
+template <class VisitFn, class TakeFn>
+bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
+    VisitedBits seen;
+    PointStack stack;
+    if (!seen.Init(width, height) || !stack.Push(sx, sy)) return false;
+    seen.Mark(sx, sy);
+    int x, y;
+    while (stack.Pop(x, y)) {
+        take(x, y);
+        const int nx[4] = {x, x + 1, x, x - 1}, ny[4] = {y + 1, y, y - 1, y};
+        for (int i = 0; i < 4; ++i) {
+            const int px = nx[i], py = ny[i];
+            if (px < 0 || py < 0 || px >= width || py >= height || seen.Test(px, py)) continue;
+            const Visit v = visit(px, py);
+            if (v == Visit::Leave) continue;
+            seen.Mark(px, py);
+            if (v == Visit::Push && !stack.Push(px, py)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace KivImageTransform::dib32

@@ -10,3 +10,6 @@
 #include "ObjImage.h"
 #include "PixelProcess.h"
 #include "Platform.h"
+#include "FiltersTone.h"
+#include "Random.h"
+#include "FiltersGeometry.h"

@@ -125,11 +125,8 @@ void CDIB32::BitBlt8BitsDIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEAD
 
 void CDIB32::CombineBlock(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,
                           unsigned char t) {
-    ForEachPixel(dst, dstOrg, src, srcOrg, [t](unsigned char* d, const unsigned char* s) {
-        const unsigned e = s[3] > t ? s[3] - t : 0;
-        if (e == 0 && d[3] != 0) return;  // s = 0 reproduces the pixel exactly
-        OverPixel(d, s[0], s[1], s[2], e);
-    });
+    ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg),
+               [t](unsigned char* d, unsigned char* s, int n) { OverRow(d, s, n, t); });
 }
 
 void CDIB32::CopyBlock(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg) {

@@ -63,6 +63,9 @@ void ForEachPixel(const Layer& l, PixelFn fn) {
     }
 }
 
+// The fill blend over pixels of the match alpha, as a table.
+OverTable TableFor(const Matcher& m, const Colour& c, unsigned s) { return OverTable(m.alpha, c.b, c.g, c.r, s); }
+
 bool SeedInside(const Layer& l, const POINT& seed) { return l.Contains(seed.x, seed.y); }
 
 unsigned char* Pixel(const Layer& l, int x, int y) { return l.Row(y) + 4 * static_cast<std::int64_t>(x); }
@@ -72,9 +75,9 @@ unsigned char* Pixel(const Layer& l, int x, int y) { return l.Row(y) + 4 * stati
 int CDIB32::ExtFill32BitsDIB(BITMAPINFOHEADER* dib, unsigned long match, unsigned long fill, unsigned char alpha,
                              int tolerance) {
     const Matcher matches(match, tolerance);
-    const Colour colour(fill);
+    const OverTable blend = TableFor(matches, Colour(fill), alpha);
     ForEachPixel(MakeLayer(dib), [&](unsigned char* p, int, int) {
-        if (matches(p)) colour.Over(p, alpha);
+        if (matches(p)) blend.Apply(p);
     });
     return 1;
 }
@@ -98,12 +101,14 @@ int CDIB32::ExtFillConnectedPixels(BITMAPINFOHEADER* dib, unsigned long match, u
     if (bound) *bound = RECT{seed.x, seed.y, seed.x + 1, seed.y + 1};
     const Matcher matches(match, tolerance);
     const Colour colour(fill);
+    const OverTable blend = TableFor(matches, colour, alpha);
     const bool ok = Flood(
         l.width, l.height, seed.x, seed.y,
         [&](int x, int y) { return matches(Pixel(l, x, y)) ? Visit::Push : Visit::Reject; },
         [&](int x, int y) {
             unsigned char* p = Pixel(l, x, y);
             if (erase) p[3] = 0;
+            else if (p[3] == matches.alpha) blend.Apply(p);  // every pushed pixel; the seed may differ
             else colour.Over(p, alpha);
             if (bound) {
                 bound->left = std::min<LONG>(bound->left, x), bound->top = std::min<LONG>(bound->top, y);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 namespace KivImageTransform::dib32 {
 
@@ -90,18 +89,20 @@ bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
     PointStack stack;
     if (!seen.Init(width, height) || !stack.Push(sx, sy)) return false;
     seen.Mark(sx, sy);
+    const auto step = [&](int px, int py) {
+        if (seen.Test(px, py)) return true;
+        const Visit v = visit(px, py);
+        if (v == Visit::Leave) return true;
+        seen.Mark(px, py);
+        return v != Visit::Push || stack.Push(px, py);
+    };
     int x, y;
     while (stack.Pop(x, y)) {
         take(x, y);
-        const int nx[4] = {x, x + 1, x, x - 1}, ny[4] = {y + 1, y, y - 1, y};
-        for (int i = 0; i < 4; ++i) {
-            const int px = nx[i], py = ny[i];
-            if (px < 0 || py < 0 || px >= width || py >= height || seen.Test(px, py)) continue;
-            const Visit v = visit(px, py);
-            if (v == Visit::Leave) continue;
-            seen.Mark(px, py);
-            if (v == Visit::Push && !stack.Push(px, py)) return false;
-        }
+        if (y + 1 < height && !step(x, y + 1)) return false;
+        if (x + 1 < width && !step(x + 1, y)) return false;
+        if (y > 0 && !step(x, y - 1)) return false;
+        if (x > 0 && !step(x - 1, y)) return false;
     }
     return true;
 }

@@ -299,3 +299,26 @@ TEST(WholeBitmapAlpha, ReduceAndSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every pair of destination and source alphas, with colours that change along the
+// row, through the vector and the scalar paths of the combine.
+TEST(CombineBlockExhaustive, EveryAlphaPair) {
+    DibPtr d = New32(256, 256), s = New32(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const auto c = static_cast<unsigned char>((x * 7 + y * 3) & 255);
+            Set(d.get(), x, y, {c, static_cast<unsigned char>(255 - c), 255, static_cast<unsigned char>(y)});
+            Set(s.get(), x, y, {static_cast<unsigned char>(255 - c), 0, c, static_cast<unsigned char>(x)});
+        }
+    DibPtr before = New32(256, 256);
+    std::memcpy(Row(before.get(), 255, 0), Row(d.get(), 255, 0), 256 * 256 * 4);
+    POINT o{0, 0}, so{0, 0};
+    CDIB32::CombineBlock(d.get(), o, s.get(), so, 0);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            ASSERT_EQ(Get(d.get(), x, y), RefCombine(Get(before.get(), x, y), Get(s.get(), x, y), 0)) << x << "," << y;
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -92,7 +93,8 @@ struct OverTable {
             for (unsigned v = 0; v < 256; ++v) lut[c][v] = OverValue(ad, s, v, f[c], alpha);
     }
     void Apply(unsigned char* p) const {
-        p[0] = lut[0][p[0]], p[1] = lut[1][p[1]], p[2] = lut[2][p[2]], p[3] = alpha;
+        const unsigned char out[4] = {lut[0][p[0]], lut[1][p[1]], lut[2][p[2]], alpha};
+        std::memcpy(p, out, 4);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "BitmapCreator.h"
 #include "DIB32.h"
 #include "Frames.h"
+#include "Gradients.h"
 #include "HostClasses.h"
 #include "ObjImage.h"
 #include "PixelProcess.h"

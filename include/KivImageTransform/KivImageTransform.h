@@ -13,4 +13,5 @@
 #include "Platform.h"
 #include "FiltersTone.h"
 #include "Random.h"
+#include "ShadowBuilder.h"
 #include "FiltersGeometry.h"

@@ -3,6 +3,7 @@
 // 2x stretch (against a copy of its target), a flood fill over the whole bitmap and
 // the magic wand of a 1024 x 1024 area (against a copy of that area).
 #include <cstring>
+#include <utility>
 
 #include "BenchSupport.h"
 
@@ -79,6 +80,25 @@ void BM_FloodFillWhole(benchmark::State& state) {
     }
 }
 
+// A 1024 x 1024 area of one colour inside a 4096 x 4096 bitmap of another.
+void BM_MagicWandArea(benchmark::State& state) {
+    CKivObjImage image = MakeImage(kSize, kSize, 32);
+    for (int y = 0; y < kWand; ++y) {
+        unsigned char* row = image.GetBits(1000, 1000 + y);
+        for (int x = 0; x < kWand; ++x) row[4 * x] = 40, row[4 * x + 1] = 80, row[4 * x + 2] = 120, row[4 * x + 3] = 255;
+    }
+    // The border of the area differs from it by more than the tolerance.
+    for (int i = -1; i <= kWand; ++i)
+        for (const auto& [x, y] : {std::pair{999 + 0, 1000 + i}, std::pair{1000 + kWand, 1000 + i},
+                                   std::pair{1000 + i, 999}, std::pair{1000 + i, 1000 + kWand}})
+            std::memset(image.GetBits(x, y), 0, 4);
+    for (auto _ : state) {
+        HRGN rgn = CDIB32::MagicWandRegion(image.GetImageBits(), POINT{1500, 1500}, 8);
+        benchmark::DoNotOptimize(rgn);
+        DeleteObject(rgn);
+    }
+}
+
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BitBlt32DIBMMX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix32BitsDIBMMX)->Unit(benchmark::kMillisecond);
@@ -86,5 +106,6 @@ BENCHMARK(BM_CombineBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stretch32DIBMMX_2x)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopyWandArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MagicWandArea)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -30,6 +30,18 @@ BITMAPINFOHEADER* NewUnion(const Area& u, BITMAPINFOHEADER** out, POINT* outOrg)
     return dib;
 }
 
+// Creates the union and paints the inputs into it at `uo`, the union's corner.
+template <class PaintFn>
+int MakeUnion(const Area& u, BITMAPINFOHEADER** out, POINT* outOrg, PaintFn paint) {
+    BITMAPINFOHEADER* dib = NewUnion(u, out, outOrg);
+    if (!dib) return 0;
+    POINT uo{u.left, u.top};
+    paint(dib, uo);
+    return 1;
+}
+
+Area LayerArea(BITMAPINFOHEADER* dib, const POINT& org) { return Placed(MakeLayer(dib, org)); }
+
 // Fills the part of the layer inside the area (plane coordinates) with one pixel.
 void FillArea(const Layer& l, const Area& a, const unsigned char px[4]) {
     const Area c = Intersect(Placed(l), a);
@@ -56,59 +68,47 @@ void CopyCovered(BITMAPINFOHEADER* dst, const POINT& dOrg, BITMAPINFOHEADER* src
 
 int CDIB32::CombineDIBs(BITMAPINFOHEADER* dib1, POINT& org1, unsigned char t1, BITMAPINFOHEADER* dib2, POINT& org2,
                         unsigned char t2, BITMAPINFOHEADER** out, POINT* outOrg) {
-    const Area u = Cover(Placed(MakeLayer(dib1, org1)), Placed(MakeLayer(dib2, org2)));
-    BITMAPINFOHEADER* dib = NewUnion(u, out, outOrg);
-    if (!dib) return 0;
-    POINT uo{u.left, u.top};
-    CopyBlock(dib, uo, dib1, org1, t1);  // the lower layer with alpha A1 - t1
-    CombineBlock(dib, uo, dib2, org2, t2);
-    return 1;
+    return MakeUnion(Cover(LayerArea(dib1, org1), LayerArea(dib2, org2)), out, outOrg,
+                     [&](BITMAPINFOHEADER* dib, POINT& uo) {
+                         CopyBlock(dib, uo, dib1, org1, t1);  // the lower layer with alpha A1 - t1
+                         CombineBlock(dib, uo, dib2, org2, t2);
+                     });
 }
 
 int CDIB32::Merge32BitsDIB(BITMAPINFOHEADER* dib1, POINT& org1, BITMAPINFOHEADER* dib2, POINT& org2,
                            BITMAPINFOHEADER** out, POINT* outOrg) {
-    const Area u = Cover(Placed(MakeLayer(dib1, org1)), Placed(MakeLayer(dib2, org2)));
-    BITMAPINFOHEADER* dib = NewUnion(u, out, outOrg);
-    if (!dib) return 0;
-    POINT uo{u.left, u.top};
-    CopyBlock(dib, uo, dib1, org1);
-    CopyCovered(dib, uo, dib2, org2, false);
-    return 1;
+    return MakeUnion(Cover(LayerArea(dib1, org1), LayerArea(dib2, org2)), out, outOrg,
+                     [&](BITMAPINFOHEADER* dib, POINT& uo) {
+                         CopyBlock(dib, uo, dib1, org1);
+                         CopyCovered(dib, uo, dib2, org2, false);
+                     });
 }
 
 int CDIB32::Merge32BitsDIB(BITMAPINFOHEADER* src, POINT& org, const RECT& rc, BITMAPINFOHEADER** out,
                            POINT* outOrg) {
-    const Area u = Cover(Placed(MakeLayer(src, org)), RectArea(rc));
-    BITMAPINFOHEADER* dib = NewUnion(u, out, outOrg);
-    if (!dib) return 0;
-    POINT uo{u.left, u.top};
-    CopyBlock(dib, uo, src, org);
-    const unsigned char clear[4] = {0, 0, 0, 0};
-    FillArea(MakeLayer(dib, uo), RectArea(rc), clear);
-    return 1;
+    return MakeUnion(Cover(LayerArea(src, org), RectArea(rc)), out, outOrg, [&](BITMAPINFOHEADER* dib, POINT& uo) {
+        CopyBlock(dib, uo, src, org);
+        const unsigned char clear[4] = {0, 0, 0, 0};
+        FillArea(MakeLayer(dib, uo), RectArea(rc), clear);
+    });
 }
 
 int CDIB32::Merge32BitsDIB(BITMAPINFOHEADER* src, POINT& org, unsigned long colour, const RECT& rc,
                            BITMAPINFOHEADER** out, POINT* outOrg) {
-    const Area u = Cover(Placed(MakeLayer(src, org)), RectArea(rc));
-    BITMAPINFOHEADER* dib = NewUnion(u, out, outOrg);
-    if (!dib) return 0;
-    POINT uo{u.left, u.top};
-    const unsigned char px[4] = {GetBValue(colour), GetGValue(colour), GetRValue(colour), 255};
-    FillArea(MakeLayer(dib, uo), RectArea(rc), px);
-    CopyBlock(dib, uo, src, org);
-    return 1;
+    return MakeUnion(Cover(LayerArea(src, org), RectArea(rc)), out, outOrg, [&](BITMAPINFOHEADER* dib, POINT& uo) {
+        const unsigned char px[4] = {GetBValue(colour), GetGValue(colour), GetRValue(colour), 255};
+        FillArea(MakeLayer(dib, uo), RectArea(rc), px);
+        CopyBlock(dib, uo, src, org);
+    });
 }
 
 int CDIB32::Merge32DIBs(BITMAPINFOHEADER* dib1, POINT& org1, BITMAPINFOHEADER* dib2, POINT& org2,
                         BITMAPINFOHEADER** out, POINT* outOrg) {
-    const Area u = Cover(Placed(MakeLayer(dib1, org1)), Placed(MakeLayer(dib2, org2)));
-    BITMAPINFOHEADER* dib = NewUnion(u, out, outOrg);
-    if (!dib) return 0;
-    POINT uo{u.left, u.top};
-    CopyCovered(dib, uo, dib1, org1, true);
-    CopyCovered(dib, uo, dib2, org2, true);
-    return 1;
+    return MakeUnion(Cover(LayerArea(dib1, org1), LayerArea(dib2, org2)), out, outOrg,
+                     [&](BITMAPINFOHEADER* dib, POINT& uo) {
+                         CopyCovered(dib, uo, dib1, org1, true);
+                         CopyCovered(dib, uo, dib2, org2, true);
+                     });
 }
 
 }  // namespace KivImageTransform

@@ -122,40 +122,45 @@ POINT ClampedSeed(const Layer& l, POINT seed) {
 
 const unsigned char* PixelAt(const Layer& l, int x, int y) { return l.Row(y) + 4 * std::int64_t{x}; }
 
-}  // namespace
-
-HRGN CDIB32::MagicWandRegion(BITMAPINFOHEADER* dib, POINT seed, int tolerance) {
+// Runs collect(layer, seed, rule, builder) for the clamped seed and returns the
+// region built, or null for a null bitmap or when memory runs out.
+template <class CollectFn>
+HRGN Wand(BITMAPINFOHEADER* dib, POINT seed, int tolerance, CollectFn collect) {
     if (!dib) return nullptr;
     const Layer l = MakeLayer(dib);
     const POINT s = ClampedSeed(l, seed);
     const WandRule member(PixelAt(l, s.x, s.y), tolerance);
     RegionBuilder region;
     if (!region.Ok()) return nullptr;
-    const bool grown = Flood(
-        l.width, l.height, s.x, s.y,
-        [&](int x, int y) { return member(PixelAt(l, x, y)) ? Visit::Push : Visit::Reject; },
-        [&](int x, int y) { region.AddPixel(x, y); });
+    const bool complete = collect(l, s, member, region);
     HRGN r = region.Finish();
-    if (!grown && r) {
+    if (!complete && r) {
         DeleteObject(r);
         return nullptr;
     }
     return r;
 }
 
+}  // namespace
+
+HRGN CDIB32::MagicWandRegion(BITMAPINFOHEADER* dib, POINT seed, int tolerance) {
+    return Wand(dib, seed, tolerance, [](const Layer& l, POINT s, const WandRule& member, RegionBuilder& region) {
+        return Flood(
+            l.width, l.height, s.x, s.y,
+            [&](int x, int y) { return member(PixelAt(l, x, y)) ? Visit::Push : Visit::Reject; },
+            [&](int x, int y) { region.AddPixel(x, y); });
+    });
+}
+
 HRGN CDIB32::MagicWandRegion2(BITMAPINFOHEADER* dib, POINT seed, int tolerance) {
-    if (!dib) return nullptr;
-    const Layer l = MakeLayer(dib);
-    const POINT s = ClampedSeed(l, seed);
-    const WandRule member(PixelAt(l, s.x, s.y), tolerance);
-    RegionBuilder region;
-    if (!region.Ok()) return nullptr;
-    for (int y = 0; y < l.height; ++y) {
-        const unsigned char* p = l.Row(y);
-        for (int x = 0; x < l.width; ++x, p += 4)
-            if (member(p)) region.AddPixel(x, y);
-    }
-    return region.Finish();
+    return Wand(dib, seed, tolerance, [](const Layer& l, POINT, const WandRule& member, RegionBuilder& region) {
+        for (int y = 0; y < l.height; ++y) {
+            const unsigned char* p = l.Row(y);
+            for (int x = 0; x < l.width; ++x, p += 4)
+                if (member(p)) region.AddPixel(x, y);
+        }
+        return true;
+    });
 }
 
 void CDIB32::Fill32DIBOpacityArea(BITMAPINFOHEADER* dib, HRGN rgn, unsigned char alpha) {

@@ -1,7 +1,8 @@
 // The compositing toolkit on 4096 x 4096 32-bit bitmaps, each figure next to a
 // plain copy of the same pixels: blits and blends of a half-transparent source, the
 // 2x stretch (against a copy of its target), a flood fill over the whole bitmap and
-// the magic wand of a 1024 x 1024 area (against a copy of that area).
+// the magic wand of a 1024 x 1024 area (against a copy of that area, alone and in
+// place inside the large bitmaps).
 #include <cstring>
 #include <utility>
 
@@ -45,6 +46,15 @@ void PlainCopy(benchmark::State& state, int size) {
     }
 }
 void BM_PlainCopy(benchmark::State& state) { PlainCopy(state, kSize); }
+
+// The wand's area copied row by row between two 4096 x 4096 bitmaps.
+void BM_PlainCopyWandAreaInPlace(benchmark::State& state) {
+    CKivObjImage src = MakeImage(kSize, kSize, 32), dst(kSize, kSize, 32);
+    for (auto _ : state) {
+        for (int y = 1000; y < 1000 + kWand; ++y) std::memcpy(dst.GetBits(1000, y), src.GetBits(1000, y), 4 * kWand);
+        benchmark::ClobberMemory();
+    }
+}
 void BM_PlainCopyWandArea(benchmark::State& state) { PlainCopy(state, kWand); }
 
 using Blit = void (*)(BITMAPINFOHEADER*, POINT&, BITMAPINFOHEADER*, POINT&, unsigned char);
@@ -106,6 +116,7 @@ BENCHMARK(BM_CombineBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stretch32DIBMMX_2x)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopyWandArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopyWandAreaInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MagicWandArea)->Unit(benchmark::kMillisecond);
 
 }  // namespace

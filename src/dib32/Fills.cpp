@@ -66,18 +66,6 @@ void ForEachPixel(const Layer& l, PixelFn fn) {
 // The fill blend over pixels of the match alpha, as a table.
 OverTable TableFor(const Matcher& m, const Colour& c, unsigned s) { return OverTable(m.alpha, c.b, c.g, c.r, s); }
 
-// The pixel and its upper and lower neighbours, fetched ahead of their use.
-void PrefetchAround(const Layer& l, int x, int y) {
-#if defined(__GNUC__)
-    const unsigned char* p = l.Row(y) + 4 * std::int64_t{x};
-    __builtin_prefetch(p, 1);
-    if (y > 0) __builtin_prefetch(p + l.stride);
-    if (y + 1 < l.height) __builtin_prefetch(p - l.stride);
-#else
-    (void)l, (void)x, (void)y;
-#endif
-}
-
 bool SeedInside(const Layer& l, const POINT& seed) { return l.Contains(seed.x, seed.y); }
 
 unsigned char* Pixel(const Layer& l, int x, int y) { return l.Row(y) + 4 * static_cast<std::int64_t>(x); }
@@ -126,8 +114,7 @@ int CDIB32::ExtFillConnectedPixels(BITMAPINFOHEADER* dib, unsigned long match, u
                 bound->left = std::min<LONG>(bound->left, x), bound->top = std::min<LONG>(bound->top, y);
                 bound->right = std::max<LONG>(bound->right, x + 1), bound->bottom = std::max<LONG>(bound->bottom, y + 1);
             }
-        },
-        [&](int x, int y) { PrefetchAround(l, x, y); });
+        });
     return ok ? 1 : 0;
 }
 

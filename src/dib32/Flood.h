@@ -32,12 +32,6 @@ public:
         m_points[m_size++] = (Word(y) << kShift) | Word(x);
         return true;
     }
-    // The point that the next Pop returns; false when the stack is empty.
-    bool Peek(int& x, int& y) const {
-        if (m_size == 0) return false;
-        Unpack(m_points[m_size - 1], x, y);
-        return true;
-    }
     bool Pop(int& x, int& y) {
         if (m_size == 0) return false;
         Unpack(m_points[--m_size], x, y);
@@ -90,45 +84,60 @@ private:
     int m_width = 0;
 };
 
-// Grows from (sx, sy), which must lie inside width x height. visit(x, y) classifies
-// a neighbour; take(x, y) is called for every popped point, the seed first. Returns
-// false when memory runs out (points taken so far stay taken).
-template <class Word, class VisitFn, class TakeFn, class HintFn>
-bool FloodWith(int width, int height, int sx, int sy, VisitFn& visit, TakeFn& take, HintFn& hint) {
+// Grows from (sx, sy), which must lie inside width x height, over the 4-connected
+// points that visit(x, y) classifies as Push; take(x, y) is called once for the seed
+// (which is not classified) and once for every such point. Returns false when
+// memory runs out (points taken so far stay taken).
+//
+// The growth works on row spans: a popped point is widened to the run of points
+// left and right of it, and the rows above and below the run get one stacked point
+// per run of candidates. Every point is classified at most once after it is taken
+// (the visited bit), so the set of taken points is the 4-connected component, the
+// same as growing pixel by pixel, with sequential memory access.
+template <class Word, class VisitFn, class TakeFn>
+bool FloodWith(int width, int height, int sx, int sy, VisitFn& visit, TakeFn& take) {
     VisitedBits seen;
     PointStack<Word> stack;
     if (!seen.Init(width, height) || !stack.Push(sx, sy)) return false;
-    seen.Mark(sx, sy);
-    const auto step = [&](int px, int py) {
-        if (seen.Test(px, py)) return true;
-        const Visit v = visit(px, py);
-        if (v == Visit::Leave) return true;
-        seen.Mark(px, py);
-        return v != Visit::Push || stack.Push(px, py);
+    // True for an unvisited Push point; Reject points are marked so that they are
+    // not classified again, Leave points stay unmarked.
+    const auto open = [&](int x, int y) {
+        if (seen.Test(x, y)) return false;
+        const Visit v = visit(x, y);
+        if (v == Visit::Reject) seen.Mark(x, y);
+        return v == Visit::Push;
     };
+    const auto fill = [&](int x, int y) {
+        seen.Mark(x, y);
+        take(x, y);
+    };
+    fill(sx, sy);
     int x, y;
     while (stack.Pop(x, y)) {
-        int nx, ny;
-        if (stack.Peek(nx, ny)) hint(nx, ny);
-        take(x, y);
-        if (y + 1 < height && !step(x, y + 1)) return false;
-        if (x + 1 < width && !step(x + 1, y)) return false;
-        if (y > 0 && !step(x, y - 1)) return false;
-        if (x > 0 && !step(x - 1, y)) return false;
+        if (!(x == sx && y == sy)) {
+            if (seen.Test(x, y)) continue;  // taken by a span since it was stacked
+            fill(x, y);
+        }
+        int left = x, right = x;
+        while (left > 0 && open(left - 1, y)) fill(--left, y);
+        while (right + 1 < width && open(right + 1, y)) fill(++right, y);
+        for (const int row : {y + 1, y - 1}) {
+            if (row < 0 || row >= height) continue;
+            bool inRun = false;
+            for (int i = left; i <= right; ++i) {
+                const bool o = open(i, row);
+                if (o && !inRun && !stack.Push(i, row)) return false;
+                inRun = o;
+            }
+        }
     }
     return true;
 }
 
-struct NoHint {
-    void operator()(int, int) const {}
-};
-
-// hint(x, y) is told the point that will be popped next, so that its bytes can be
-// fetched while the current one is handled.
-template <class VisitFn, class TakeFn, class HintFn = NoHint>
-bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take, HintFn hint = {}) {
-    if (width <= 65536 && height <= 65536) return FloodWith<std::uint32_t>(width, height, sx, sy, visit, take, hint);
-    return FloodWith<std::uint64_t>(width, height, sx, sy, visit, take, hint);
+template <class VisitFn, class TakeFn>
+bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
+    if (width <= 65536 && height <= 65536) return FloodWith<std::uint32_t>(width, height, sx, sy, visit, take);
+    return FloodWith<std::uint64_t>(width, height, sx, sy, visit, take);
 }
 
 }  // namespace KivImageTransform::dib32

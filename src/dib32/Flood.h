@@ -15,44 +15,40 @@ enum class Visit {
     Push,    // marked visited and pushed
 };
 
-// Points packed as y << S | x in a word of type Word (16-bit halves for bitmaps of
-// up to 65536 pixels a side, which halves the traffic of deep fills).
-template <class Word>
-class PointStack {
+// A run of taken points x0 ... x1 of row y.
+struct Span {
+    int x0, x1, y;
+};
+
+class SpanStack {
 public:
-    static constexpr int kShift = sizeof(Word) * 4;
+    SpanStack() = default;
+    SpanStack(const SpanStack&) = delete;
+    SpanStack& operator=(const SpanStack&) = delete;
+    ~SpanStack() { std::free(m_spans); }
 
-    PointStack() = default;
-    PointStack(const PointStack&) = delete;
-    PointStack& operator=(const PointStack&) = delete;
-    ~PointStack() { std::free(m_points); }
-
-    bool Push(int x, int y) {
+    bool Push(const Span& s) {
         if (m_size == m_capacity && !Grow()) return false;
-        m_points[m_size++] = (Word(y) << kShift) | Word(x);
+        m_spans[m_size++] = s;
         return true;
     }
-    bool Pop(int& x, int& y) {
+    bool Pop(Span& s) {
         if (m_size == 0) return false;
-        Unpack(m_points[--m_size], x, y);
+        s = m_spans[--m_size];
         return true;
     }
 
 private:
-    static void Unpack(Word w, int& x, int& y) {
-        x = static_cast<int>(w & ((Word(1) << kShift) - 1));
-        y = static_cast<int>(w >> kShift);
-    }
-    // Starts with room for 100 points and doubles, so deep fills stay linear.
+    // Starts with room for 100 spans and doubles.
     bool Grow() {
         const std::size_t cap = m_capacity ? m_capacity * 2 : 100;
-        void* p = std::realloc(m_points, cap * sizeof(Word));
+        void* p = std::realloc(m_spans, cap * sizeof(Span));
         if (!p) return false;
-        m_points = static_cast<Word*>(p);
+        m_spans = static_cast<Span*>(p);
         m_capacity = cap;
         return true;
     }
-    Word* m_points = nullptr;
+    Span* m_spans = nullptr;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
 };
@@ -89,16 +85,16 @@ private:
 // (which is not classified) and once for every such point. Returns false when
 // memory runs out (points taken so far stay taken).
 //
-// The growth works on row spans: a popped point is widened to the run of points
-// left and right of it, and the rows above and below the run get one stacked point
-// per run of candidates. Every point is classified at most once after it is taken
-// (the visited bit), so the set of taken points is the 4-connected component, the
-// same as growing pixel by pixel, with sequential memory access.
-template <class Word, class VisitFn, class TakeFn>
-bool FloodWith(int width, int height, int sx, int sy, VisitFn& visit, TakeFn& take) {
+// The growth works on row spans: a popped span is widened by the points left and
+// right of it, and each run of Push points found in the rows above and below it is
+// taken and stacked as a new span. Every point is classified at most once after it
+// is taken (the visited bit), so the set of taken points is the 4-connected
+// component, the same as growing point by point, with sequential memory access.
+template <class VisitFn, class TakeFn>
+bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
     VisitedBits seen;
-    PointStack<Word> stack;
-    if (!seen.Init(width, height) || !stack.Push(sx, sy)) return false;
+    SpanStack stack;
+    if (!seen.Init(width, height) || !stack.Push(Span{sx, sx, sy})) return false;
     // True for an unvisited Push point; Reject points are marked so that they are
     // not classified again, Leave points stay unmarked.
     const auto open = [&](int x, int y) {
@@ -112,32 +108,23 @@ bool FloodWith(int width, int height, int sx, int sy, VisitFn& visit, TakeFn& ta
         take(x, y);
     };
     fill(sx, sy);
-    int x, y;
-    while (stack.Pop(x, y)) {
-        if (!(x == sx && y == sy)) {
-            if (seen.Test(x, y)) continue;  // taken by a span since it was stacked
-            fill(x, y);
-        }
-        int left = x, right = x;
-        while (left > 0 && open(left - 1, y)) fill(--left, y);
-        while (right + 1 < width && open(right + 1, y)) fill(++right, y);
-        for (const int row : {y + 1, y - 1}) {
+    Span s;
+    while (stack.Pop(s)) {
+        int left = s.x0, right = s.x1;
+        while (left > 0 && open(left - 1, s.y)) fill(--left, s.y);
+        while (right + 1 < width && open(right + 1, s.y)) fill(++right, s.y);
+        for (const int row : {s.y + 1, s.y - 1}) {
             if (row < 0 || row >= height) continue;
-            bool inRun = false;
             for (int i = left; i <= right; ++i) {
-                const bool o = open(i, row);
-                if (o && !inRun && !stack.Push(i, row)) return false;
-                inRun = o;
+                if (!open(i, row)) continue;
+                const int start = i;
+                fill(i, row);
+                while (i + 1 <= right && open(i + 1, row)) fill(++i, row);
+                if (!stack.Push(Span{start, i, row})) return false;
             }
         }
     }
     return true;
-}
-
-template <class VisitFn, class TakeFn>
-bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
-    if (width <= 65536 && height <= 65536) return FloodWith<std::uint32_t>(width, height, sx, sy, visit, take);
-    return FloodWith<std::uint64_t>(width, height, sx, sy, visit, take);
 }
 
 }  // namespace KivImageTransform::dib32

@@ -39,10 +39,6 @@ public:
         Commit();
         m_run = RECT{x, y, x + 1, y + 1};
         m_pending = true;
-        m_bound = m_any ? RECT{std::min<LONG>(m_bound.left, x), std::min<LONG>(m_bound.top, y),
-                               std::max<LONG>(m_bound.right, x + 1), std::max<LONG>(m_bound.bottom, y + 1)}
-                        : m_run;
-        m_any = true;
     }
 
     // The region of everything added, handed to the caller; null on failure.
@@ -62,19 +58,24 @@ private:
     // continues it.
     bool Extends(int x, int y) {
         RECT& r = m_run;
-        const bool row = r.bottom - r.top == 1 && y == r.top && (x == r.right || x == r.left - 1);
-        const bool col = r.right - r.left == 1 && x == r.left && (y == r.bottom || y == r.top - 1);
-        if (!row && !col) return false;
-        if (row) r.left = std::min<LONG>(r.left, x), r.right = std::max<LONG>(r.right, x + 1);
-        else r.top = std::min<LONG>(r.top, y), r.bottom = std::max<LONG>(r.bottom, y + 1);
-        m_bound = RECT{std::min(m_bound.left, r.left), std::min(m_bound.top, r.top), std::max(m_bound.right, r.right),
-                       std::max(m_bound.bottom, r.bottom)};
-        return true;
+        if (y == r.top && r.bottom - r.top == 1) {
+            if (x == r.right) return ++r.right, true;
+            if (x == r.left - 1) return --r.left, true;
+        }
+        if (x == r.left && r.right - r.left == 1) {
+            if (y == r.bottom) return ++r.bottom, true;
+            if (y == r.top - 1) return --r.top, true;
+        }
+        return false;
     }
 
     void Commit() {
         if (!m_pending || !Ok()) return;
         m_pending = false;
+        m_bound = m_any ? RECT{std::min(m_bound.left, m_run.left), std::min(m_bound.top, m_run.top),
+                               std::max(m_bound.right, m_run.right), std::max(m_bound.bottom, m_run.bottom)}
+                        : m_run;
+        m_any = true;
         if (m_count == kBatchRects) Flush();
         m_count = CDIB32::AddRect(Rects(), m_count, m_run);
     }

@@ -1,11 +1,13 @@
 // Colour-matched fills, flood fills and fills of transparent pixels.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "KivImageTransform/DIB32.h"
 #include "dib32/Flood.h"
 #include "dib32/OverRule.h"
 #include "dib32/Placement.h"
+#include "dib32/ToleranceBox.h"
 
 namespace KivImageTransform {
 
@@ -15,19 +17,13 @@ namespace {
 
 // A pixel matches when its alpha equals the match alpha and each colour lies
 // within the tolerance of the match colour (0xAARRGGBB).
-struct Matcher {
-    int lo[3], hi[3];
+struct Matcher : ToleranceBox {
     unsigned alpha;
-    Matcher(unsigned long match, int tolerance) : alpha((match >> 24) & 0xFF) {
-        for (int c = 0; c < 3; ++c) {
-            const int v = static_cast<int>((match >> (8 * c)) & 0xFF);
-            lo[c] = std::max(v - tolerance, 0);
-            hi[c] = std::min(v + tolerance, 255);
-        }
-    }
-    bool operator()(const unsigned char* p) const {
-        return p[3] == alpha && p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] && p[2] >= lo[2] &&
-               p[2] <= hi[2];
+    Matcher(unsigned long match, int tolerance)
+        : ToleranceBox(Bytes(match).data(), tolerance, [a0 = (match >> 24) & 0xFF](int a) { return unsigned(a) == a0; }),
+          alpha((match >> 24) & 0xFF) {}
+    static std::array<unsigned char, 3> Bytes(unsigned long v) {
+        return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16)};
     }
 };
 

@@ -8,6 +8,7 @@
 #include "KivImageTransform/DIB32.h"
 #include "dib32/Flood.h"
 #include "dib32/Placement.h"
+#include "dib32/ToleranceBox.h"
 
 namespace KivImageTransform {
 
@@ -105,16 +106,9 @@ private:
 };
 
 // Alpha on the same side of 128 as the seed's, colours within the tolerance.
-struct WandRule {
-    int lo[3], hi[3];
-    unsigned high;
-    WandRule(const unsigned char* seed, int tolerance) : high(seed[3] & 0x80) {
-        for (int c = 0; c < 3; ++c) lo[c] = std::max(seed[c] - tolerance, 0), hi[c] = std::min(seed[c] + tolerance, 255);
-    }
-    bool operator()(const unsigned char* p) const {
-        return (p[3] & 0x80) == high && p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] &&
-               p[2] >= lo[2] && p[2] <= hi[2];
-    }
+struct WandRule : ToleranceBox {
+    WandRule(const unsigned char* seed, int tolerance)
+        : ToleranceBox(seed, tolerance, [high = seed[3] & 0x80](int a) { return (a & 0x80) == high; }) {}
 };
 
 POINT ClampedSeed(const Layer& l, POINT seed) {

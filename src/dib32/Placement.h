@@ -115,6 +115,5 @@ void ForEachOwnRow(const Layer& l, RowFn row) {
     for (int y = 0; y < l.height; ++y) row(l.Row(y), y);
 }
 
-inline unsigned char Div255(unsigned v) { return static_cast<unsigned char>(v / 255); }
 
 }  // namespace KivImageTransform::dib32

@@ -5,6 +5,7 @@
 #include "BitmapConverter.h"
 #include "BitmapCreator.h"
 #include "DIB32.h"
+#include "FiltersDistort.h"
 #include "Frames.h"
 #include "Gradients.h"
 #include "HostClasses.h"

@@ -1,6 +1,6 @@
-// 4-connected growth from a seed with an explicit point stack and a one-bit visited
-// set, shared by the flood fills and the magic wand. Neighbours are visited in the
-// order (x, y + 1), (x + 1, y), (x, y - 1), (x - 1, y).
+// 4-connected growth from a seed with an explicit stack of row spans and a one-bit
+// visited set, shared by the flood fills and the magic wand. No recursion, so any
+// area size is safe.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,9 @@ namespace KivImageTransform::dib32 {
 
 // What the growth does with a neighbour.
 enum class Visit {
-    Leave,   // not pushed and not marked: it can still be reached from elsewhere
-    Reject,  // marked visited, not pushed
-    Push,    // marked visited and pushed
+    Leave,   // not taken and not marked: it can still be reached from elsewhere
+    Reject,  // not taken, marked visited so that it is not classified again
+    Push,    // taken, marked visited
 };
 
 // A run of taken points x0 ... x1 of row y.

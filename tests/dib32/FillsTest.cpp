@@ -227,3 +227,25 @@ TEST(Filters, MedianAndSharpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arguments that would address pixels outside the bitmap change nothing there.
+TEST(OutsideArguments, SeedsAndFactorsThatWouldReachOutside) {
+    DibPtr d = New32(3, 3, kA), src = New32(2, 2, {1, 1, 1, 255});
+    for (POINT seed : {POINT{-1, 0}, POINT{3, 1}, POINT{0, 99}}) {
+        RECT bound{7, 7, 7, 7};
+        EXPECT_EQ(CDIB32::ExtFillConnectedPixels(d.get(), kMatchA, 0, 0, 255, 0, seed, &bound), 1);
+        EXPECT_EQ(CDIB32::ExtFillConnectedTransPixels(d.get(), 0, 255, seed), 1);
+        EXPECT_EQ(bound.left, 7);
+    }
+    POINT o{0, 0};
+    CDIB32::ZoomIn32DIB(d.get(), o, src.get(), o, 0, 0);
+    CDIB32::ZoomOut32DIBMMX(d.get(), o, src.get(), o, -2, 0);
+    CDIB32::Stretch32DIB(d.get(), src.get(), o, 0);
+    CDIB32::MedianFilter32BitsImage(d.get(), 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(Get(d.get(), x, y), kA);
+}
+
+}  // namespace

@@ -83,16 +83,6 @@ const Member kMembers[] = {
      }},
 };
 
-// A picture as the 8-bit image the palette members and the masks read: 8-bit files
-// as they are, others as grey levels.
-bool Load8(const std::string& path, CKivObjImage& out, std::string& error) {
-    CKivObjImage image;
-    if (!LoadImageFile(path, image, error)) return false;
-    if (image.ColorBits() == 8) return out.Transfer(image);
-    if (!ConvertDepth(image, 8, out)) return Fail(error, "out of memory");
-    return true;
-}
-
 const Member* FindMember(const std::string& name, std::vector<std::string>& names) {
     const Member* found = nullptr;
     for (const Member& m : kMembers) {

@@ -80,6 +80,16 @@ inline bool Load32(const std::string& path, CKivObjImage& out, std::string& erro
     return true;
 }
 
+// A picture as the 8-bit image the palette members and the masks read: 8-bit files
+// as they are, others as grey levels.
+inline bool Load8(const std::string& path, CKivObjImage& out, std::string& error) {
+    CKivObjImage image;
+    if (!LoadImageFile(path, image, error)) return false;
+    if (image.ColorBits() == 8) return out.Transfer(image);
+    if (!ConvertDepth(image, 8, out)) return Fail(error, "out of memory");
+    return true;
+}
+
 inline int Save(const std::string& path, const CKivObjImage& image) {
     std::string error;
     if (SaveImageFile(path, image, error)) return kExitOk;

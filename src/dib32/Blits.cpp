@@ -21,7 +21,8 @@ struct ScaledAlpha {
     }
 #if defined(__SSE2__)
     __m128i Vec(__m128i src, const unsigned char* m) const {
-        __m128i a = Div255Lanes(_mm_mullo_epi16(_mm_srli_epi32(src, 24), _mm_set1_epi32(static_cast<int>(k))));
+        __m128i a = _mm_srli_epi32(src, 24);  // As * 255 / 255 = As
+        if (k != 255) a = Div255Lanes(_mm_mullo_epi16(a, _mm_set1_epi32(static_cast<int>(k))));
         if (m) a = Div255Lanes(_mm_mullo_epi16(a, LoadMaskBytes(m)));
         return a;
     }

@@ -75,6 +75,9 @@ HBITMAP CBitmapCreator::BulidBitmap(BITMAPINFO* src) {
                            : 40 + (h->biCompression == 3 ? 12 : 0) + 4 * std::int64_t{h->biClrUsed};
     BITMAPINFOHEADER* temp = CopyBlock(src, FitSize(offset, 0, 0));
     if (!temp) return nullptr;
+    // The copy holds the table at byte 40; a larger biSize would send the platform
+    // looking for it past the end of the copy.
+    temp->biSize = 40;
     HDC dc = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
     HBITMAP bitmap = CreateDIBitmap(dc, temp, CBM_INIT, dib::Bytes(h) + offset,
                                     reinterpret_cast<BITMAPINFO*>(temp), DIB_RGB_COLORS);

@@ -58,6 +58,9 @@ TEST(Clone, UsesTheHeaderSizeAndRefusesUnreadableBlocks) {
     Block copy(CBitmapCreator::Clone(src));
     ASSERT_TRUE(copy);
     EXPECT_EQ(BytesOf(copy.get(), size), BytesOf(src, size));
+    src->biSize = 12;  // the copy would be shorter than its own header
+    EXPECT_EQ(CBitmapCreator::Clone(src), nullptr);
+    src->biSize = 44;
     src->biBitCount = 2;
     EXPECT_EQ(CBitmapCreator::Clone(src), nullptr);
     EXPECT_EQ(CBitmapCreator::Clone(nullptr), nullptr);
@@ -210,6 +213,8 @@ TEST(CopyBitmapToClipboard, FailsAndKeepsNothingWhenTheClipboardIsBusy) {
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
     CloseClipboard();
     EXPECT_EQ(CBitmapConverter::CopyBitmapToClipboard(nullptr, nullptr), 0);
+    dib->biSize = 12;  // a clipboard block shorter than its header
+    EXPECT_EQ(CBitmapConverter::CopyBitmapToClipboard(dib, nullptr), 0);
     ReleaseBitmapBlock(dib);
 }
 

@@ -50,8 +50,9 @@ Line Normalise(POINT& p1, POINT& p2, bool& reverse, bool invertOnSwap) {
     line.direction = Direction::Slanted;
     line.x1 = p1.x;
     line.y1 = p1.y;
-    line.h = static_cast<long long>(
-        CKivGradientBase::approxSqrt(static_cast<float>(dx * dx + dy * dy)) + 0.5);
+    // The rounding half goes under the root: h = trunc(approxSqrt(length² + 0.5)).
+    line.h = static_cast<long long>(CKivGradientBase::approxSqrt(
+        static_cast<float>(static_cast<float>(dx * dx + dy * dy) + 0.5)));
     line.entries = 4 * line.h;
     if (line.h > 0) {
         line.sx = (dx * 65536) / line.h;

@@ -39,8 +39,9 @@ protected:
 public:
     // The row path writes the same bytes as ProcessPixel for every pixel of a row.
     // Each library shape implements it with its own factor, without a virtual call
-    // per pixel; a class derived outside the library is driven pixel by pixel.
-    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override = 0;
+    // per pixel; a class derived outside the library needs only CalculateFactor and
+    // is driven pixel by pixel.
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
     const std::type_info& RowPathOwner() const override { return typeid(void); }
 
     // The factor after the repeat mode. A value that is not a number becomes 1 in

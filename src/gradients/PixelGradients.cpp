@@ -78,6 +78,10 @@ void CKivPixelGradientBase::PaintRowWith(CKivObjImage* image, int y, unsigned ch
     for (int x = 0; x < width; ++x, row += step) PaintFactor(row, ApplyRepeatMode(factor(x, y)));
 }
 
+void CKivPixelGradientBase::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    PaintRowWith(image, y, row, width, [this](int px, int py) { return CalculateFactor(px, py); });
+}
+
 // ---- line family ---------------------------------------------------------------
 
 CKivPixelGradientLine::CKivPixelGradientLine(POINT start, POINT end, RGBQUAD first,

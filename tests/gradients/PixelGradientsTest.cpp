@@ -212,9 +212,9 @@ TEST(PixelGradient, DefaultsAndDepths) {
     CKivObjImage grey(kivtest::NewDib(4, 4, 8), 0);
     EXPECT_EQ(grey.SinglePixelProcessProc(g, nullptr), 0);
 
+    // A shape of the host's own needs only its factor.
     struct Defaults : CKivPixelGradientBase {
-        double CalculateFactor(int, int) override { return 0; }
-        void ProcessRow(CKivObjImage*, int, unsigned char*, int) override {}
+        double CalculateFactor(int x, int) override { return x * 0.5; }
     } d;
     std::uint32_t first, second;
     std::memcpy(&first, &d.m_clrFirst, 4);
@@ -222,6 +222,11 @@ TEST(PixelGradient, DefaultsAndDepths) {
     EXPECT_EQ(first, 0xFF000000u);
     EXPECT_EQ(second, 0xFFFFFFFFu);
     EXPECT_EQ(d.m_nRepeatMode, REPEAT_CLAMP);
+    CKivObjImage image = Filled(3, 1, 0x7F000000);
+    ASSERT_EQ(image.SinglePixelProcessProc(d, nullptr), 1);
+    EXPECT_EQ(PixelAt(image, 0, 0), 0x7F000000u);
+    EXPECT_EQ(PixelAt(image, 1, 0), 0x7F7F7F7Fu);
+    EXPECT_EQ(PixelAt(image, 2, 0), 0x7FFFFFFFu);
 }
 
 }  // namespace

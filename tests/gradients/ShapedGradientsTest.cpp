@@ -231,6 +231,8 @@ TEST(ShapedGradient, RefusedRunsLeaveTheImageUnchanged) {
         {"radial radius -3", [] { return std::make_unique<CKivRadialGradient>(Colours(), false, POINT{2, 2}, -3); }},
         {"diamond size 0", [] { return std::make_unique<CKivDiamondGradient>(Colours(), false, POINT{2, 2}, 0, 10); }},
         {"diamond size -1", [] { return std::make_unique<CKivDiamondGradient>(Colours(), false, POINT{2, 2}, -1, 0); }},
+        {"linear table too large", [] { return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{0x7FFFFFFF, 0}, POINT{-0x7FFFFFFF - 1, 5}); }},
+        {"reflected table too large", [] { return std::make_unique<CKivReflectedGradient>(Colours(), false, POINT{3, -0x7FFFFFFF - 1}, POINT{-0x7FFFFFFF - 1, 0x7FFFFFFF}); }},
         {"radial table too large", [] { return std::make_unique<CKivRadialGradient>(Colours(), false, POINT{2, 2}, 0x7FFFFFFF); }},
         {"one colour stop", [&] { return std::make_unique<CKivAngleGradient>(one, false, POINT{2, 2}, 0); }},
     };

@@ -44,8 +44,8 @@ public:
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
     const std::type_info& RowPathOwner() const override { return typeid(void); }
 
-    // The factor after the repeat mode. A value that is not a number becomes 1 in
-    // every mode, so that the colour is always defined.
+    // The factor after the repeat mode. A result that is not a finite number becomes
+    // 1 in every mode, so that the colour is always defined.
     double ApplyRepeatMode(double factor) const;
     // Writes blue, green and red of the blend at `factor` (already in range).
     void PaintFactor(unsigned char* pixel, double factor) const;

@@ -54,8 +54,9 @@ double CKivPixelGradientBase::ApplyRepeatMode(double f) const {
     default:
         break;
     }
-    // Infinite factors (zero-length shapes) turn into NaN in the periodic modes.
-    return std::isnan(f) ? 1.0 : f;
+    // Infinite factors (zero-length shapes) turn into NaN in the periodic modes and
+    // stay infinite in a mode of no name; both paint the second colour.
+    return std::isfinite(f) ? f : 1.0;
 }
 
 void CKivPixelGradientBase::PaintFactor(unsigned char* pixel, double f) const {

@@ -40,7 +40,7 @@ TEST(PixelGradient, RepeatModes) {
         {REPEAT_CLAMP, kNaN, 1.0}, {REPEAT_WRAP, 1.25, 0.25},  {REPEAT_WRAP, -0.25, 0.75},
         {REPEAT_WRAP, 2.0, 0.0},   {REPEAT_WRAP, -1.0, 1.0},   {REPEAT_WRAP, kInf, 1.0},
         {REPEAT_MIRROR, 1.25, 0.75}, {REPEAT_MIRROR, 2.25, 0.25}, {REPEAT_MIRROR, -0.25, 0.25},
-        {REPEAT_MIRROR, 3.0, 1.0}, {REPEAT_MIRROR, kNaN, 1.0}, {7, 1.5, 1.5},
+        {REPEAT_MIRROR, 3.0, 1.0}, {REPEAT_MIRROR, kNaN, 1.0}, {7, 1.5, 1.5}, {7, -kInf, 1.0},
     };
     for (const Case& c : cases) {
         CKivPixelGradientLine g({0, 0}, {1, 0}, kFirst, kSecond, static_cast<REPEAT_MODE>(c.mode));
@@ -180,7 +180,7 @@ TEST(PixelGradient, DegenerateShapesPaintTheSecondColour) {
         {"empty rectangle", Make<CKivPixelGradientRect>(RECT{2, 2, 2, 9})},
     };
     for (const auto& [name, make] : cases) {
-        for (const int mode : {REPEAT_CLAMP, REPEAT_WRAP, REPEAT_MIRROR}) {
+        for (const int mode : {0, 1, 2, 9}) {  // clamp, repeat, mirror and a mode of no name
             SCOPED_TRACE(std::string(name) + " mode " + std::to_string(mode));
             CKivObjImage image = Filled(6, 6, 0);
             auto g = make(static_cast<REPEAT_MODE>(mode), false);

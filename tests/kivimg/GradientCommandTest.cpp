@@ -11,8 +11,6 @@ namespace {
 
 using namespace kivtest;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class GradientCommand : public testing::Test {
 protected:
     void SetUp() override {

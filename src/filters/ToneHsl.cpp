@@ -135,11 +135,65 @@ const LevelScales& Scales() {
 // HueComponent followed by ToByte, without branches: the region is chosen by index.
 // The weights are finite, so the truncation fits a 64-bit integer.
 inline unsigned char ComponentByte(double m1, double m2, double h) {
-    h = h + (h < 0 ? 6.0 : 0.0) - (h > 6 ? 6.0 : 0.0);
+    static constexpr double kWrap[3] = {6.0, 0.0, -6.0};  // below 0, 0 ... 6, above 6
+    h = h + kWrap[(h >= 0) + (h > 6)];
     const double regions[4] = {m1 + (m2 - m1) * h, m2, m1 + (m2 - m1) * (4 - h), m1};
     const double v = regions[(h >= 1) + (h >= 3) + (h >= 4)];
     const long long t = static_cast<long long>(v * 255.0);
     return static_cast<unsigned char>(t < 0 ? 0 : t > 255 ? 255 : t);
+}
+
+// The row path works in two passes over runs of pixels: the hues first (a chain of
+// divisions per pixel, kept short so that the divisions of neighbouring pixels
+// overlap), then the colours from the hues and the pair weights.
+constexpr int kRun = 256;
+
+struct HueRun {
+    double hue6[kRun];       // 6 x the scaled hue
+    double lightness[kRun];
+    int pair[kRun];          // pair index, or -1: the same colour as the pixel before
+};
+
+void HuesOfRun(int hue, const unsigned char* p, int step, int n, unsigned& lastKey, HueRun& run) {
+    static constexpr double kZeroOrOne[2] = {0.0, 1.0};
+    static constexpr double kSextant[3] = {0.0, 2.0, 4.0};
+    const LevelScales& scales = Scales();
+    for (int i = 0; i < n; ++i, p += step) {
+        const int b = p[0], g = p[1], r = p[2];
+        const unsigned key = static_cast<unsigned>(b | g << 8 | r << 16);
+        if (key == lastKey) {
+            run.pair[i] = -1;
+            continue;
+        }
+        lastKey = key;
+        const int mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
+        // The hue as RgbToHsl computes it; a grey pixel gets d = 1 so that its hue is
+        // 0 instead of 0 / 0. The largest channel is tested red, green, blue in order.
+        const double d = scales.level[mx] - scales.level[mn] + kZeroOrOne[mx == mn];
+        const int notRed = mx != r, which = notRed + (notRed & (mx != g));
+        const int diffs[3] = {g - b, b - r, r - g};
+        double h = (scales.diff[diffs[which] + 255] / d + kSextant[which]) / 6;
+        h = h + kZeroOrOne[h < 0];
+        if (hue != 100) h = ScaleByPercent(hue, h);
+        run.hue6[i] = 6 * h;
+        run.pair[i] = PairIndex(mx, mn);
+        run.lightness[i] = scales.lightness[mx + mn];
+    }
+}
+
+// Pixels marked as repeats copy the pixel before, which is already written (also
+// across runs, as runs are coloured in order).
+void ColoursOfRun(const double* pairs, const HueRun& run, unsigned char* p, int step, int n) {
+    for (int i = 0; i < n; ++i, p += step) {
+        if (run.pair[i] < 0) {
+            p[0] = p[-step], p[1] = p[1 - step], p[2] = p[2 - step];
+            continue;
+        }
+        const double m2 = pairs[run.pair[i]], m1 = 2 * run.lightness[i] - m2, h6 = run.hue6[i];
+        p[0] = ComponentByte(m1, m2, h6 - 2);
+        p[1] = ComponentByte(m1, m2, h6);
+        p[2] = ComponentByte(m1, m2, h6 + 2);
+    }
 }
 
 }  // namespace
@@ -165,41 +219,14 @@ void CKivPixelHueSaturation::ProcessRow(CKivObjImage* image, int y, unsigned cha
         pixels::RowByPixels(*this, image, y, row, width);  // not entered
         return;
     }
-    const LevelScales& scales = Scales();
-    const double* pairs = m_pairs.data();
     const int step = image->ColorBits() / 8;
-    // Two passes over runs of pixels: the hues first (a chain of divisions per pixel,
-    // kept short so that the divisions of neighbouring pixels overlap), then the
-    // colours from the hues and the pair weights.
-    constexpr int kRun = 256;
-    double hue6[kRun];
-    int pair[kRun];
-    double lightness[kRun];
+    HueRun run;
+    unsigned lastKey = ~0u;  // no colour has this key
     for (int x0 = 0; x0 < width; x0 += kRun) {
         const int n = std::min(kRun, width - x0);
         unsigned char* p = row + static_cast<std::size_t>(x0) * step;
-        for (int i = 0; i < n; ++i, p += step) {
-            const int b = p[0], g = p[1], r = p[2];
-            const int mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
-            // The hue as RgbToHsl computes it; a grey pixel gets d = 1 so that its hue
-            // is 0 instead of 0 / 0.
-            const double d = scales.level[mx] - scales.level[mn] + (mx == mn ? 1.0 : 0.0);
-            const int diff = mx == r ? g - b : mx == g ? b - r : r - g;
-            const double sextant = mx == r ? 0.0 : mx == g ? 2.0 : 4.0;
-            double h = (scales.diff[diff + 255] / d + sextant) / 6;
-            h = h + (h < 0 ? 1.0 : 0.0);
-            if (m_nHue != 100) h = ScaleByPercent(m_nHue, h);
-            hue6[i] = 6 * h;
-            pair[i] = PairIndex(mx, mn);
-            lightness[i] = scales.lightness[mx + mn];
-        }
-        p = row + static_cast<std::size_t>(x0) * step;
-        for (int i = 0; i < n; ++i, p += step) {
-            const double m2 = pairs[pair[i]], m1 = 2 * lightness[i] - m2, h6 = hue6[i];
-            p[0] = ComponentByte(m1, m2, h6 - 2);
-            p[1] = ComponentByte(m1, m2, h6);
-            p[2] = ComponentByte(m1, m2, h6 + 2);
-        }
+        HuesOfRun(m_nHue, p, step, n, lastKey, run);
+        ColoursOfRun(m_pairs.data(), run, p, step, n);
     }
 }
 

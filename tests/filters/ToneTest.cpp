@@ -174,7 +174,8 @@ TEST(ToneHueSaturation, ScalesHueAndSaturation) {
 
 TEST(ToneHueSaturation, RowPathGivesThePerPixelBytesForEveryChannelPair) {
     // Every (largest, smallest) pair of channel levels in all six channel orders, the
-    // middle level cycling through the smallest, the largest and one in between.
+    // middle level cycling through the smallest, the largest and one in between; some
+    // colours repeat up to three times in a row.
     std::vector<unsigned char> bytes;
     std::uint32_t seed = 3;
     for (int mx = 0; mx < 256; ++mx)
@@ -185,8 +186,10 @@ TEST(ToneHueSaturation, RowPathGivesThePerPixelBytesForEveryChannelPair) {
                 const int mid = pick == 0 ? mn : pick == 1 ? mx : mn + static_cast<int>((seed >> 8) % (mx - mn + 1));
                 const int v[3] = {mx, mid, mn};
                 static const int kOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-                for (int c = 0; c < 3; ++c) bytes.push_back(static_cast<unsigned char>(v[kOrders[order][c]]));
-                bytes.push_back(9);
+                for (int repeat = 0; repeat <= static_cast<int>(seed >> 28) % 3; ++repeat) {
+                    for (int c = 0; c < 3; ++c) bytes.push_back(static_cast<unsigned char>(v[kOrders[order][c]]));
+                    bytes.push_back(9);
+                }
             }
     const int width = 1024, height = static_cast<int>(bytes.size() / 4 / width) + 1;
     bytes.resize(4u * width * height, 0);

@@ -257,8 +257,14 @@ TEST(DistortMapping, RotationRowPathMatchesOnEveryHalfPixelLayout) {
     // Sizes and angles that give whole and half-pixel offsets on either axis; a sparse
     // set of partly transparent pixels sits next to opaque ones.
     struct Case { int w, h, degrees; };
-    const Case cases[] = {{20, 14, 30}, {21, 14, 30}, {20, 15, 30}, {21, 15, 17},
-                          {16, 16, 45}, {9, 13, 90}, {12, 7, 200}, {13, 8, 333}};
+    std::vector<Case> cases = {{20, 14, 30}, {21, 14, 30}, {20, 15, 30}, {21, 15, 17},
+                               {16, 16, 45}, {9, 13, 90}, {12, 7, 200}, {13, 8, 333}};
+    // And a seeded sweep over small sizes and every kind of angle.
+    unsigned char draw[4];
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        FillPattern(draw, 4, 1000 + i);
+        cases.push_back({2 + draw[0] % 40, 2 + draw[1] % 40, (draw[2] * 256 + draw[3]) % 1080 - 360});
+    }
     for (const auto& c : cases) {
         CKivObjImage a = Noise(c.w, c.h, 7), b = Noise(c.w, c.h, 7);
         for (int y = 0; y < c.h; ++y)

@@ -1,0 +1,189 @@
+// 'kivimg composite', 'fill' and 'shadow': each good run writes exactly what the
+// toolkit call it names gives for the same pictures, and bad input is refused with
+// one line, an exit status and nothing left behind.
+#include <algorithm>
+#include <functional>
+
+#include "ImageFile.h"
+#include "KivimgSupport.h"
+
+namespace {
+
+using namespace kivtest;
+
+// A 32-bit picture of pseudo-random bytes (alpha included).
+CKivObjImage Random32(int width, int height, std::uint32_t seed) {
+    BITMAPINFOHEADER* h = NewDib(width, height, 32);
+    FillPattern(Row(h, height - 1, 0), static_cast<std::size_t>(width) * height * 4, seed);
+    return CKivObjImage(h, 0);
+}
+
+void ExpectSameBits(const CKivObjImage& want, const CKivObjImage& got) {
+    ASSERT_TRUE(got.IsValidImage());
+    ASSERT_EQ(got.Width(), want.Width());
+    ASSERT_EQ(got.Height(), want.Height());
+    ASSERT_EQ(got.ColorBits(), 32);
+    for (int y = 0; y < want.Height(); ++y)
+        EXPECT_EQ(0, std::memcmp(want.GetBits(y), got.GetBits(y), 4 * static_cast<std::size_t>(want.Width())))
+            << "row " << y;
+}
+
+class CompositeCommands : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(kivimg::SaveImageFile(dstFile, Random32(9, 7, 1), error)) << error;
+        ASSERT_TRUE(kivimg::SaveImageFile(srcFile, Random32(5, 4, 2), error)) << error;
+        CKivObjImage flat = Random32(8, 6, 3);
+        for (int y = 0; y < 6; ++y)  // a block of one colour to flood, ringed by others
+            for (int x = 1; x < 6; ++x) std::memcpy(flat.GetBits(y) + 4 * x, "\x10\x20\x30\xFF", 4);
+        std::memcpy(flat.GetBits(2) + 12, "\x11\x21\x2F\xFF", 4);
+        std::memcpy(flat.GetBits(4) + 8, "\x00\x00\x00\x00", 4);
+        ASSERT_TRUE(kivimg::SaveImageFile(fillFile, flat, error)) << error;
+    }
+    CKivObjImage Load(const std::string& path) {
+        CKivObjImage image;
+        std::string error;
+        EXPECT_TRUE(kivimg::LoadImageFile(path, image, error)) << error;
+        return image;
+    }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> files = dir.Files();
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    ScratchDir dir;
+    const std::string dstFile = dir / "dst.png", srcFile = dir / "src.png", fillFile = dir / "fill.png";
+    const std::string out = dir / "out.png";
+};
+
+using Dib = BITMAPINFOHEADER*;
+
+TEST_F(CompositeCommands, CompositeRunsTheNamedMember) {
+    const struct {
+        std::vector<std::string> options;
+        std::function<void(Dib, Dib)> call;
+    } cases[] = {
+        {{}, [](Dib d, Dib s) { POINT o{0, 0}, so{0, 0}; CDIB32::CombineBlock(d, o, s, so, 0); }},
+        {{"--member", "Mix32BitsDIBMMX", "--dst-origin", "-1,2", "--src-origin", "3,-1", "--t", "40"},
+         [](Dib d, Dib s) { POINT o{-1, 2}, so{3, -1}; CDIB32::Mix32BitsDIBMMX(d, o, s, so, 40); }},
+        {{"--member", "CopyBlock", "--src-origin", "6,5", "--t", "9"},
+         [](Dib d, Dib s) { POINT o{0, 0}, so{6, 5}; CDIB32::CopyBlock(d, o, s, so, 9); }},
+        {{"--member", "ZoomIn32DIB", "--factor", "3", "--src-origin", "1,0"},
+         [](Dib d, Dib s) { POINT o{0, 0}, so{1, 0}; CDIB32::ZoomIn32DIB(d, o, s, so, 3, 0); }},
+        {{"--member", "Stretch32DIBMMX", "--scale", "1.5"},
+         [](Dib d, Dib s) { POINT so{0, 0}; CDIB32::Stretch32DIBMMX(d, s, so, 49152); }},
+        {{"--member", "Stretch32DIB", "--scale", "0.5", "--t", "3"},
+         [](Dib d, Dib s) { POINT so{0, 0}; CDIB32::Stretch32DIB(d, s, so, 16384, 3); }},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"composite"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {dstFile, srcFile, out});
+        const ToolRun run = RunTool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        CKivObjImage want = Load(dstFile), src = Load(srcFile);
+        c.call(want.GetImageBits(), src.GetImageBits());
+        ExpectSameBits(want, Load(out));
+    }
+}
+
+TEST_F(CompositeCommands, FillRunsTheNamedMode) {
+    const unsigned long red = RGB(255, 0, 0);
+    const struct {
+        std::vector<std::string> options;
+        std::function<void(Dib)> call;
+    } cases[] = {
+        {{"--seed", "2,1", "--tolerance", "1", "--alpha", "200"},
+         [=](Dib d) { POINT p{2, 1}; CDIB32::ExtFillConnectedPixels(d, 0xFF302010, red, 0, 200, 1, p, nullptr); }},
+        {{"--seed", "2,1", "--erase"},
+         [=](Dib d) { POINT p{2, 1}; CDIB32::ExtFillConnectedPixels(d, 0xFF302010, red, 1, 255, 0, p, nullptr); }},
+        {{"--mode", "global", "--match", "FF302010", "--colour", "00FF80", "--alpha", "90"},
+         [](Dib d) { CDIB32::ExtFill32BitsDIB(d, 0xFF302010, RGB(0, 255, 128), 90, 0); }},
+        {{"--mode", "transparent", "--colour", "0000FF", "--alpha", "7"},
+         [](Dib d) { CDIB32::ExtFillTransBlock(d, RGB(0, 0, 255), 7); }},
+        {{"--mode", "transparent-flood", "--seed", "2,4"},
+         [=](Dib d) { POINT p{2, 4}; CDIB32::ExtFillConnectedTransPixels(d, red, 255, p); }},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"fill"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {fillFile, out});
+        const ToolRun run = RunTool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        CKivObjImage want = Load(fillFile);
+        c.call(want.GetImageBits());
+        ExpectSameBits(want, Load(out));
+    }
+}
+
+TEST_F(CompositeCommands, ShadowRunsTheNamedKind) {
+    const struct {
+        std::vector<std::string> options;
+        std::function<Dib(Dib)> call;
+    } cases[] = {
+        {{}, [](Dib p) { return CShadowBuilder::BuildParaShadowDIB(p, RGB(0, 0, 0), 1.0, 4); }},
+        {{"--colour", "102030", "--scale", "1.5", "--blur", "2"},
+         [](Dib p) { return CShadowBuilder::BuildParaShadowDIB(p, RGB(0x10, 0x20, 0x30), 1.5, 2); }},
+        {{"--kind", "2", "--angle", "30", "--length", "80", "--blur", "1"},
+         [](Dib p) { return CShadowBuilder::BuildPerspectiveShadowDIB(p, 2, RGB(0, 0, 0), 1.0, 1, 30, 80); }},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"shadow"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {srcFile, out});
+        const ToolRun run = RunTool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        CKivObjImage picture = Load(srcFile);
+        Dib made = c.call(picture.GetImageBits());
+        ASSERT_NE(made, nullptr);
+        ExpectSameBits(CKivObjImage(made, 0), Load(out));
+    }
+}
+
+TEST_F(CompositeCommands, BadInputIsOneLineAndLeavesNoFiles) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"composite", dstFile, out}, 2, "composite needs DEST, SOURCE and OUT"},
+        {{"composite", "--member", "CombineBlok", dstFile, srcFile, out}, 2, "unknown member 'CombineBlok'"},
+        {{"composite", "--t", "256", dstFile, srcFile, out}, 2, "--t must be a whole number from 0 to 255"},
+        {{"composite", "--src-origin", "1;2", dstFile, srcFile, out}, 2, "--src-origin must be X,Y"},
+        {{"composite", "--factor", "0", dstFile, srcFile, out}, 2, "--factor must be"},
+        {{"composite", dstFile, srcFile, dir / "out.jpg"}, 2, "unsupported output format"},
+        {{"composite", dir / "none.png", srcFile, out}, 1, "none.png: "},
+        {{"composite", dstFile, dir / "none.png", out}, 1, "none.png: "},
+        {{"composite", "--mask", dir / "none.png", dstFile, srcFile, out}, 1, "none.png: "},
+        {{"fill", fillFile}, 2, "fill needs an input and an output file"},
+        {{"fill", "--mode", "flod", fillFile, out}, 2, "unknown mode 'flod'"},
+        {{"fill", "--colour", "12345", fillFile, out}, 2, "--colour must be RRGGBB"},
+        {{"fill", "--match", "302010", fillFile, out}, 2, "--match must be AARRGGBB"},
+        {{"fill", "--seed", "8,0", fillFile, out}, 2, "--seed lies outside the picture"},
+        {{"fill", dir / "none.png", out}, 1, "none.png: "},
+        {{"shadow", "--kind", "4", srcFile, out}, 2, "--kind must be a whole number from 0 to 3"},
+        {{"shadow", "--scale", "0", srcFile, out}, 2, "--scale must be a number"},
+        {{"shadow", "--blur", "-1", srcFile, out}, 2, "--blur must be"},
+        {{"shadow", srcFile}, 2, "shadow needs an input and an output file"},
+        {{"shadow", dir / "none.png", out}, 1, "none.png: "},
+    };
+    const std::vector<std::string> before = Files();
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += " " + a;
+        SCOPED_TRACE(line);
+        const ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.ErrLines(), 1) << run.err;
+        EXPECT_EQ(run.err.rfind("kivimg: ", 0), 0u) << run.err;
+        EXPECT_TRUE(Has(run.err, c.message)) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Files(), before);
+    }
+}
+
+}  // namespace

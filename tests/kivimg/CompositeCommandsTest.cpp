@@ -40,6 +40,11 @@ protected:
         std::memcpy(flat.GetBits(2) + 12, "\x11\x21\x2F\xFF", 4);
         std::memcpy(flat.GetBits(4) + 8, "\x00\x00\x00\x00", 4);
         ASSERT_TRUE(kivimg::SaveImageFile(fillFile, flat, error)) << error;
+        BITMAPINFOHEADER* grey = NewDib(6, 5, 8);
+        for (int i = 0; i < 256; ++i) std::memset(Bytes(grey) + 40 + 4 * i, i, 3);
+        FillPattern(Row(grey, 4, 1024), 8 * 5, 4);
+        for (int x = 0; x < 6; ++x) Row(grey, 1, 1024)[x] = x % 2 ? 0 : 255;  // the end levels too
+        ASSERT_TRUE(kivimg::SaveImageFile(maskFile, CKivObjImage(grey, 0), error)) << error;
     }
     CKivObjImage Load(const std::string& path) {
         CKivObjImage image;
@@ -54,27 +59,49 @@ protected:
     }
     ScratchDir dir;
     const std::string dstFile = dir / "dst.png", srcFile = dir / "src.png", fillFile = dir / "fill.png";
+    const std::string maskFile = dir / "mask.png";
     const std::string out = dir / "out.png";
 };
 
 using Dib = BITMAPINFOHEADER*;
 
+// The mask file as the 8-bit grey levels the commands read.
+CKivObjImage LoadMask(const std::string& path) {
+    CKivObjImage mask;
+    std::string error;
+    EXPECT_TRUE(kivimg::LoadImageFile(path, mask, error)) << error;
+    EXPECT_EQ(mask.ColorBits(), 8);
+    return mask;
+}
+
 TEST_F(CompositeCommands, CompositeRunsTheNamedMember) {
     const struct {
         std::vector<std::string> options;
-        std::function<void(Dib, Dib)> call;
+        std::function<void(Dib, Dib, Dib)> call;
     } cases[] = {
-        {{}, [](Dib d, Dib s) { POINT o{0, 0}, so{0, 0}; CDIB32::CombineBlock(d, o, s, so, 0); }},
+        {{}, [](Dib d, Dib s, Dib) { POINT o{0, 0}, so{0, 0}; CDIB32::CombineBlock(d, o, s, so, 0); }},
+        {{"--member", "Mix32BitsDIBMMX", "--mask", maskFile, "--mask-origin", "1,-1", "--t", "5"},
+         [](Dib d, Dib s, Dib m) {
+             POINT o{0, 0}, so{0, 0};
+             CPoint mo(1, -1);
+             CDIB32::Mix32BitsDIBMMX_Mask(d, o, s, so, 5, m, mo);
+         }},
+        {{"--member", "Erase32BitsBlock", "--mask", maskFile, "--src-origin", "2,1", "--t", "200"},
+         [](Dib d, Dib s, Dib m) {
+             POINT o{0, 0}, so{2, 1};
+             CPoint mo(0, 0);
+             CDIB32::Erase32BitsBlock(d, o, s, so, 200, m, mo);
+         }},
         {{"--member", "Mix32BitsDIBMMX", "--dst-origin", "-1,2", "--src-origin", "3,-1", "--t", "40"},
-         [](Dib d, Dib s) { POINT o{-1, 2}, so{3, -1}; CDIB32::Mix32BitsDIBMMX(d, o, s, so, 40); }},
+         [](Dib d, Dib s, Dib) { POINT o{-1, 2}, so{3, -1}; CDIB32::Mix32BitsDIBMMX(d, o, s, so, 40); }},
         {{"--member", "CopyBlock", "--src-origin", "6,5", "--t", "9"},
-         [](Dib d, Dib s) { POINT o{0, 0}, so{6, 5}; CDIB32::CopyBlock(d, o, s, so, 9); }},
+         [](Dib d, Dib s, Dib) { POINT o{0, 0}, so{6, 5}; CDIB32::CopyBlock(d, o, s, so, 9); }},
         {{"--member", "ZoomIn32DIB", "--factor", "3", "--src-origin", "1,0"},
-         [](Dib d, Dib s) { POINT o{0, 0}, so{1, 0}; CDIB32::ZoomIn32DIB(d, o, s, so, 3, 0); }},
+         [](Dib d, Dib s, Dib) { POINT o{0, 0}, so{1, 0}; CDIB32::ZoomIn32DIB(d, o, s, so, 3, 0); }},
         {{"--member", "Stretch32DIBMMX", "--scale", "1.5"},
-         [](Dib d, Dib s) { POINT so{0, 0}; CDIB32::Stretch32DIBMMX(d, s, so, 49152); }},
+         [](Dib d, Dib s, Dib) { POINT so{0, 0}; CDIB32::Stretch32DIBMMX(d, s, so, 49152); }},
         {{"--member", "Stretch32DIB", "--scale", "0.5", "--t", "3"},
-         [](Dib d, Dib s) { POINT so{0, 0}; CDIB32::Stretch32DIB(d, s, so, 16384, 3); }},
+         [](Dib d, Dib s, Dib) { POINT so{0, 0}; CDIB32::Stretch32DIB(d, s, so, 16384, 3); }},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"composite"};
@@ -83,8 +110,8 @@ TEST_F(CompositeCommands, CompositeRunsTheNamedMember) {
         const ToolRun run = RunTool(args);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        CKivObjImage want = Load(dstFile), src = Load(srcFile);
-        c.call(want.GetImageBits(), src.GetImageBits());
+        CKivObjImage want = Load(dstFile), src = Load(srcFile), mask = LoadMask(maskFile);
+        c.call(want.GetImageBits(), src.GetImageBits(), mask.GetImageBits());
         ExpectSameBits(want, Load(out));
     }
 }
@@ -93,18 +120,29 @@ TEST_F(CompositeCommands, FillRunsTheNamedMode) {
     const unsigned long red = RGB(255, 0, 0);
     const struct {
         std::vector<std::string> options;
-        std::function<void(Dib)> call;
+        std::function<void(Dib, Dib)> call;
     } cases[] = {
+        {{"--seed", "2,1", "--mask", maskFile, "--mask-origin", "1,0", "--alpha", "150"},
+         [=](Dib d, Dib m) {
+             POINT p{2, 1};
+             CPoint mo(1, 0);
+             CDIB32::ExtFillConnectedPixels_Mask(d, 0xFF302010, red, 150, 0, p, m, mo);
+         }},
+        {{"--mode", "transparent", "--mask", maskFile},
+         [](Dib d, Dib m) {
+             CPoint mo(0, 0);
+             CDIB32::ExtFillTransBlock_Mask(d, RGB(255, 0, 0), 255, m, mo);
+         }},
         {{"--seed", "2,1", "--tolerance", "1", "--alpha", "200"},
-         [=](Dib d) { POINT p{2, 1}; CDIB32::ExtFillConnectedPixels(d, 0xFF302010, red, 0, 200, 1, p, nullptr); }},
+         [=](Dib d, Dib) { POINT p{2, 1}; CDIB32::ExtFillConnectedPixels(d, 0xFF302010, red, 0, 200, 1, p, nullptr); }},
         {{"--seed", "2,1", "--erase"},
-         [=](Dib d) { POINT p{2, 1}; CDIB32::ExtFillConnectedPixels(d, 0xFF302010, red, 1, 255, 0, p, nullptr); }},
+         [=](Dib d, Dib) { POINT p{2, 1}; CDIB32::ExtFillConnectedPixels(d, 0xFF302010, red, 1, 255, 0, p, nullptr); }},
         {{"--mode", "global", "--match", "FF302010", "--colour", "00FF80", "--alpha", "90"},
-         [](Dib d) { CDIB32::ExtFill32BitsDIB(d, 0xFF302010, RGB(0, 255, 128), 90, 0); }},
+         [](Dib d, Dib) { CDIB32::ExtFill32BitsDIB(d, 0xFF302010, RGB(0, 255, 128), 90, 0); }},
         {{"--mode", "transparent", "--colour", "0000FF", "--alpha", "7"},
-         [](Dib d) { CDIB32::ExtFillTransBlock(d, RGB(0, 0, 255), 7); }},
+         [](Dib d, Dib) { CDIB32::ExtFillTransBlock(d, RGB(0, 0, 255), 7); }},
         {{"--mode", "transparent-flood", "--seed", "2,4"},
-         [=](Dib d) { POINT p{2, 4}; CDIB32::ExtFillConnectedTransPixels(d, red, 255, p); }},
+         [=](Dib d, Dib) { POINT p{2, 4}; CDIB32::ExtFillConnectedTransPixels(d, red, 255, p); }},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"fill"};
@@ -113,8 +151,8 @@ TEST_F(CompositeCommands, FillRunsTheNamedMode) {
         const ToolRun run = RunTool(args);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        CKivObjImage want = Load(fillFile);
-        c.call(want.GetImageBits());
+        CKivObjImage want = Load(fillFile), mask = LoadMask(maskFile);
+        c.call(want.GetImageBits(), mask.GetImageBits());
         ExpectSameBits(want, Load(out));
     }
 }

@@ -52,11 +52,6 @@ protected:
         EXPECT_TRUE(kivimg::LoadImageFile(path, image, error)) << error;
         return image;
     }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> files = dir.Files();
-        std::sort(files.begin(), files.end());
-        return files;
-    }
     ScratchDir dir;
     const std::string dstFile = dir / "dst.png", srcFile = dir / "src.png", fillFile = dir / "fill.png";
     const std::string maskFile = dir / "mask.png";
@@ -64,6 +59,15 @@ protected:
 };
 
 using Dib = BITMAPINFOHEADER*;
+
+// The command, its options, then the files.
+std::vector<std::string> CommandLine(const char* command, const std::vector<std::string>& options,
+                                     std::initializer_list<std::string> files) {
+    std::vector<std::string> args{command};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), files);
+    return args;
+}
 
 // The mask file as the 8-bit grey levels the commands read.
 CKivObjImage LoadMask(const std::string& path) {
@@ -104,10 +108,7 @@ TEST_F(CompositeCommands, CompositeRunsTheNamedMember) {
          [](Dib d, Dib s, Dib) { POINT so{0, 0}; CDIB32::Stretch32DIB(d, s, so, 16384, 3); }},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{"composite"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.insert(args.end(), {dstFile, srcFile, out});
-        const ToolRun run = RunTool(args);
+        const ToolRun run = RunTool(CommandLine("composite", c.options, {dstFile, srcFile, out}));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         CKivObjImage want = Load(dstFile), src = Load(srcFile), mask = LoadMask(maskFile);
@@ -145,10 +146,7 @@ TEST_F(CompositeCommands, FillRunsTheNamedMode) {
          [=](Dib d, Dib) { POINT p{2, 4}; CDIB32::ExtFillConnectedTransPixels(d, red, 255, p); }},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{"fill"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.insert(args.end(), {fillFile, out});
-        const ToolRun run = RunTool(args);
+        const ToolRun run = RunTool(CommandLine("fill", c.options, {fillFile, out}));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         CKivObjImage want = Load(fillFile), mask = LoadMask(maskFile);
@@ -169,10 +167,7 @@ TEST_F(CompositeCommands, ShadowRunsTheNamedKind) {
          [](Dib p) { return CShadowBuilder::BuildPerspectiveShadowDIB(p, 2, RGB(0, 0, 0), 1.0, 1, 30, 80); }},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{"shadow"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.insert(args.end(), {srcFile, out});
-        const ToolRun run = RunTool(args);
+        const ToolRun run = RunTool(CommandLine("shadow", c.options, {srcFile, out}));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         CKivObjImage picture = Load(srcFile);
@@ -183,11 +178,7 @@ TEST_F(CompositeCommands, ShadowRunsTheNamedKind) {
 }
 
 TEST_F(CompositeCommands, BadInputIsOneLineAndLeavesNoFiles) {
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        std::string message;
-    } cases[] = {
+    ExpectRefusals({
         {{"composite", dstFile, out}, 2, "composite needs DEST, SOURCE and OUT"},
         {{"composite", "--member", "CombineBlok", dstFile, srcFile, out}, 2, "unknown member 'CombineBlok'"},
         {{"composite", "--t", "256", dstFile, srcFile, out}, 2, "--t must be a whole number from 0 to 255"},
@@ -208,20 +199,7 @@ TEST_F(CompositeCommands, BadInputIsOneLineAndLeavesNoFiles) {
         {{"shadow", "--blur", "-1", srcFile, out}, 2, "--blur must be"},
         {{"shadow", srcFile}, 2, "shadow needs an input and an output file"},
         {{"shadow", dir / "none.png", out}, 1, "none.png: "},
-    };
-    const std::vector<std::string> before = Files();
-    for (const auto& c : cases) {
-        std::string line;
-        for (const std::string& a : c.args) line += " " + a;
-        SCOPED_TRACE(line);
-        const ToolRun run = RunTool(c.args);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.ErrLines(), 1) << run.err;
-        EXPECT_EQ(run.err.rfind("kivimg: ", 0), 0u) << run.err;
-        EXPECT_TRUE(Has(run.err, c.message)) << run.err;
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(Files(), before);
-    }
+    }, dir);
 }
 
 }  // namespace

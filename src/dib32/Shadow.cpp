@@ -37,9 +37,8 @@ BITMAPINFOHEADER* CShadowBuilder::BuildParaShadowDIB(BITMAPINFOHEADER* const pic
     BITMAPINFOHEADER* silhouette = CreateParaShadowDIB(picture, colour);
     if (!silhouette) return nullptr;
     const int c = static_cast<int>(picture->biWidth * scale + 0.5), r = static_cast<int>(picture->biHeight * scale + 0.5);
-    // A canvas needs at least one pixel each way, whatever the scale and blur.
-    BITMAPINFOHEADER* canvas =
-        CDIB32::CreateSimple32BitsDIB(std::max(c + 2 * blur, 1), std::max(r + 2 * blur, 1), colour, 0);
+    // A scaled picture and margin of no pixels give no canvas (null).
+    BITMAPINFOHEADER* canvas = CDIB32::CreateSimple32BitsDIB(c + 2 * blur, r + 2 * blur, colour, 0);
     if (!canvas) {
         ReleaseBitmapBlock(silhouette);
         return nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "Dib32Support.h"
 
 using namespace kivtest;
@@ -319,6 +321,31 @@ TEST(CombineBlockExhaustive, EveryAlphaPair) {
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
             ASSERT_EQ(Get(d.get(), x, y), RefCombine(Get(before.get(), x, y), Get(s.get(), x, y), 0)) << x << "," << y;
+}
+
+// The same alpha pairs with pseudo-random colour bytes in every channel, so that
+// each division of the vector path meets many numerators per pair.
+TEST(CombineBlockExhaustive, EveryAlphaPairWithRandomColours) {
+    const unsigned transparencies[] = {0, 0, 0, 0, 0, 0, 1, 100};
+    for (unsigned round = 0; round < std::size(transparencies); ++round) {
+        const unsigned t = transparencies[round];
+        const std::vector<Px> dpx = MixedPixels(256 * 256, 1000 + round), spx = MixedPixels(256 * 256, 2000 + round);
+        DibPtr d = New32(256, 256), s = New32(256, 256);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                Px dp = dpx[256 * y + x], sp = spx[256 * y + x];
+                dp[3] = static_cast<unsigned char>(y), sp[3] = static_cast<unsigned char>(x);
+                Set(d.get(), x, y, dp), Set(s.get(), x, y, sp);
+            }
+        POINT o{0, 0}, so{0, 0};
+        CDIB32::CombineBlock(d.get(), o, s.get(), so, static_cast<unsigned char>(t));
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                Px dp = dpx[256 * y + x], sp = spx[256 * y + x];
+                dp[3] = static_cast<unsigned char>(y), sp[3] = static_cast<unsigned char>(x);
+                ASSERT_EQ(Get(d.get(), x, y), RefCombine(dp, sp, t)) << x << "," << y << " t=" << t;
+            }
+    }
 }
 
 }  // namespace

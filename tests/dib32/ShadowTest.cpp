@@ -47,6 +47,10 @@ TEST(Shadow, FlatShadowSizesAndPlacement) {
     ASSERT_TRUE(half);
     EXPECT_EQ(half->biWidth, 8 + 4);
     EXPECT_EQ(half->biHeight, 6 + 4);
+
+    // A picture scaled down to nothing without a blur margin leaves no canvas to make.
+    DibPtr dot = Square(1, 1);
+    EXPECT_EQ(CShadowBuilder::BuildParaShadowDIB(dot.get(), 0, 0.2, 0), nullptr);
 }
 
 TEST(Shadow, PerspectiveCanvas) {

@@ -24,11 +24,6 @@ protected:
         EXPECT_TRUE(kivimg::LoadImageFile(path, image, error)) << error;
         return image;
     }
-    std::vector<std::string> Before() const {
-        std::vector<std::string> files = dir.Files();
-        std::sort(files.begin(), files.end());
-        return files;
-    }
     ScratchDir dir;
     const std::string in24 = dir / "in24.bmp";
     const std::string damaged = dir / "damaged.kgd";
@@ -79,13 +74,8 @@ TEST_F(GradientCommand, TwoColoursPaintOverTheInputAtItsDepth) {
 }
 
 TEST_F(GradientCommand, BadInputIsOneLineAndLeavesNoFiles) {
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string message;
-    };
     const std::string missingDir = dir / "no-such-dir";
-    const Case cases[] = {
+    ExpectRefusals({
         {{"gradient"}, 2, "gradient needs a kind"},
         {{"gradient", "lnear", out}, 2, "unknown gradient 'lnear' (did you mean 'linear'?)"},
         {{"gradient", "linear", "--radius", "3", out}, 2, "unknown option '--radius' for 'linear'"},
@@ -115,20 +105,7 @@ TEST_F(GradientCommand, BadInputIsOneLineAndLeavesNoFiles) {
         {{"gradient", "--save", def, "--stops", "0:000000"}, 2, "at least two colour stops"},
         {{"gradient", "--save", def, out}, 2, "give the gradient kind first"},
         {{"gradient", "--save"}, 2, "'--save' needs a value"},
-    };
-    const std::vector<std::string> before = Before();
-    for (const Case& c : cases) {
-        std::string line;
-        for (const std::string& a : c.args) line += " " + a;
-        SCOPED_TRACE(line);
-        const ToolRun run = RunTool(c.args);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.ErrLines(), 1) << run.err;
-        EXPECT_EQ(run.err.rfind("kivimg: ", 0), 0u) << run.err;
-        EXPECT_TRUE(Has(run.err, c.message)) << run.err;
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(Before(), before);
-    }
+    }, dir);
 }
 
 }  // namespace

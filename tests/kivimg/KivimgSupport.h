@@ -103,6 +103,36 @@ inline ToolRun RunTool(const std::vector<std::string>& args) {
     return run;
 }
 
+// A command line the tool must refuse: its exit status and a part of its one line.
+struct Refusal {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+};
+
+// Runs every refusal: one "kivimg: " line holding the message, nothing on standard
+// output and no file of `dir` added or removed.
+inline void ExpectRefusals(const std::vector<Refusal>& cases, const ScratchDir& dir) {
+    const auto files = [&dir] {
+        std::vector<std::string> names = dir.Files();
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = files();
+    for (const Refusal& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += " " + a;
+        SCOPED_TRACE(line);
+        const ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.ErrLines(), 1) << run.err;
+        EXPECT_EQ(run.err.rfind("kivimg: ", 0), 0u) << run.err;
+        EXPECT_TRUE(Has(run.err, c.message)) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(files(), before);
+    }
+}
+
 // The directory of sample photographs: $KIV_SAMPLE_IMAGES, else the build's.
 inline std::string PhotoDir() {
     if (const char* env = std::getenv("KIV_SAMPLE_IMAGES")) return env;

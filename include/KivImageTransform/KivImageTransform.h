@@ -8,3 +8,4 @@
 #include "ObjImage.h"
 #include "PixelProcess.h"
 #include "Platform.h"
+#include "FiltersArtistic.h"

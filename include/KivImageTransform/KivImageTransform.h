@@ -9,3 +9,6 @@
 #include "PixelProcess.h"
 #include "Platform.h"
 #include "FiltersArtistic.h"
+#include "FiltersTone.h"
+#include "Random.h"
+#include "FiltersGeometry.h"

@@ -9,16 +9,10 @@ namespace KivImageTransform {
 
 namespace {
 
-std::int64_t AbsHeight(const BITMAPINFOHEADER* h) {
-    return h->biHeight < 0 ? -std::int64_t{h->biHeight} : h->biHeight;
-}
+using dib::AbsHeight;
 
-// Size of a block from its parts; 0 when it is negative or does not fit a size_t.
 std::size_t FitSize(std::int64_t head, std::int64_t stride, std::int64_t height) {
-    if (head < 0 || stride < 0 || height < 0) return 0;
-    if (stride != 0 && height > (INT64_MAX / 2 - head) / stride) return 0;
-    const std::int64_t total = head + stride * height;
-    return static_cast<std::uint64_t>(total) > SIZE_MAX ? 0 : static_cast<std::size_t>(total);
+    return dib::CheckedBlockSize(head, 0, stride, height);
 }
 
 BITMAPINFOHEADER* CopyBlock(const void* src, std::size_t size) {
@@ -35,18 +29,9 @@ BITMAPINFOHEADER* CBitmapCreator::__CreateDibBlock(int width, int height, int bi
     if (bitCount <= 0 || bitCount > 32) return nullptr;
     const std::int64_t table =
         bitCount > 8 ? 0 : 4 * (clrUsed > 0 ? std::int64_t{clrUsed} : std::int64_t{1} << bitCount);
-    const std::size_t size =
-        FitSize(40 + table + extraTableBytes, dib::Stride(width, bitCount), height);
-    if (size == 0) return nullptr;
-    auto* h = static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(size));
-    if (!h) return nullptr;
-    h->biSize = 40;
-    h->biWidth = width;
-    h->biHeight = height;
-    h->biPlanes = 1;
-    h->biBitCount = static_cast<WORD>(bitCount);
-    if (clrUsed > 0 && bitCount <= 8) h->biClrUsed = static_cast<DWORD>(clrUsed);
-    return h;
+    if (width <= 0 || height <= 0) return nullptr;
+    return dib::NewBlock(width, height, bitCount, table + extraTableBytes,
+                         clrUsed > 0 && bitCount <= 8 ? static_cast<DWORD>(clrUsed) : 0);
 }
 
 BITMAPINFOHEADER* CBitmapCreator::CreateDibImage(int width, int height, int bitCount, int clrUsed) {
@@ -70,13 +55,12 @@ BITMAPINFOHEADER* CBitmapCreator::Clone32BitsDIB(BITMAPINFOHEADER* src) {
     const std::int64_t w = src->biWidth < 0 ? -std::int64_t{src->biWidth} : src->biWidth;
     const std::size_t pixelBytes = FitSize(0, 4 * w, AbsHeight(src));
     if (pixelBytes == 0 && w != 0 && AbsHeight(src) != 0) return nullptr;
-    auto* h = static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(40 + pixelBytes));
+    if (w > INT32_MAX || AbsHeight(src) > INT32_MAX) return nullptr;
+    BITMAPINFOHEADER* h =
+        dib::NewBlock(static_cast<int>(w), static_cast<int>(AbsHeight(src)), 32, 0);
     if (!h) return nullptr;
-    h->biSize = 40;
-    h->biWidth = src->biWidth;
+    h->biWidth = src->biWidth;  // signs kept, as in the source
     h->biHeight = src->biHeight;
-    h->biPlanes = 1;
-    h->biBitCount = 32;
     const std::size_t from = src->biSize + (src->biCompression == 3 ? 12 : 0);
     std::memcpy(dib::Bytes(h) + 40, dib::Bytes(src) + from, pixelBytes);
     return h;

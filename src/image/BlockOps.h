@@ -39,6 +39,12 @@ inline bool PlaceBlock(int dstW, int dstH, int srcW, int srcH, int x, int y, Ove
 // table is left all zero. False (and `out` empty) when the allocation fails.
 bool CreateLike(CKivObjImage& out, const CKivObjImage& like, int width, int height);
 
+// As CreateLike, but first offers `spare`: when it owns a block of exactly the needed
+// size, that block is re-initialised (header written, everything after it zeroed) and
+// moved into `out` instead of allocating. `spare` is left empty either way.
+bool CreateLikeReusing(CKivObjImage& out, CKivObjImage& spare, const CKivObjImage& like,
+                       int width, int height);
+
 // The source itself, or a private copy of it when it is the destination's own block
 // (reading and writing one block at once would read pixels already written).
 inline const CKivObjImage& Unaliased(const CKivObjImage& src, const CKivObjImage& dst,

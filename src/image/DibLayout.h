@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "KivImageTransform/Allocation.h"
 #include "KivImageTransform/PlatformTypes.h"
 
 namespace KivImageTransform::dib {
 
 using KivPlatform::BITMAPINFOHEADER;
+using KivPlatform::DWORD;
+using KivPlatform::WORD;
 
 // Bytes per row, padded to 4; 0 for a non-positive width or depth.
 inline std::int64_t Stride(std::int64_t width, std::int64_t bits) {
@@ -49,11 +52,33 @@ inline std::size_t CheckedBlockSize(std::int64_t header, std::int64_t table, std
     return static_cast<std::size_t>(total);
 }
 
+inline std::int64_t AbsHeight(const BITMAPINFOHEADER* h) {
+    return h->biHeight < 0 ? -std::int64_t{h->biHeight} : h->biHeight;
+}
+
 // 40 + colour table + stride * |height|; 0 when it would not fit a size_t.
 inline std::size_t BlockSize(const BITMAPINFOHEADER* h) {
     if (!h) return 0;
-    const std::int64_t height = h->biHeight < 0 ? -std::int64_t{h->biHeight} : h->biHeight;
-    return CheckedBlockSize(40, ColorTableBytes(h), Stride(h->biWidth, h->biBitCount), height);
+    return CheckedBlockSize(40, ColorTableBytes(h), Stride(h->biWidth, h->biBitCount), AbsHeight(h));
+}
+
+// A zero-filled block of 40 + tableBytes + stride * height bytes whose header has
+// biSize 40, the given size and depth, one plane and biClrUsed = clrUsed; every other
+// field is 0. Null when the size does not fit or the allocation fails.
+inline BITMAPINFOHEADER* NewBlock(int width, int height, int bits, std::int64_t tableBytes,
+                                  DWORD clrUsed = 0) {
+    const std::size_t size = CheckedBlockSize(40, tableBytes, Stride(width, bits),
+                                              height < 0 ? -std::int64_t{height} : height);
+    if (size == 0) return nullptr;
+    auto* h = static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(size));
+    if (!h) return nullptr;
+    h->biSize = 40;
+    h->biWidth = width;
+    h->biHeight = height;
+    h->biPlanes = 1;
+    h->biBitCount = static_cast<WORD>(bits);
+    h->biClrUsed = clrUsed;
+    return h;
 }
 
 inline bool IsSupportedDepth(int bits) {

@@ -58,17 +58,9 @@ bool CKivObjImage::Create(int width, int height, int bitCount, int clrUsed) {
         return false;
     }
     const std::int64_t entries = bitCount <= 8 ? (clrUsed != 0 ? clrUsed : (1 << bitCount)) : 0;
-    const std::size_t bytes = dib::CheckedBlockSize(40, 4 * entries, dib::Stride(width, bitCount), height);
-    if (bytes == 0) return false;
-    auto* h = static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(bytes));
+    BITMAPINFOHEADER* h = dib::NewBlock(width, height, bitCount, 4 * entries,
+                                        static_cast<DWORD>(clrUsed));
     if (!h) return false;
-    h->biSize = 40;
-    h->biWidth = width;
-    h->biHeight = height;
-    h->biPlanes = 1;
-    h->biBitCount = static_cast<WORD>(bitCount);
-    h->biCompression = 0;
-    h->biClrUsed = static_cast<DWORD>(clrUsed);
     m_pImageBits = h;
     m_bAttached = 0;
     return true;

@@ -10,27 +10,66 @@ namespace KivImageTransform {
 
 namespace blocks {
 
+namespace {
+
+// The header CreateLike writes: Create's fields, plus the bit-field layout of a 16-bit
+// bit-field image.
+BITMAPINFOHEADER HeaderLike(const BITMAPINFOHEADER& like, int width, int height) {
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = like.biBitCount;
+    h.biCompression = like.biBitCount == 16 && like.biCompression == 3 ? 3 : 0;
+    return h;
+}
+
+// Writes `header` at the start of `block` (of the header's block size), zeroes the rest
+// and copies the masks of a bit-field image.
+void InitBlock(BITMAPINFOHEADER* block, const BITMAPINFOHEADER& header,
+               const BITMAPINFOHEADER& like, std::size_t bytes) {
+    *block = header;
+    std::memset(dib::Bytes(block) + 40, 0, bytes - 40);
+    if (header.biCompression == 3) std::memcpy(dib::Bytes(block) + 40, dib::Bytes(&like) + 40, 12);
+}
+
+}  // namespace
+
 bool CreateLike(CKivObjImage& out, const CKivObjImage& like, int width, int height) {
     const BITMAPINFOHEADER* h = like.GetImageBits();
     if (!h || h->biBitCount != 16 || h->biCompression != 3) {
         return out.Create(width, height, h ? h->biBitCount : 0, 0);
     }
     out.Destroy();
-    const std::int64_t stride = dib::Stride(width, 16);
-    const std::int64_t bytes = 40 + 12 + stride * height;
-    if (width <= 0 || height <= 0 || static_cast<std::uint64_t>(bytes) > SIZE_MAX) return false;
-    auto* block = static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(static_cast<std::size_t>(bytes)));
+    if (width <= 0 || height <= 0) return false;
+    const BITMAPINFOHEADER header = HeaderLike(*h, width, height);
+    const std::size_t bytes = dib::BlockSize(&header);
+    if (bytes == 0) return false;
+    auto* block = static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(bytes));
     if (!block) return false;
-    block->biSize = 40;
-    block->biWidth = width;
-    block->biHeight = height;
-    block->biPlanes = 1;
-    block->biBitCount = 16;
-    block->biCompression = 3;
-    std::memcpy(dib::Bytes(block) + 40, dib::Bytes(h) + 40, 12);
+    InitBlock(block, header, *h, bytes);
     out.m_pImageBits = block;
     out.m_bAttached = 0;
     return true;
+}
+
+bool CreateLikeReusing(CKivObjImage& out, CKivObjImage& spare, const CKivObjImage& like,
+                       int width, int height) {
+    const BITMAPINFOHEADER* h = like.GetImageBits();
+    BITMAPINFOHEADER* block = spare.GetImageBits();
+    if (h && block && spare.m_bAttached == 0 && width > 0 && height > 0 &&
+        dib::IsSupportedDepth(h->biBitCount)) {
+        const BITMAPINFOHEADER header = HeaderLike(*h, width, height);
+        const std::size_t bytes = dib::BlockSize(&header);
+        if (bytes != 0 && block->biSize == 40 && dib::BlockSize(block) == bytes) {
+            InitBlock(block, header, *h, bytes);
+            out.Transfer(spare);
+            return true;
+        }
+    }
+    spare.Destroy();
+    return CreateLike(out, like, width, height);
 }
 
 }  // namespace blocks

@@ -61,16 +61,41 @@ void CKivPixelLUTRoutine::ProcessPixel(CKivObjImage*, int, int, unsigned char* p
     if (m_bRed) pixel[2] = static_cast<unsigned char>(m_lut[pixel[2]]);
 }
 
+namespace {
+
+// Maps the channels selected in `mask` (bit 0 blue, 1 green, 2 red) of `width` pixels
+// of STEP bytes; the mask is a template argument so each loop has no branches.
+template <int STEP, int MASK>
+void MapRow(const unsigned char* lut, unsigned char* row, int width) {
+    for (int x = 0; x < width; ++x, row += STEP) {
+        if constexpr ((MASK & 1) != 0) row[0] = lut[row[0]];
+        if constexpr ((MASK & 2) != 0) row[1] = lut[row[1]];
+        if constexpr ((MASK & 4) != 0) row[2] = lut[row[2]];
+    }
+}
+
+template <int STEP>
+void MapRowByMask(int mask, const unsigned char* lut, unsigned char* row, int width) {
+    switch (mask) {
+    case 1: MapRow<STEP, 1>(lut, row, width); break;
+    case 2: MapRow<STEP, 2>(lut, row, width); break;
+    case 3: MapRow<STEP, 3>(lut, row, width); break;
+    case 4: MapRow<STEP, 4>(lut, row, width); break;
+    case 5: MapRow<STEP, 5>(lut, row, width); break;
+    case 6: MapRow<STEP, 6>(lut, row, width); break;
+    case 7: MapRow<STEP, 7>(lut, row, width); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
 void CKivPixelLUTRoutine::ProcessRow(CKivObjImage* image, int, unsigned char* row, int width) {
-    const int step = image->ColorBits() / 8;
     unsigned char lut[256];
     for (int i = 0; i < 256; ++i) lut[i] = static_cast<unsigned char>(m_lut[i]);
-    const bool b = m_bBlue != 0, g = m_bGreen != 0, r = m_bRed != 0;
-    for (int x = 0; x < width; ++x, row += step) {
-        if (b) row[0] = lut[row[0]];
-        if (g) row[1] = lut[row[1]];
-        if (r) row[2] = lut[row[2]];
-    }
+    const int mask = (m_bBlue ? 1 : 0) | (m_bGreen ? 2 : 0) | (m_bRed ? 4 : 0);
+    if (image->ColorBits() == 32) MapRowByMask<4>(mask, lut, row, width);
+    else MapRowByMask<3>(mask, lut, row, width);
 }
 
 const std::type_info& CKivPixelLUTRoutine::RowPathOwner() const {

@@ -1,14 +1,23 @@
-// BMP files.
+// BMP files: 1, 4, 8, 16, 24 and 32 bits, plain and bit-field pixels, the 40-byte
+// header and the larger V4/V5 headers, bottom-up and top-down rows.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include <KivImageTransform/KivImageTransform.h>
 
 namespace kivimg {
 
-// Writes the image as a BMP file; false with a message in `error` on failure.
-bool WriteBmp(const std::string& path, const KivImageTransform::CKivObjImage& image,
-              std::string& error);
+// Decodes a whole BMP file into a bottom-up image with a 40-byte header; false
+// with a one-line message in `error` when the file is truncated, inconsistent or
+// uses a feature the tool does not read.
+bool DecodeBmp(const unsigned char* data, std::size_t size, KivImageTransform::CKivObjImage& out,
+               std::string& error);
+
+// Encodes the image as a BMP file with a 40-byte header (bit fields for 5-6-5).
+bool EncodeBmp(const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
+               std::string& error);
 
 }  // namespace kivimg

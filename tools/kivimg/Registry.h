@@ -48,6 +48,9 @@ struct Param {
                       std::string help, std::vector<int> values = {});
     // Free text, such as an output path.
     static Param Text(std::string name, std::string def, std::string help);
+    // The colour channels a tone filter works on: an enum "channels" with the names
+    // rgb, red, green, blue, red-green, red-blue, green-blue (default rgb).
+    static Param Channels();
 };
 
 // Parsed parameter values of one run. Every accessor takes a declared name.
@@ -64,9 +67,12 @@ public:
     CKivObjImage& Image(const std::string& name) const;
     int Enum(const std::string& name) const;
     std::string Text(const std::string& name) const;
+    // The "channels" parameter of Param::Channels().
+    IMAGE_CHANNEL Channels() const;
     bool Has(const std::string& name) const { return m_raw.count(name) != 0; }
 
-    // Filled by the tool.
+    // Filled by the tool: m_raw holds the values given on the command line, the
+    // declared default applies to every other parameter.
     std::map<std::string, std::string> m_raw;
     std::map<std::string, const Param*> m_specs;
     mutable std::map<std::string, std::shared_ptr<CKivObjImage>> m_images;
@@ -82,13 +88,38 @@ struct ProcessEntry {
     ProcessFactory make;
     // Optional: false when the process cannot run with these values on this image
     // (for checks beyond ValidateColorBits). Null means always.
-    std::function<bool(const ParamValues&, const CKivObjImage&)> accepts;
+    std::function<bool(const ParamValues&, const CKivObjImage&)> accepts = nullptr;
     bool inDemo = true;    // run it in the demo gallery with its defaults
 };
 
 void RegisterProcess(ProcessEntry entry);
+// Every registered process, sorted by name.
 const std::vector<ProcessEntry>& Processes();
 const ProcessEntry* FindProcess(const std::string& name);
+
+// Tool side of the registry.
+
+// Why `value` is not acceptable for `param` ("" when it is).
+std::string CheckParamValue(const Param& param, const std::string& value);
+const char* ParamTypeName(ParamType type);
+// "int -255..255", "enum rgb|red|...", as shown by list and help.
+std::string DescribeParam(const Param& param);
+// Values with every declared parameter at its default.
+ParamValues DefaultValues(const ProcessEntry& entry);
+// Loads the files of the Image parameters given in `values`; false with the file
+// and the message when one fails.
+bool LoadImageParams(const ProcessEntry& entry, ParamValues& values, std::string& file,
+                     std::string& error);
+// True when a process built from `values` accepts `image` (ValidateColorBits and
+// the entry's own `accepts`).
+bool ProcessAccepts(const ProcessEntry& entry, const ParamValues& values,
+                    CKivInterfacePixelProcess& process, const CKivObjImage& image);
+// The depths (1, 4, 8, 16, 24, 32) the process accepts with its defaults, found by
+// offering it a small image of each depth (Image parameters get an image of the
+// same depth and size).
+std::vector<int> AcceptedDepths(const ProcessEntry& entry);
+// "24 or 32", "8, 24 or 32", "none".
+std::string DepthList(const std::vector<int>& depths);
 
 struct Registrar {
     explicit Registrar(ProcessEntry (*make)()) { RegisterProcess(make()); }

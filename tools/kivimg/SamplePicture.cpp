@@ -25,10 +25,11 @@ void DrawSky(unsigned char* p, int x, int y) {
 }
 
 void DrawFloor(unsigned char* p, int x, int y) {
-    // Squares shrink toward the horizon for a little perspective.
-    const double depth = 1.0 + (y - kHorizon) / 24.0;
-    const int cx = static_cast<int>(std::floor((x - 256) * depth / 48.0));
-    const int cy = static_cast<int>(std::floor(depth * 3.0));
+    // A plane seen in perspective: the distance of a floor row falls as 1 / (rows below
+    // the horizon), and the width a pixel covers grows with that distance.
+    const double z = 2400.0 / (y - kHorizon + 6);
+    const int cx = static_cast<int>(std::floor((x - 256) * z / 640.0));
+    const int cy = static_cast<int>(std::floor(z / 2.7));
     const bool dark = ((cx + cy) & 1) != 0;
     Put(p, dark ? 60 : 220, dark ? 50 : 210, dark ? 45 : 190, 255);
 }

@@ -1,0 +1,164 @@
+// Geometry and channel filters: flips, mirrors and quarter turns, random row shifts,
+// splitting and combining colour channels, depth conversions to 16-bit and to grey,
+// in-place greying, lowering alpha and compositing a translucent colour.
+#pragma once
+
+#include <vector>
+
+#include "PixelProcess.h"
+
+namespace KivImageTransform {
+
+// Swaps the top and bottom halves row for row (a vertical flip). 8 bits or more.
+class KIV_API CKivPixelFlip : public CKivSinglePixelProcessBase, public CKivRowProcess {
+public:
+    CKivPixelFlip() = default;
+    bool ValidateColorBits(const CKivObjImage* image) override;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
+};
+
+// Swaps the left and right halves of every row (a horizontal mirror). 8 bits or more.
+class KIV_API CKivPixelMirror : public CKivSinglePixelProcessBase, public CKivRowProcess {
+public:
+    CKivPixelMirror() = default;
+    bool ValidateColorBits(const CKivObjImage* image) override;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
+};
+
+// A quarter turn clockwise: the image is re-created with width and height swapped.
+// 8 bits or more.
+class KIV_API CKivPixelRotate90 : public CKivPixelBackupProcess, public CKivRowProcess {
+public:
+    CKivPixelRotate90() = default;
+    bool ValidateColorBits(const CKivObjImage* image) override;
+    void OnEnterProcess(CKivObjImage* image) override;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
+
+protected:
+    // Rows of the turned image gathered a band at a time from m_backup, so that the
+    // old image is read in short runs instead of one column per row.
+    void GatherBand(int firstRow, int width, bool clockwise);
+    void CopyBandRow(int y, unsigned char* row, int width, bool clockwise);
+
+    std::vector<unsigned char> m_band;
+    int m_bandFirst = -1;
+    int m_bandRows = 0;
+};
+
+// A quarter turn counter-clockwise.
+class KIV_API CKivPixelRotate270 : public CKivPixelRotate90 {
+public:
+    CKivPixelRotate270() = default;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
+};
+
+// A half turn. 8 bits or more.
+class KIV_API CKivPixelRotate180 : public CKivPixelBackupProcess, public CKivRowProcess {
+public:
+    CKivPixelRotate180() = default;
+    bool ValidateColorBits(const CKivObjImage* image) override;
+    void OnEnterProcess(CKivObjImage* image) override;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
+};
+
+// Shifts every row left or right by a random amount of up to maxShift pixels,
+// repeating the edge pixel into the gap. Seeds the library's generator from the clock.
+class KIV_API CKivPixelShift : public CKivSinglePixelProcessBase {
+public:
+    explicit CKivPixelShift(int maxShift);
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+
+    int m_nMaxShift;
+};
+
+// Writes each colour channel of the image into its own 32-bit grey image (blue, blue,
+// blue, alpha and so on). The image itself is not changed; null channels are skipped.
+class KIV_API CKivPixelSpliteChannelRGB : public CKivSinglePixelProcessBase {
+public:
+    CKivPixelSpliteChannelRGB(CKivObjImage* red, CKivObjImage* green, CKivObjImage* blue);
+    void OnEnterProcess(CKivObjImage* image) override;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+
+    CKivObjImage* m_pRed;
+    CKivObjImage* m_pGreen;
+    CKivObjImage* m_pBlue;
+};
+
+// Builds a 32-bit opaque image from three 8-bit channel images of one size; the
+// target image is re-created at that size when the run is accepted.
+class KIV_API CKivPixelCombineChannelRGB : public CKivSinglePixelProcessBase {
+public:
+    CKivPixelCombineChannelRGB(CKivObjImage* red, CKivObjImage* green, CKivObjImage* blue);
+    bool ValidateColorBits(const CKivObjImage* image) override;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+
+    CKivObjImage* m_pRed;
+    CKivObjImage* m_pGreen;
+    CKivObjImage* m_pBlue;
+};
+
+// Re-creates the image as 16-bit 5-5-5. Every depth except 16.
+class KIV_API CKivPixelConvertTo16Bit : public CKivPixelBackupProcess {
+public:
+    CKivPixelConvertTo16Bit() = default;
+    bool ValidateColorBits(const CKivObjImage* image) override;
+    void OnEnterProcess(CKivObjImage* image) override;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+
+private:
+    static unsigned short Combine16Bit_555(const void* pixel);
+};
+
+// Re-creates the image as 8-bit grey levels; its colour table is left all zero.
+class KIV_API CKivPixelConvertTo8BitGray : public CKivPixelBackupProcess {
+public:
+    CKivPixelConvertTo8BitGray() = default;
+    bool ValidateColorBits(const CKivObjImage* image) override;
+    void OnEnterProcess(CKivObjImage* image) override;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+};
+
+// Replaces blue, green and red by the pixel's luminance.
+class KIV_API CKivPixelGrayscale : public CKivSinglePixelProcessBase, public CKivRowProcess {
+public:
+    CKivPixelGrayscale() = default;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
+};
+
+// Lowers alpha by `amount` (a negative amount raises it). 32 bits only.
+class KIV_API CKivPixelTransparency : public CKivSinglePixelProcessBase {
+public:
+    explicit CKivPixelTransparency(int amount);
+    bool ValidateColorBits(const CKivObjImage* image) override;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    // Lowers alpha by the level's share of the amount instead of blending.
+    void ProcessSelectedPixel(CKivObjImage* image, int x, int y, unsigned char* pixel,
+                              unsigned char level) override;
+
+    int m_nAmount;
+};
+
+// Composites one colour, its reserved byte being its alpha, over every pixel with the
+// two-alpha rule of CKivObjImage::CombineImage. 32 bits only.
+class KIV_API CKivPixelCombineColor : public CKivSinglePixelProcessBase {
+public:
+    explicit CKivPixelCombineColor(RGBQUAD colour);
+    bool ValidateColorBits(const CKivObjImage* image) override;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+
+    RGBQUAD m_colour;
+};
+
+}  // namespace KivImageTransform

@@ -1,0 +1,67 @@
+// Conversions to 16-bit 5-5-5 and to 8-bit grey levels, and greying in place.
+#include "KivImageTransform/FiltersGeometry.h"
+#include "filters/PixelSize.h"
+
+namespace KivImageTransform {
+
+namespace {
+
+// Luminance with weights 30, 59, 11 (red, green, blue) of a blue, green, red pixel.
+inline unsigned char Luminance(const unsigned char* p) {
+    return static_cast<unsigned char>((11 * p[0] + 30 * p[2] + 59 * p[1]) / 100);
+}
+
+}  // namespace
+
+bool CKivPixelConvertTo16Bit::ValidateColorBits(const CKivObjImage* image) {
+    return image && image->IsValidImage() && image->ColorBits() != 16;
+}
+
+void CKivPixelConvertTo16Bit::OnEnterProcess(CKivObjImage* image) {
+    CKivPixelBackupProcess::OnEnterProcess(image);
+    if (!m_backup.IsValidImage()) return;  // no copy: the image stays as it is
+    if (m_backup.ColorBits() <= 8) m_backup.ConvertTo24Bit();
+    image->Create(m_backup.Width(), m_backup.Height(), 16, 0);
+}
+
+unsigned short CKivPixelConvertTo16Bit::Combine16Bit_555(const void* pixel) {
+    const auto* p = static_cast<const unsigned char*>(pixel);
+    return static_cast<unsigned short>(((p[2] >> 3) << 10) | ((p[1] >> 3) << 5) | (p[0] >> 3));
+}
+
+void CKivPixelConvertTo16Bit::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
+    if (!m_backup.IsValidImage() || m_backup.ColorBits() < 24) return;
+    const unsigned short word = Combine16Bit_555(m_backup.GetBits(x, y));
+    pixel[0] = static_cast<unsigned char>(word);
+    pixel[1] = static_cast<unsigned char>(word >> 8);
+}
+
+bool CKivPixelConvertTo8BitGray::ValidateColorBits(const CKivObjImage* image) {
+    return image && image->IsValidImage();
+}
+
+void CKivPixelConvertTo8BitGray::OnEnterProcess(CKivObjImage* image) {
+    CKivPixelBackupProcess::OnEnterProcess(image);
+    if (!m_backup.IsValidImage()) return;
+    if (m_backup.ColorBits() <= 16) m_backup.ConvertTo24Bit();
+    image->Create(m_backup.Width(), m_backup.Height(), 8, 0);
+}
+
+void CKivPixelConvertTo8BitGray::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
+    if (!m_backup.IsValidImage() || m_backup.ColorBits() < 24) return;
+    pixel[0] = Luminance(m_backup.GetBits(x, y));
+}
+
+void CKivPixelGrayscale::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixel) {
+    pixel[0] = pixel[1] = pixel[2] = Luminance(pixel);
+}
+
+void CKivPixelGrayscale::ProcessRow(CKivObjImage* image, int, unsigned char* row, int width) {
+    pixels::WithPixelSize(image->ColorBits() / 8, [&](auto n) {
+        for (int x = 0; x < width; ++x, row += n()) row[0] = row[1] = row[2] = Luminance(row);
+    });
+}
+
+const std::type_info& CKivPixelGrayscale::RowPathOwner() const { return typeid(CKivPixelGrayscale); }
+
+}  // namespace KivImageTransform

@@ -1,0 +1,516 @@
+#include <png.h>
+#include <zlib.h>
+
+#include "BmpFile.h"
+#include "ImageFile.h"
+#include "KivimgSupport.h"
+#include "PixelRows.h"
+#include "PngFile.h"
+
+namespace {
+
+using namespace kivtest;
+using kivimg::DecodeRowBgra;
+
+std::vector<unsigned char> Bgra(const CKivObjImage& image, int y) {
+    std::vector<unsigned char> row(static_cast<std::size_t>(image.Width()) * 4);
+    DecodeRowBgra(image, y, row.data());
+    return row;
+}
+
+std::vector<unsigned char> RowBytes(const CKivObjImage& image, int y) {
+    const unsigned char* p = image.GetBits(y);
+    return {p, p + (image.Width() * image.ColorBits() + 7) / 8};
+}
+
+// Same size, depth, colour table (blue, green, red) and pixel bytes.
+void ExpectSameImage(const CKivObjImage& a, const CKivObjImage& b) {
+    ASSERT_TRUE(b.IsValidImage());
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.Height(), b.Height());
+    ASSERT_EQ(a.ColorBits(), b.ColorBits());
+    EXPECT_EQ(a.GetBitField(), b.GetBitField());
+    ASSERT_EQ(a.GetPaletteEntryCount(), b.GetPaletteEntryCount());
+    for (int i = 0; i < a.GetPaletteEntryCount(); ++i) {
+        const RGBQUAD p = a.GetPalette()[i], q = b.GetPalette()[i];
+        EXPECT_EQ(p.rgbBlue | p.rgbGreen << 8 | p.rgbRed << 16, q.rgbBlue | q.rgbGreen << 8 | q.rgbRed << 16)
+            << "entry " << i;
+    }
+    for (int y = 0; y < a.Height(); ++y) EXPECT_EQ(RowBytes(a, y), RowBytes(b, y)) << "row " << y;
+}
+
+struct ImageCase {
+    const char* name;
+    int bits;
+    int entries;
+    bool masks565;
+    bool grey;
+    int pngBits;  // depth after a PNG round trip
+};
+
+const ImageCase kImageCases[] = {
+    {"1-bit", 1, 2, false, false, 1},        {"4-bit", 4, 16, false, false, 4},
+    {"4-bit short table", 4, 5, false, false, 4}, {"8-bit", 8, 256, false, false, 8},
+    {"8-bit short table", 8, 16, false, false, 8}, {"8-bit grey", 8, 256, false, true, 8},
+    {"16-bit 5-5-5", 16, 0, false, false, 24}, {"16-bit 5-6-5", 16, 0, true, false, 24},
+    {"24-bit", 24, 0, false, false, 24},       {"32-bit", 32, 0, false, false, 32},
+};
+
+CKivObjImage CaseImage(const ImageCase& c) {
+    CKivObjImage image = PatternImage(13, 5, c.bits, c.entries, c.masks565);
+    if (c.grey) {
+        for (int i = 0; i < 256; ++i) image.GetPalette()[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    }
+    return image;
+}
+
+TEST(ImageFiles, BmpRoundTripKeepsEveryDepth) {
+    for (const ImageCase& c : kImageCases) {
+        SCOPED_TRACE(c.name);
+        const CKivObjImage image = CaseImage(c);
+        std::vector<unsigned char> bytes;
+        std::string error;
+        ASSERT_TRUE(kivimg::EncodeBmp(image, bytes, error)) << error;
+        CKivObjImage back;
+        ASSERT_TRUE(kivimg::DecodeBmp(bytes.data(), bytes.size(), back, error)) << error;
+        ExpectSameImage(image, back);
+    }
+}
+
+TEST(ImageFiles, PngRoundTripPicksTheMatchingColourType) {
+    for (const ImageCase& c : kImageCases) {
+        SCOPED_TRACE(c.name);
+        const CKivObjImage image = CaseImage(c);
+        std::vector<unsigned char> bytes;
+        std::string error;
+        ASSERT_TRUE(kivimg::EncodePng(image, bytes, error)) << error;
+        const int type = bytes[25];
+        const int expectedType = c.bits == 32 ? 6 : c.bits > 8 ? 2 : c.grey ? 0 : 3;
+        EXPECT_EQ(type, expectedType);
+        CKivObjImage back;
+        ASSERT_TRUE(kivimg::DecodePng(bytes.data(), bytes.size(), back, error)) << error;
+        ASSERT_EQ(back.ColorBits(), c.pngBits);
+        if (c.pngBits == c.bits) {
+            ExpectSameImage(image, back);
+        } else {
+            for (int y = 0; y < image.Height(); ++y) EXPECT_EQ(Bgra(image, y), Bgra(back, y));
+        }
+    }
+}
+
+TEST(ImageFiles, SaveAndLoadGoThroughTheExtensionAndTheSignature) {
+    ScratchDir dir;
+    const CKivObjImage image = PatternImage(9, 4, 24);
+    for (const char* name : {"a.png", "b.BMP"}) {
+        std::string error;
+        ASSERT_TRUE(kivimg::SaveImageFile(dir / name, image, error)) << error;
+        CKivObjImage back;
+        ASSERT_TRUE(kivimg::LoadImageFile(dir / name, back, error)) << error;
+        ExpectSameImage(image, back);
+    }
+    std::string error;
+    EXPECT_FALSE(kivimg::SaveImageFile(dir / "c.gif", image, error));
+    EXPECT_EQ(dir.Files().size(), 2u);  // no temporary file is left behind
+}
+
+// PNG files of every colour type, written here sample by sample with libpng.
+struct PngCase {
+    const char* name;
+    int type;
+    int depth;
+    bool interlace;
+    int trns;  // 0 none; 1 first sample value / first palette entries; 2 palette all opaque
+    int bits;  // expected image depth
+};
+
+const PngCase kPngCases[] = {
+    {"grey 1", PNG_COLOR_TYPE_GRAY, 1, false, 0, 1},
+    {"grey 2", PNG_COLOR_TYPE_GRAY, 2, false, 0, 8},
+    {"grey 4", PNG_COLOR_TYPE_GRAY, 4, false, 0, 4},
+    {"grey 8", PNG_COLOR_TYPE_GRAY, 8, false, 0, 8},
+    {"grey 16", PNG_COLOR_TYPE_GRAY, 16, false, 0, 8},
+    {"grey 8 tRNS", PNG_COLOR_TYPE_GRAY, 8, false, 1, 32},
+    {"grey 1 interlaced", PNG_COLOR_TYPE_GRAY, 1, true, 0, 1},
+    {"grey+alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, 0, 32},
+    {"grey+alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, 0, 32},
+    {"palette 1", PNG_COLOR_TYPE_PALETTE, 1, false, 0, 1},
+    {"palette 2", PNG_COLOR_TYPE_PALETTE, 2, false, 0, 8},
+    {"palette 4", PNG_COLOR_TYPE_PALETTE, 4, false, 0, 4},
+    {"palette 8", PNG_COLOR_TYPE_PALETTE, 8, false, 0, 8},
+    {"palette 4 interlaced", PNG_COLOR_TYPE_PALETTE, 4, true, 0, 4},
+    {"palette 8 tRNS", PNG_COLOR_TYPE_PALETTE, 8, false, 1, 32},
+    {"palette 8 opaque tRNS", PNG_COLOR_TYPE_PALETTE, 8, false, 2, 8},
+    {"rgb 8", PNG_COLOR_TYPE_RGB, 8, false, 0, 24},
+    {"rgb 16", PNG_COLOR_TYPE_RGB, 16, false, 0, 24},
+    {"rgb 8 tRNS", PNG_COLOR_TYPE_RGB, 8, false, 1, 32},
+    {"rgb 8 interlaced", PNG_COLOR_TYPE_RGB, 8, true, 0, 24},
+    {"rgba 8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 0, 32},
+    {"rgba 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, true, 0, 32},
+};
+
+constexpr int kW = 11, kH = 7;
+
+int Channels(int type) {
+    return type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : type == PNG_COLOR_TYPE_RGB ? 3
+           : type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+}
+
+int PaletteSize(int depth) { return depth == 1 ? 2 : depth == 2 ? 3 : 6; }
+
+png_color PaletteColour(int i) {
+    return png_color{BYTE(i * 40), BYTE(255 - i * 30), BYTE(i * 17 + 5)};
+}
+
+// Sample c of pixel (x, y): a palette index, or a value of the depth (16-bit
+// samples are multiples of 257, so they scale to 8 bits exactly).
+unsigned Sample(const PngCase& p, int x, int y, int c) {
+    if (p.type == PNG_COLOR_TYPE_PALETTE) return static_cast<unsigned>((x + 2 * y) % PaletteSize(p.depth));
+    const unsigned v = static_cast<unsigned>(x * 7 + y * 13 + c * 5);
+    return p.depth == 16 ? (v % 256) * 257 : v % (1u << p.depth);
+}
+
+unsigned char To8(const PngCase& p, unsigned s) {
+    return static_cast<unsigned char>(p.depth == 16 ? s / 257 : s * 255 / ((1u << p.depth) - 1));
+}
+
+std::vector<unsigned char> ExpectedBgra(const PngCase& p, int x, int y) {
+    if (p.type == PNG_COLOR_TYPE_PALETTE) {
+        const unsigned i = Sample(p, x, y, 0);
+        const png_color c = PaletteColour(static_cast<int>(i));
+        return {c.blue, c.green, c.red, BYTE(p.trns == 1 && i < 2 ? i * 128 : 255)};
+    }
+    const int n = Channels(p.type);
+    std::vector<unsigned> s(4);
+    for (int c = 0; c < n; ++c) s[static_cast<std::size_t>(c)] = Sample(p, x, y, c);
+    bool keyed = p.trns == 1;
+    for (int c = 0; c < std::min(n, 3); ++c) keyed = keyed && s[c] == Sample(p, 0, 0, c);
+    const unsigned char alpha = keyed ? 0 : n == 2 ? To8(p, s[1]) : n == 4 ? To8(p, s[3]) : 255;
+    if (n <= 2) return {To8(p, s[0]), To8(p, s[0]), To8(p, s[0]), alpha};
+    return {To8(p, s[2]), To8(p, s[1]), To8(p, s[0]), alpha};
+}
+
+std::vector<unsigned char> PackRow(const PngCase& p, int y) {
+    std::vector<unsigned char> row;
+    unsigned acc = 0;
+    int filled = 0;
+    for (int x = 0; x < kW; ++x) {
+        for (int c = 0; c < Channels(p.type); ++c) {
+            const unsigned s = Sample(p, x, y, c);
+            if (p.depth == 16) {
+                row.push_back(BYTE(s >> 8));
+                row.push_back(BYTE(s));
+            } else if (p.depth == 8) {
+                row.push_back(BYTE(s));
+            } else {
+                acc = (acc << p.depth) | s;
+                filled += p.depth;
+                if (filled == 8) row.push_back(BYTE(acc)), acc = 0, filled = 0;
+            }
+        }
+    }
+    if (filled) row.push_back(BYTE(acc << (8 - filled)));
+    return row;
+}
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+
+std::vector<unsigned char> MakePng(const PngCase& p) {
+    std::vector<unsigned char> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, AppendBytes, nullptr);
+    png_set_IHDR(png, info, kW, kH, p.depth, p.type,
+                 p.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[6];
+    for (int i = 0; i < 6; ++i) palette[i] = PaletteColour(i);
+    if (p.type == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, PaletteSize(p.depth));
+    png_byte alphas[2] = {0, 128};
+    png_byte opaque[2] = {255, 255};
+    png_color_16 key{};
+    key.gray = static_cast<png_uint_16>(Sample(p, 0, 0, 0));
+    key.red = key.gray;
+    key.green = static_cast<png_uint_16>(Sample(p, 0, 0, 1));
+    key.blue = static_cast<png_uint_16>(Sample(p, 0, 0, 2));
+    if (p.trns) png_set_tRNS(png, info, p.trns == 1 ? alphas : opaque, 2, &key);
+    png_write_info(png, info);
+    std::vector<std::vector<unsigned char>> rows;
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < kH; ++y) rows.push_back(PackRow(p, y));
+    for (auto& r : rows) pointers.push_back(r.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TEST(ImageFiles, PngReadsEveryColourTypeAndDepth) {
+    for (const PngCase& p : kPngCases) {
+        SCOPED_TRACE(p.name);
+        const std::vector<unsigned char> file = MakePng(p);
+        CKivObjImage image;
+        std::string error;
+        ASSERT_TRUE(kivimg::DecodePng(file.data(), file.size(), image, error)) << error;
+        ASSERT_EQ(image.ColorBits(), p.bits);
+        if (p.type == PNG_COLOR_TYPE_PALETTE && p.bits <= 8) {
+            EXPECT_EQ(image.GetPaletteEntryCount(), PaletteSize(p.depth));
+        }
+        for (int y = 0; y < kH; ++y) {
+            const auto row = Bgra(image, y);
+            for (int x = 0; x < kW; ++x) {
+                const std::vector<unsigned char> got(row.begin() + 4 * x, row.begin() + 4 * x + 4);
+                ASSERT_EQ(got, ExpectedBgra(p, x, y)) << "pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
+// BMP files built field by field.
+struct BmpSpec {
+    std::uint32_t headerSize = 40;
+    std::int32_t width = 3, height = 2;
+    std::uint16_t bits = 24;
+    std::uint32_t compression = 0;
+    std::vector<std::uint32_t> masks;  // red, green, blue[, alpha]
+    std::uint32_t clrUsed = 0, important = 0;
+    std::vector<unsigned char> palette;
+    std::vector<unsigned char> pixels;  // rows as stored, padded
+};
+
+void Put(std::vector<unsigned char>& v, std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) v[at + static_cast<std::size_t>(i)] = BYTE(value >> (8 * i));
+}
+
+std::vector<unsigned char> BuildBmp(const BmpSpec& s) {
+    const bool masksAfter = s.headerSize == 40 && !s.masks.empty();
+    const std::size_t offset = 14 + s.headerSize + (masksAfter ? 12 : 0) + s.palette.size();
+    std::vector<unsigned char> f(offset);
+    f[0] = 'B';
+    f[1] = 'M';
+    Put(f, 2, static_cast<std::uint32_t>(offset + s.pixels.size()), 4);
+    Put(f, 10, static_cast<std::uint32_t>(offset), 4);
+    Put(f, 14, s.headerSize, 4);
+    Put(f, 18, static_cast<std::uint32_t>(s.width), 4);
+    Put(f, 22, static_cast<std::uint32_t>(s.height), 4);
+    Put(f, 26, 1, 2);
+    Put(f, 28, s.bits, 2);
+    Put(f, 30, s.compression, 4);
+    Put(f, 46, s.clrUsed, 4);
+    Put(f, 50, s.important, 4);
+    for (std::size_t i = 0; i < s.masks.size(); ++i) Put(f, 54 + 4 * i, s.masks[i], 4);
+    std::copy(s.palette.begin(), s.palette.end(), f.begin() + static_cast<long>(offset - s.palette.size()));
+    f.insert(f.end(), s.pixels.begin(), s.pixels.end());
+    return f;
+}
+
+std::vector<unsigned char> Pattern(std::size_t n, std::uint32_t seed) {
+    std::vector<unsigned char> v(n);
+    FillPattern(v.data(), n, seed);
+    return v;
+}
+
+struct BmpReadCase {
+    const char* name;
+    BmpSpec spec;
+    int bits;
+    unsigned long bitField;
+    int entries;
+};
+
+std::vector<BmpReadCase> BmpReadCases() {
+    std::vector<BmpReadCase> cases;
+    BmpSpec v4;
+    v4.headerSize = 108;
+    v4.height = -2;  // top-down
+    v4.pixels = Pattern(2 * 12, 1);
+    cases.push_back({"V4 top-down 24-bit", v4, 24, 0, 0});
+    BmpSpec v5;
+    v5.headerSize = 124;
+    v5.bits = 32;
+    v5.compression = 3;
+    v5.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    v5.pixels = Pattern(2 * 12, 2);
+    cases.push_back({"V5 32-bit bit fields with alpha", v5, 32, 0, 0});
+    BmpSpec f565;
+    f565.bits = 16;
+    f565.compression = 3;
+    f565.masks = {0xF800, 0x07E0, 0x001F};
+    f565.pixels = Pattern(2 * 8, 3);
+    cases.push_back({"16-bit 5-6-5", f565, 16, 0x07E0, 0});
+    BmpSpec f555 = f565;
+    f555.headerSize = 56;
+    f555.masks = {0x7C00, 0x03E0, 0x001F, 0};
+    cases.push_back({"V3 16-bit 5-5-5", f555, 16, 0x03E0, 0});
+    BmpSpec pal;
+    pal.bits = 8;
+    pal.clrUsed = 4;
+    pal.important = 2;
+    pal.palette = Pattern(16, 4);
+    pal.pixels = {0, 1, 3, 0, 2, 3, 1, 0};
+    cases.push_back({"8-bit four colours", pal, 8, 0, 4});
+    return cases;
+}
+
+TEST(ImageFiles, BmpReadsHeaderVariantsAndRowOrders) {
+    for (const BmpReadCase& c : BmpReadCases()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> file = BuildBmp(c.spec);
+        CKivObjImage image;
+        std::string error;
+        ASSERT_TRUE(kivimg::DecodeBmp(file.data(), file.size(), image, error)) << error;
+        const BITMAPINFOHEADER* h = image.GetImageBits();
+        EXPECT_EQ(h->biSize, 40u);
+        EXPECT_GT(h->biHeight, 0);
+        EXPECT_EQ(image.ColorBits(), c.bits);
+        EXPECT_EQ(image.GetBitField(), c.bitField);
+        EXPECT_EQ(image.GetPaletteEntryCount(), c.entries);
+        EXPECT_EQ(h->biClrImportant, c.spec.important);
+        const std::size_t stride = c.spec.pixels.size() / 2;
+        for (int r = 0; r < 2; ++r) {
+            const int y = c.spec.height < 0 ? r : 1 - r;  // stored row r as displayed
+            const unsigned char* stored = c.spec.pixels.data() + stride * static_cast<std::size_t>(r);
+            EXPECT_TRUE(std::equal(stored, stored + stride, image.GetBits(y))) << "stored row " << r;
+        }
+    }
+}
+
+TEST(ImageFiles, BmpRepairsWhatWouldMisleadTheLibrary) {
+    BmpSpec s;
+    s.bits = 32;
+    s.pixels = std::vector<unsigned char>(24, 0x40);
+    for (std::size_t i = 3; i < 24; i += 4) s.pixels[i] = 0;  // alpha never written
+    std::vector<unsigned char> file = BuildBmp(s);
+    CKivObjImage image;
+    std::string error;
+    ASSERT_TRUE(kivimg::DecodeBmp(file.data(), file.size(), image, error)) << error;
+    EXPECT_EQ(image.GetBits(0)[3], 255);  // read as opaque
+
+    BmpSpec p;
+    p.bits = 8;
+    p.clrUsed = 3;
+    p.important = 300;  // more than the table: would send the nearest-colour search past it
+    p.palette = std::vector<unsigned char>(12, 0x80);
+    p.pixels = {7, 0, 1, 0, 2, 0, 1, 0};  // index 7 lies past the three entries
+    file = BuildBmp(p);
+    ASSERT_TRUE(kivimg::DecodeBmp(file.data(), file.size(), image, error)) << error;
+    EXPECT_EQ(image.GetPaletteEntryCount(), 256);
+    EXPECT_EQ(image.GetImageBits()->biClrImportant, 0u);
+    EXPECT_EQ(Bgra(image, 1)[0], 0);     // index 7: black
+    EXPECT_EQ(Bgra(image, 1)[4], 0x80);  // index 0: the file's colour
+}
+
+// A valid file with one change, and the message it must give.
+struct BrokenCase {
+    const char* name;
+    bool png;
+    std::function<void(std::vector<unsigned char>&)> change;
+    const char* message;
+};
+
+void SetIhdr(std::vector<unsigned char>& f, std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) f[at + static_cast<std::size_t>(bytes - 1 - i)] = BYTE(value >> (8 * i));
+    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, f.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) f[29 + static_cast<std::size_t>(i)] = BYTE(crc >> (24 - 8 * i));
+}
+
+const std::vector<BrokenCase>& BrokenCases() {
+    using Bytes = std::vector<unsigned char>;
+    static const std::vector<BrokenCase> cases = {
+        {"empty", false, [](Bytes& f) { f.clear(); }, "empty file"},
+        {"not a picture", false, [](Bytes& f) { f = {'G', 'I', 'F', '8', '9', 'a'}; }, "unsupported file format"},
+        {"BMP magic only", false, [](Bytes& f) { f.resize(2); }, "truncated BMP header"},
+        {"BMP cut in the header", false, [](Bytes& f) { f.resize(30); }, "truncated BMP header"},
+        {"BMP cut in the pixels", false, [](Bytes& f) { f.resize(f.size() - 3); }, "truncated BMP pixel data"},
+        {"BMP cut in the colour table", false, [](Bytes& f) { f.resize(60); }, "truncated BMP colour table"},
+        {"BMP zero width", false, [](Bytes& f) { Put(f, 18, 0, 4); }, "bad BMP size 0 x 3"},
+        {"BMP zero height", false, [](Bytes& f) { Put(f, 22, 0, 4); }, "bad BMP size"},
+        {"BMP negative width", false, [](Bytes& f) { Put(f, 18, 0xFFFFFFF0u, 4); }, "bad BMP size"},
+        {"BMP huge width", false, [](Bytes& f) { Put(f, 18, 0x7FFFFFFF, 4); }, "image too large"},
+        {"BMP smallest height", false, [](Bytes& f) { Put(f, 22, 0x80000000u, 4); }, "image too large"},
+        {"BMP huge block", false, [](Bytes& f) { Put(f, 18, 30000, 4), Put(f, 22, 30000, 4), Put(f, 28, 32, 2); },
+         "image too large"},
+        {"BMP sizes beyond the file", false, [](Bytes& f) { Put(f, 18, 300, 4); }, "truncated BMP pixel data"},
+        {"BMP offset past the end", false, [](Bytes& f) { Put(f, 10, 100000, 4); }, "bad BMP pixel data offset"},
+        {"BMP offset inside the table", false, [](Bytes& f) { Put(f, 10, 60, 4); }, "bad BMP pixel data offset"},
+        {"BMP bit count 7", false, [](Bytes& f) { Put(f, 28, 7, 2); }, "unsupported BMP bit count 7"},
+        {"BMP bit count 2", false, [](Bytes& f) { Put(f, 28, 2, 2); }, "unsupported BMP bit count 2"},
+        {"BMP 300 colours for 8 bits", false, [](Bytes& f) { Put(f, 46, 300, 4); }, "bad BMP colour table size 300"},
+        {"BMP 5 colours for 1 bit", false, [](Bytes& f) { Put(f, 28, 1, 2), Put(f, 46, 5, 4); },
+         "bad BMP colour table size 5"},
+        {"BMP run-length", false, [](Bytes& f) { Put(f, 30, 1, 4); }, "unsupported BMP compression (run-length)"},
+        {"BMP JPEG inside", false, [](Bytes& f) { Put(f, 30, 4, 4); }, "unsupported BMP compression 4"},
+        {"BMP bit fields on 8 bits", false, [](Bytes& f) { Put(f, 30, 3, 4); }, "bad BMP bit fields"},
+        {"BMP odd 16-bit masks", false,
+         [](Bytes& f) { Put(f, 28, 16, 2), Put(f, 30, 3, 4), Put(f, 54, 0x0F00, 4); }, "unsupported BMP bit fields"},
+        {"BMP OS/2 header", false, [](Bytes& f) { Put(f, 14, 12, 4); }, "unsupported BMP header"},
+        {"BMP header size 1000", false, [](Bytes& f) { Put(f, 14, 1000, 4); }, "bad BMP header size 1000"},
+        {"BMP two planes", false, [](Bytes& f) { Put(f, 26, 2, 2); }, "bad BMP plane count 2"},
+        {"PNG signature only", true, [](Bytes& f) { f.resize(8); }, "truncated PNG data"},
+        {"PNG cut in half", true, [](Bytes& f) { f.resize(f.size() / 2); }, "truncated PNG data"},
+        {"PNG bad CRC", true, [](Bytes& f) { f[17] ^= 1; }, "CRC error"},
+        {"PNG zero width", true, [](Bytes& f) { SetIhdr(f, 16, 0, 4); }, "width"},
+        {"PNG huge width", true, [](Bytes& f) { SetIhdr(f, 16, 1000000, 4); }, "width"},
+        {"PNG huge block", true, [](Bytes& f) { SetIhdr(f, 16, 30000, 4), SetIhdr(f, 20, 30000, 4); },
+         "image too large"},
+        {"PNG bit depth 3", true, [](Bytes& f) { SetIhdr(f, 24, 3, 1); }, "bit depth"},
+        {"PNG colour type 5", true, [](Bytes& f) { SetIhdr(f, 25, 5, 1); }, "color type"},
+    };
+    return cases;
+}
+
+std::vector<unsigned char> ValidFile(bool png) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (png) kivimg::EncodePng(PatternImage(40, 30, 32), bytes, error);
+    else kivimg::EncodeBmp(PatternImage(4, 3, 8), bytes, error);
+    return bytes;
+}
+
+TEST(ImageFiles, BrokenFilesGiveOneLineAndNoOutput) {
+    for (const BrokenCase& c : BrokenCases()) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::vector<unsigned char> file = ValidFile(c.png);
+        c.change(file);
+        const std::string in = dir / (c.png ? "in.png" : "in.bmp");
+        WriteBytes(in, file);
+        const ToolRun run = RunTool({"convert", in, dir / "out.png"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.ErrLines(), 1) << run.err;
+        EXPECT_EQ(run.err.rfind("kivimg: " + in + ": ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(dir.Files(), std::vector<std::string>{fs::path(in).filename().string()});
+    }
+}
+
+TEST(ImageFiles, MissingFilesAndDirectoriesAreReported) {
+    ScratchDir dir;
+    EXPECT_NE(RunTool({"info", dir / "nothing.png"}).err.find("No such file"), std::string::npos);
+    EXPECT_NE(RunTool({"info", dir / ""}).err.find("is a directory"), std::string::npos);
+}
+
+TEST(ImageFiles, PhotographsSurviveBothFormats) {
+    const std::string photos = PhotoDir();
+    if (photos.empty() || !fs::is_directory(photos)) GTEST_SKIP() << "no sample photographs";
+    ScratchDir dir;
+    int seen = 0;
+    for (const auto& e : fs::directory_iterator(photos)) {
+        if (e.path().extension() != ".png") continue;
+        SCOPED_TRACE(e.path().string());
+        CKivObjImage photo, back;
+        std::string error;
+        ASSERT_TRUE(kivimg::LoadImageFile(e.path().string(), photo, error)) << error;
+        for (const char* name : {"photo.bmp", "photo.png"}) {
+            ASSERT_TRUE(kivimg::SaveImageFile(dir / name, photo, error)) << error;
+            ASSERT_TRUE(kivimg::LoadImageFile(dir / name, back, error)) << error;
+            ExpectSameImage(photo, back);
+        }
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// Helpers of the kivimg tests: scratch directories, image fixtures built from
+// bytes, and in-process runs of the command line with captured output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "Interrupt.h"
+#include "TestSupport.h"
+
+namespace kivtest {
+
+namespace fs = std::filesystem;
+
+// A fresh directory below the system's temporary directory, removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = (fs::temp_directory_path() / "kivimg-test-XXXXXX").string();
+        m_path = mkdtemp(pattern.data()) ? pattern : "";
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    std::string operator/(const std::string& name) const { return (fs::path(m_path) / name).string(); }
+    // Names of the files in the directory.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_path)) names.push_back(e.path().filename().string());
+        return names;
+    }
+
+private:
+    std::string m_path;
+};
+
+inline void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// An image of the given depth filled with a fixed pattern: palette images get
+// `entries` distinct colours (reserved bytes 0) and indices below `entries`; the
+// bits past the last pixel of each row are zero.
+inline CKivObjImage PatternImage(int width, int height, int bits, int entries = 0,
+                                 bool masks565 = false) {
+    const int table = bits <= 8 ? (entries ? entries : 1 << bits) : (masks565 ? 3 : 0);
+    BITMAPINFOHEADER* h = NewDib(width, height, bits, bits <= 8 && entries != (1 << bits) ? entries : 0,
+                                 masks565 ? 3 : 0, table);
+    unsigned char* t = Bytes(h) + 40;
+    if (masks565) {
+        const std::uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
+        std::memcpy(t, masks, sizeof masks);
+    } else if (bits <= 8) {
+        FillPattern(t, 4 * static_cast<std::size_t>(table), 7);
+        for (int i = 0; i < table; ++i) t[4 * i + 3] = 0;
+    }
+    const int tableBytes = 4 * table;
+    const int used = (width * bits + 7) / 8;
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = Row(h, y, tableBytes);
+        FillPattern(row, static_cast<std::size_t>(used), 100 + y);
+        if (bits == 8 && table < 256) {
+            for (int x = 0; x < width; ++x) row[x] = static_cast<unsigned char>(row[x] % table);
+        }
+        if (bits == 4 && table < 16) {
+            for (int i = 0; i < used; ++i) {
+                row[i] = static_cast<unsigned char>(((row[i] >> 4) % table) << 4 | (row[i] & 15) % table);
+            }
+        }
+        const int spare = used * 8 - width * bits;
+        if (spare) row[used - 1] = static_cast<unsigned char>(row[used - 1] & (0xFF << spare));
+    }
+    return CKivObjImage(h, 0);
+}
+
+struct ToolRun {
+    int status = 0;
+    std::string out, err;
+    int ErrLines() const { return static_cast<int>(std::count(err.begin(), err.end(), '\n')); }
+};
+
+// Runs the command line in this process and captures what it prints.
+inline ToolRun RunTool(const std::vector<std::string>& args) {
+    ToolRun run;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    run.status = kivimg::RunCommandLine(args);
+    run.out = testing::internal::GetCapturedStdout();
+    run.err = testing::internal::GetCapturedStderr();
+    kivimg::ClearInterrupted();
+    return run;
+}
+
+// The directory of sample photographs: $KIV_SAMPLE_IMAGES, else the build's.
+inline std::string PhotoDir() {
+    if (const char* env = std::getenv("KIV_SAMPLE_IMAGES")) return env;
+    return SampleImagesDir();
+}
+
+}  // namespace kivtest

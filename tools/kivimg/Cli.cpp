@@ -1,0 +1,128 @@
+#include <algorithm>
+
+#include "Command.h"
+#include "Interrupt.h"
+#include "Registry.h"
+#include "Suggest.h"
+
+namespace kivimg {
+
+namespace {
+
+std::vector<CommandEntry>& Storage() {
+    static std::vector<CommandEntry> commands;
+    return commands;
+}
+
+void PrintOverview(std::FILE* out) {
+    std::fputs("usage: kivimg COMMAND [ARGS]\n\ncommands:\n", out);
+    for (const auto& c : Commands()) std::fprintf(out, "  %-58s %s\n", c.usage.c_str(), c.summary.c_str());
+    std::fputs("\nRun 'kivimg help COMMAND' for a command, 'kivimg help PROCESS' for a process.\n",
+               out);
+}
+
+bool WantsHelp(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+}  // namespace
+
+void RegisterCommand(CommandEntry entry) {
+    auto& all = Storage();
+    const auto at = std::upper_bound(all.begin(), all.end(), entry.name,
+                                     [](const std::string& n, const CommandEntry& e) { return n < e.name; });
+    all.insert(at, std::move(entry));
+}
+
+const std::vector<CommandEntry>& Commands() { return Storage(); }
+
+const CommandEntry* FindCommand(const std::string& name) {
+    for (const auto& c : Storage()) {
+        if (c.name == name) return &c;
+    }
+    return nullptr;
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "kivimg: %s\n", message.c_str());
+    return kExitUsage;
+}
+
+int FileError(const std::string& file, const std::string& message) {
+    std::fprintf(stderr, "kivimg: %s: %s\n", file.c_str(), message.c_str());
+    return kExitFailure;
+}
+
+void PrintCommandHelp(const CommandEntry& command, std::FILE* out) {
+    std::fprintf(out, "usage: kivimg %s\n\n%s\n", command.usage.c_str(), command.summary.c_str());
+    if (!command.details.empty()) std::fprintf(out, "\n%s", command.details.c_str());
+}
+
+int SplitArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
+              const std::vector<std::string>& flags, ParsedArgs& out, const std::string& context) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 3 || a.compare(0, 2, "--") != 0) {
+            out.positional.push_back(a);
+            continue;
+        }
+        std::string name = a.substr(2), value;
+        const auto eq = name.find('=');
+        const bool inlineValue = eq != std::string::npos;
+        if (inlineValue) {
+            value = name.substr(eq + 1);
+            name.erase(eq);
+        }
+        if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
+            out.options.insert_or_assign(name, std::string(1, '1'));
+            continue;
+        }
+        if (std::find(valueOptions.begin(), valueOptions.end(), name) == valueOptions.end()) {
+            std::vector<std::string> known = valueOptions;
+            known.insert(known.end(), flags.begin(), flags.end());
+            std::string message = "unknown option '--";
+            message += name;
+            message += "'" + context + DidYouMean(name, known, "--");
+            return UsageError(message);
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) return UsageError("option '--" + name + "' needs a value");
+            value = args[++i];
+        }
+        out.options[name] = value;
+    }
+    return kExitOk;
+}
+
+int RunCommandLine(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        PrintOverview(stderr);
+        return kExitUsage;
+    }
+    const std::string& name = args[0];
+    if (name == "--help" || name == "-h") {
+        PrintOverview(stdout);
+        return kExitOk;
+    }
+    const CommandEntry* command = FindCommand(name);
+    if (!command) {
+        std::vector<std::string> names;
+        for (const auto& c : Commands()) names.push_back(c.name);
+        return UsageError("unknown command '" + name + "'" + DidYouMean(name, names) +
+                          "; run 'kivimg --help'");
+    }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (WantsHelp(rest)) {
+        // "apply NAME --help" describes the process, other commands themselves.
+        if (name == "apply" && !rest.empty() && FindProcess(rest[0])) {
+            return FindCommand("help")->run({rest[0]});
+        }
+        PrintCommandHelp(*command, stdout);
+        return kExitOk;
+    }
+    InstallInterruptHandler();
+    return command->run(rest);
+}
+
+}  // namespace kivimg

@@ -1,0 +1,69 @@
+// The commands of kivimg. Each command lives in its own file in commands/ and
+// registers itself like the processes do:
+//
+//   KIVIMG_COMMAND(info) {
+//       return CommandEntry{"info", "info FILE", "Shows size, depth and colours of a picture",
+//                           "", RunInfo};
+//   }
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kivimg {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct CommandEntry {
+    std::string name;
+    std::string usage;    // arguments after "kivimg", e.g. "info FILE"
+    std::string summary;  // one line
+    std::string details;  // further help text, may be empty
+    std::function<int(const std::vector<std::string>& args)> run;  // args after the name
+};
+
+void RegisterCommand(CommandEntry entry);
+// Every command, sorted by name.
+const std::vector<CommandEntry>& Commands();
+const CommandEntry* FindCommand(const std::string& name);
+
+struct CommandRegistrar {
+    explicit CommandRegistrar(CommandEntry (*make)()) { RegisterCommand(make()); }
+};
+
+#define KIVIMG_COMMAND(id)                                                     \
+    static ::kivimg::CommandEntry kivimg_command_##id();                       \
+    static const ::kivimg::CommandRegistrar kivimg_command_registrar_##id(     \
+        &kivimg_command_##id);                                                 \
+    static ::kivimg::CommandEntry kivimg_command_##id()
+
+// Runs kivimg with the arguments after the program name; returns the exit status.
+int RunCommandLine(const std::vector<std::string>& args);
+
+// "kivimg: MESSAGE" on stderr; returns kExitUsage.
+int UsageError(const std::string& message);
+// "kivimg: FILE: MESSAGE" on stderr; returns kExitFailure.
+int FileError(const std::string& file, const std::string& message);
+
+void PrintCommandHelp(const CommandEntry& command, std::FILE* out);
+
+// Command arguments split into options and positional arguments.
+struct ParsedArgs {
+    std::map<std::string, std::string> options;  // name without "--" -> value
+    std::vector<std::string> positional;
+};
+
+// Splits `args`: "--name value" or "--name=value" for the names in `valueOptions`,
+// "--name" alone for `flags` (value "1"), everything else positional. An unknown
+// option is a usage error naming the closest known one; returns kExitOk or the
+// exit status of the error.
+int SplitArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
+              const std::vector<std::string>& flags, ParsedArgs& out,
+              const std::string& context = "");
+
+}  // namespace kivimg

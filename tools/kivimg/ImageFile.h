@@ -1,0 +1,36 @@
+// Reading and writing picture files: the format is found from the file's first
+// bytes when reading and from the extension (.png, .bmp) when writing. Output goes
+// to a temporary file beside the target that is renamed into place, so a failed or
+// interrupted write never leaves a partial file.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <KivImageTransform/KivImageTransform.h>
+
+namespace kivimg {
+
+// Files larger than this are refused before they are read.
+constexpr long long kMaxFileBytes = 1LL << 30;
+
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, std::string& error);
+bool WriteFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
+                         std::string& error);
+
+bool LoadImageFile(const std::string& path, KivImageTransform::CKivObjImage& out,
+                   std::string& error);
+bool SaveImageFile(const std::string& path, const KivImageTransform::CKivObjImage& image,
+                   std::string& error);
+
+// True when the extension of `path` names a format the tool writes.
+bool IsWritableImagePath(const std::string& path);
+
+// Stores the message and returns false, for one-line failure returns.
+inline bool Fail(std::string& error, std::string message) {
+    error = std::move(message);
+    return false;
+}
+
+}  // namespace kivimg

@@ -1,0 +1,297 @@
+#include "PngFile.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ImageFile.h"
+#include "PixelRows.h"
+
+// libpng reports errors by longjmp. The functions that call setjmp (ReadCore and
+// WriteCore) and the callbacks libpng jumps out of hold no objects with
+// destructors: all their state lives in the plain structures below, and the C++
+// wrappers around them own everything that needs releasing.
+
+namespace kivimg {
+
+using namespace KivImageTransform;
+
+namespace {
+
+// Where libpng's messages go: the error, and the last warning before it, which
+// often says what exactly was wrong ("Image width is zero in IHDR").
+struct PngMessages {
+    char error[600];
+    char warning[256];
+};
+
+struct PngRead {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t pos;
+    PngMessages messages;
+    CKivObjImage* out;
+    png_bytep* rows;  // malloc'd, released by the wrapper
+    int bits;
+    int entries;
+    int greyLevels;   // grey images: colour table is a ramp of this many levels
+    png_color palette[256];
+};
+
+struct PngWrite {
+    unsigned char* buf;  // malloc'd, released by the wrapper
+    std::size_t size;
+    std::size_t cap;
+    PngMessages messages;
+    png_uint_32 width;
+    png_uint_32 height;
+    int colorType;
+    int depth;
+    int bgr;
+    int entries;
+    png_color palette[256];
+    png_bytep* rows;
+};
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+    auto* m = static_cast<PngMessages*>(png_get_error_ptr(png));
+    if (m->warning[0]) std::snprintf(m->error, sizeof m->error, "%s (%s)", message, m->warning);
+    else std::snprintf(m->error, sizeof m->error, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp png, png_const_charp message) {
+    auto* m = static_cast<PngMessages*>(png_get_error_ptr(png));
+    std::snprintf(m->warning, sizeof m->warning, "%s", message);
+}
+
+void ReadData(png_structp png, png_bytep out, png_size_t n) {
+    auto* st = static_cast<PngRead*>(png_get_io_ptr(png));
+    if (n > st->size - st->pos) png_error(png, "truncated PNG data");
+    std::memcpy(out, st->data + st->pos, n);
+    st->pos += n;
+}
+
+void WriteData(png_structp png, png_bytep in, png_size_t n) {
+    auto* st = static_cast<PngWrite*>(png_get_io_ptr(png));
+    if (n > st->cap - st->size) {
+        std::size_t cap = std::max<std::size_t>(st->cap * 2, 4096);
+        while (cap - st->size < n) cap *= 2;
+        auto* grown = static_cast<unsigned char*>(std::realloc(st->buf, cap));
+        if (!grown) png_error(png, "out of memory");
+        st->buf = grown;
+        st->cap = cap;
+    }
+    std::memcpy(st->buf + st->size, in, n);
+    st->size += n;
+}
+
+void FlushData(png_structp) {}
+
+void ChoosePalette(png_structp png, png_infop info, int depth, PngRead* st) {
+    png_colorp pal = nullptr;
+    int n = 0;
+    if (!png_get_PLTE(png, info, &pal, &n) || n <= 0) png_error(png, "missing PNG palette");
+    bool transparent = false;
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) {
+        png_bytep alpha = nullptr;
+        int count = 0;
+        png_color_16p colour = nullptr;
+        png_get_tRNS(png, info, &alpha, &count, &colour);
+        for (int i = 0; i < count && alpha; ++i) transparent = transparent || alpha[i] != 255;
+    }
+    if (transparent) {
+        png_set_palette_to_rgb(png);
+        png_set_tRNS_to_alpha(png);
+        png_set_bgr(png);
+        st->bits = 32;
+        return;
+    }
+    if (depth == 2) png_set_packing(png);
+    st->bits = depth == 2 ? 8 : depth;
+    st->entries = std::min(n, 1 << st->bits);
+    std::memcpy(st->palette, pal, sizeof(png_color) * static_cast<std::size_t>(st->entries));
+}
+
+void ChooseGrey(png_structp png, png_infop info, int depth, PngRead* st) {
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) {
+        png_set_expand(png);
+        png_set_gray_to_rgb(png);
+        st->bits = 32;
+        return;
+    }
+    if (depth == 2) png_set_packing(png);
+    st->bits = depth == 2 || depth == 16 ? 8 : depth;
+    st->greyLevels = depth == 16 ? 256 : 1 << depth;
+    st->entries = st->greyLevels;
+}
+
+// Picks the image depth for the file's colour type and sets up the transforms
+// that deliver rows in that layout.
+void ChooseLayout(png_structp png, png_infop info, PngRead* st) {
+    const int type = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    if (depth == 16) png_set_scale_16(png);
+    switch (type) {
+    case PNG_COLOR_TYPE_PALETTE: ChoosePalette(png, info, depth, st); break;
+    case PNG_COLOR_TYPE_GRAY: ChooseGrey(png, info, depth, st); break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        png_set_gray_to_rgb(png);
+        st->bits = 32;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+        st->bits = png_get_valid(png, info, PNG_INFO_tRNS) ? 32 : 24;
+        png_set_bgr(png);
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        st->bits = 32;
+        png_set_bgr(png);
+        break;
+    default: png_error(png, "unsupported PNG colour type");
+    }
+}
+
+void FillTable(PngRead* st) {
+    CKivObjImage& image = *st->out;
+    if (st->greyLevels) {
+        WriteGreyRamp(image, st->greyLevels);
+        return;
+    }
+    RGBQUAD* pal = image.GetPalette();
+    for (int i = 0; i < st->entries && pal; ++i) {
+        pal[i] = RGBQUAD{st->palette[i].blue, st->palette[i].green, st->palette[i].red, 0};
+    }
+}
+
+bool ReadCore(PngRead* st) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st->messages, OnError, OnWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(st->messages.error, sizeof st->messages.error, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, st, ReadData);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_read_info(png, info);
+    ChooseLayout(png, info, st);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (!NewImage(*st->out, static_cast<int>(width), static_cast<int>(height), st->bits, st->entries)) {
+        png_error(png, "image too large");
+    }
+    if (png_get_rowbytes(png, info) > static_cast<png_size_t>(st->out->GetPitch())) {
+        png_error(png, "unexpected PNG row size");
+    }
+    FillTable(st);
+    st->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
+    if (!st->rows) png_error(png, "out of memory");
+    for (png_uint_32 y = 0; y < height; ++y) st->rows[y] = st->out->GetBits(static_cast<int>(y));
+    png_read_image(png, st->rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool WriteCore(PngWrite* st) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st->messages, OnError, OnWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(st->messages.error, sizeof st->messages.error, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, st, WriteData, FlushData);
+    png_set_IHDR(png, info, st->width, st->height, st->depth, st->colorType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (st->colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, st->palette, st->entries);
+    png_write_info(png, info);
+    if (st->bgr) png_set_bgr(png);
+    png_write_image(png, st->rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Colour type, depth and palette for an image of 1, 4, 8, 24 or 32 bits.
+void DescribeForWrite(const CKivObjImage& image, PngWrite& st) {
+    const int bits = image.ColorBits();
+    st.width = static_cast<png_uint_32>(image.Width());
+    st.height = static_cast<png_uint_32>(image.Height());
+    st.depth = 8;
+    st.bgr = bits > 8;
+    if (bits == 32) {
+        st.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        return;
+    }
+    if (bits == 24) {
+        st.colorType = PNG_COLOR_TYPE_RGB;
+        return;
+    }
+    if (bits == 8 && const_cast<CKivObjImage&>(image).IsGrayScale()) {
+        st.colorType = PNG_COLOR_TYPE_GRAY;
+        return;
+    }
+    st.colorType = PNG_COLOR_TYPE_PALETTE;
+    st.depth = bits;
+    const int entries = std::min(image.GetPaletteEntryCount(), 1 << bits);
+    st.entries = std::clamp(MaxIndexUsed(image) + 1, std::max(entries, 1), 1 << bits);
+    const RGBQUAD* pal = image.GetPalette();
+    for (int i = 0; i < entries && pal; ++i) {
+        st.palette[i] = png_color{pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue};
+    }
+}
+
+}  // namespace
+
+bool IsPngSignature(const unsigned char* data, std::size_t size) {
+    return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
+}
+
+bool DecodePng(const unsigned char* data, std::size_t size, CKivObjImage& out, std::string& error) {
+    if (!IsPngSignature(data, size)) return Fail(error, "not a PNG file");
+    CKivObjImage image;
+    PngRead st{};
+    st.data = data;
+    st.size = size;
+    st.out = &image;
+    const bool ok = ReadCore(&st);
+    std::free(st.rows);
+    if (!ok) return Fail(error, st.messages.error);
+    if (!CoverUsedIndices(image)) return Fail(error, "out of memory");
+    out.Transfer(image);
+    return true;
+}
+
+bool EncodePng(const CKivObjImage& image, std::vector<unsigned char>& out, std::string& error) {
+    if (!image.IsValidImage()) return Fail(error, "no image to write");
+    if (image.ColorBits() == 16) {
+        CKivObjImage wide;
+        if (!ConvertDepth(image, 24, wide)) return Fail(error, "out of memory");
+        return EncodePng(wide, out, error);
+    }
+    PngWrite st{};
+    DescribeForWrite(image, st);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height()));
+    for (int y = 0; y < image.Height(); ++y) rows[static_cast<std::size_t>(y)] = image.GetBits(y);
+    st.rows = rows.data();
+    const bool ok = WriteCore(&st);
+    if (ok) out.assign(st.buf, st.buf + st.size);
+    std::free(st.buf);
+    return ok || Fail(error, st.messages.error);
+}
+
+}  // namespace kivimg

@@ -1,0 +1,37 @@
+// Running a registered process on an image, shared by apply and demo.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Registry.h"
+
+namespace kivimg {
+
+enum class RunResult { Done, Failed, Interrupted };
+
+struct RunReport {
+    RunResult result = RunResult::Failed;
+    double seconds = 0;
+};
+
+// Runs `process` over `image` through SinglePixelProcessProc with a progress bar
+// labelled `label`. Ctrl-C during the run gives RunResult::Interrupted.
+RunReport RunProcess(CKivInterfacePixelProcess& process, CKivObjImage& image,
+                     const std::string& label);
+
+// Finds the first of `depths` (0 = the image as it is) at which the process accepts
+// the image, converting a copy into `image` as needed; the depth used, or -1.
+int PrepareDepth(const ProcessEntry& entry, const ParamValues& values,
+                 CKivInterfacePixelProcess& process, CKivObjImage& image,
+                 const std::vector<int>& depths);
+
+// "name=value ..." of every parameter, as used on the command line.
+std::string DescribeValues(const ProcessEntry& entry, const ParamValues& values);
+
+// The process's summary, accepted depths and parameters.
+void PrintProcess(const ProcessEntry& entry, std::FILE* out);
+
+}  // namespace kivimg

@@ -1,0 +1,44 @@
+// The tool's progress object: a bar with percentage and elapsed time on stderr
+// when stderr is a terminal, nothing otherwise. Every report also picks up a
+// pending Ctrl-C into the cancel flag.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include <KivImageTransform/KivImageTransform.h>
+
+namespace kivimg {
+
+class TerminalProgress : public KivImageTransform::CKivCommonProgress {
+public:
+    // Draws on `out` when `draw` is 1, never when 0, and when -1 only if `out` is a
+    // terminal.
+    explicit TerminalProgress(std::string label, std::FILE* out = stderr, int draw = -1);
+    ~TerminalProgress() override;
+
+    void SetProgress(float fraction) override;
+
+    // Overall figure for a report of `fraction` of the innermost open step: the
+    // closed steps plus the innermost scale times the fraction, within 0 ... 1.
+    float Overall(float fraction) const;
+
+    // Removes the bar from the terminal.
+    void Finish();
+
+    int Draws() const { return m_draws; }
+
+private:
+    void Draw(float overall);
+
+    std::string m_label;
+    std::FILE* m_out;
+    bool m_draw;
+    bool m_shown = false;
+    int m_draws = 0;
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_last;
+};
+
+}  // namespace kivimg

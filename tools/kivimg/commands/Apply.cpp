@@ -1,0 +1,120 @@
+// kivimg apply NAME [--param value ...] [--depth 8|24|32] IN OUT
+#include <cstdio>
+
+#include "Command.h"
+#include "ImageFile.h"
+#include "Interrupt.h"
+#include "ProcessRun.h"
+#include "Suggest.h"
+
+namespace kivimg {
+
+namespace {
+
+int ParseDepth(const ParsedArgs& parsed, int& depth) {
+    depth = 0;
+    const auto it = parsed.options.find("depth");
+    if (it == parsed.options.end()) return kExitOk;
+    if (it->second == "8" || it->second == "24" || it->second == "32") {
+        depth = std::stoi(it->second);
+        return kExitOk;
+    }
+    return UsageError("--depth must be 8, 24 or 32, not '" + it->second + "'");
+}
+
+int UnknownProcess(const std::string& name) {
+    std::vector<std::string> names;
+    for (const auto& e : Processes()) names.push_back(e.name);
+    if (names.empty()) return UsageError("unknown process '" + name + "': no processes are registered");
+    return UsageError("unknown process '" + name + "'" + DidYouMean(name, names) +
+                      "; run 'kivimg list'");
+}
+
+// Fills `values` from the options; returns kExitOk or the usage error's status.
+int TakeValues(const ProcessEntry& entry, const ParsedArgs& parsed, ParamValues& values) {
+    for (const auto& [name, value] : parsed.options) {
+        if (name == "depth") continue;
+        const std::string why = CheckParamValue(*values.m_specs.at(name), value);
+        if (!why.empty()) return UsageError("--" + name + ": " + why);
+        values.m_raw[name] = value;
+    }
+    for (const Param& p : entry.params) {
+        if (p.type == ParamType::Image && !values.m_raw.count(p.name)) {
+            return UsageError("'" + entry.name + "' needs --" + p.name + " FILE (" + p.help + ")");
+        }
+    }
+    return kExitOk;
+}
+
+int RefusedDepth(const ProcessEntry& entry, const CKivObjImage& image, const std::string& in,
+                 int depth) {
+    const std::string accepted = DepthList(AcceptedDepths(entry));
+    if (depth) {
+        return FileError(in, "'" + entry.name + "' does not accept this picture at " +
+                                 std::to_string(depth) + " bits (it accepts " + accepted + " bits)");
+    }
+    return UsageError("'" + entry.name + "' does not accept " + std::to_string(image.ColorBits()) +
+                      "-bit pictures; it accepts " + accepted +
+                      " bits (convert with --depth 8, 24 or 32)");
+}
+
+int RunApply(const std::vector<std::string>& args) {
+    if (args.empty() || args[0].rfind("--", 0) == 0) {
+        return UsageError("apply needs a process name first; run 'kivimg list'");
+    }
+    const ProcessEntry* entry = FindProcess(args[0]);
+    if (!entry) return UnknownProcess(args[0]);
+    std::vector<std::string> options{"depth"};
+    for (const Param& p : entry->params) options.push_back(p.name);
+    ParsedArgs parsed;
+    int status = SplitArgs({args.begin() + 1, args.end()}, options, {}, parsed,
+                           " for '" + entry->name + "'");
+    int depth = 0;
+    if (status == kExitOk) status = ParseDepth(parsed, depth);
+    if (status != kExitOk) return status;
+    if (parsed.positional.size() != 2) return UsageError("apply needs an input and an output file");
+    const std::string& in = parsed.positional[0];
+    const std::string& out = parsed.positional[1];
+    ParamValues values = DefaultValues(*entry);
+    if ((status = TakeValues(*entry, parsed, values)) != kExitOk) return status;
+    if (!IsWritableImagePath(out)) return UsageError(out + ": unsupported output format (use .png or .bmp)");
+
+    CKivObjImage image;
+    std::string error, file;
+    if (!LoadImageFile(in, image, error)) return FileError(in, error);
+    if (!LoadImageParams(*entry, values, file, error)) return FileError(file, error);
+    const auto process = entry->make(values);
+    if (!process) return FileError(in, "'" + entry->name + "' cannot run with these parameters");
+    if (PrepareDepth(*entry, values, *process, image, {depth}) < 0) {
+        return RefusedDepth(*entry, image, in, depth);
+    }
+    const RunReport report = RunProcess(*process, image, entry->name);
+    if (report.result == RunResult::Interrupted) {
+        std::fputs("kivimg: interrupted\n", stderr);
+        return kExitInterrupted;
+    }
+    if (report.result == RunResult::Failed) return FileError(in, "'" + entry->name + "' failed");
+    if (!SaveImageFile(out, image, error)) {
+        if (Interrupted()) {
+            std::fputs("kivimg: interrupted\n", stderr);
+            return kExitInterrupted;
+        }
+        return FileError(out, error);
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+KIVIMG_COMMAND(apply) {
+    return CommandEntry{
+        "apply", "apply NAME [--param value ...] [--depth 8|24|32] IN OUT",
+        "Runs one process over a PNG or BMP picture and saves the result",
+        "  NAME        a process from 'kivimg list'; 'kivimg help NAME' shows its parameters\n"
+        "  --param v   a parameter of the process (defaults apply to the others)\n"
+        "  --depth N   convert the picture to 24 or 32 bits (8: grey) before the run\n"
+        "  IN, OUT     PNG or BMP files; the output format follows OUT's extension\n",
+        RunApply};
+}
+
+}  // namespace kivimg

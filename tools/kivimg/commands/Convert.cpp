@@ -1,0 +1,47 @@
+// kivimg convert [--depth 8|24|32] IN OUT
+#include "Command.h"
+#include "ImageFile.h"
+#include "Interrupt.h"
+#include "PixelRows.h"
+
+namespace kivimg {
+
+namespace {
+
+int RunConvert(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    if (const int status = SplitArgs(args, {"depth"}, {}, parsed); status != kExitOk) return status;
+    if (parsed.positional.size() != 2) return UsageError("convert needs an input and an output file");
+    int depth = 0;
+    if (const auto it = parsed.options.find("depth"); it != parsed.options.end()) {
+        if (it->second != "8" && it->second != "24" && it->second != "32") {
+            return UsageError("--depth must be 8, 24 or 32, not '" + it->second + "'");
+        }
+        depth = std::stoi(it->second);
+    }
+    const std::string& in = parsed.positional[0];
+    const std::string& out = parsed.positional[1];
+    if (!IsWritableImagePath(out)) return UsageError(out + ": unsupported output format (use .png or .bmp)");
+    CKivObjImage image;
+    std::string error;
+    if (!LoadImageFile(in, image, error)) return FileError(in, error);
+    if (depth) {
+        CKivObjImage converted;
+        if (!ConvertDepth(image, depth, converted)) return FileError(in, "out of memory");
+        image.Transfer(converted);
+    }
+    if (!SaveImageFile(out, image, error)) {
+        return Interrupted() ? kExitInterrupted : FileError(out, error);
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+KIVIMG_COMMAND(convert) {
+    return CommandEntry{"convert", "convert [--depth 8|24|32] IN OUT",
+                        "Converts a picture between PNG and BMP, optionally to another depth",
+                        "  --depth N   24 or 32 bits, or 8-bit grey\n", RunConvert};
+}
+
+}  // namespace kivimg

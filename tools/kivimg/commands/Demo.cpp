@@ -1,0 +1,148 @@
+// kivimg demo [--out DIR] [IN]: every registered process over one picture, with an
+// HTML gallery of the results.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "ImageFile.h"
+#include "Interrupt.h"
+#include "ProcessRun.h"
+#include "SamplePicture.h"
+
+namespace kivimg {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GalleryRow {
+    std::string name, summary, params, file, note;
+    double seconds = 0;
+};
+
+std::string Html(const std::string& s) {
+    std::string out;
+    for (const char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Page(const std::string& source, const std::vector<GalleryRow>& rows) {
+    std::string html =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>kivimg demo</title>\n"
+        "<style>body{font-family:sans-serif;margin:2em}td,th{padding:6px;border-bottom:1px solid "
+        "#ccc;vertical-align:top;text-align:left}img{background:repeating-conic-gradient(#ddd 0 "
+        "25%,#fff 0 50%) 0 0/16px 16px}code{font-size:90%}</style></head><body>\n"
+        "<h1>kivimg demo</h1>\n<p>Picture: " + Html(source) + "</p>\n"
+        "<p><img src=\"original.png\" width=\"512\" alt=\"original\"></p>\n";
+    if (rows.empty()) html += "<p>No processes are registered yet.</p>\n";
+    else html += "<table>\n<tr><th>process</th><th>parameters</th><th>before</th><th>after</th><th>time</th></tr>\n";
+    for (const GalleryRow& r : rows) {
+        html += "<tr><td><b>" + Html(r.name) + "</b><br>" + Html(r.summary) + "</td><td><code>" +
+                Html(r.params) + "</code></td><td><img src=\"original.png\" width=\"256\" alt=\"before\"></td><td>";
+        html += r.file.empty() ? "" : "<img src=\"" + Html(r.file) + "\" width=\"256\" alt=\"after\">";
+        if (!r.note.empty()) html += (r.file.empty() ? "" : "<br>") + Html(r.note);
+        char time[32];
+        std::snprintf(time, sizeof time, "%.1f ms", r.seconds * 1000.0);
+        html += std::string("</td><td>") + (r.file.empty() ? "" : time) + "</td></tr>\n";
+    }
+    if (!rows.empty()) html += "</table>\n";
+    return html + "</body></html>\n";
+}
+
+// Runs one entry with its defaults on a copy of `picture`; Image parameters get the
+// picture itself. Returns false when interrupted.
+bool RunOne(const ProcessEntry& entry, const CKivObjImage& picture, const fs::path& dir,
+            GalleryRow& row) {
+    ParamValues values = DefaultValues(entry);
+    for (const Param& p : entry.params) {
+        if (p.type == ParamType::Image) values.m_images[p.name] = std::make_shared<CKivObjImage>(picture);
+    }
+    row = GalleryRow{entry.name, entry.summary, DescribeValues(entry, values), "", "", 0};
+    CKivObjImage image(picture);
+    const auto process = entry.make ? entry.make(values) : nullptr;
+    const int bits = process ? PrepareDepth(entry, values, *process, image, {0, 32, 24, 8}) : -1;
+    if (bits < 0) {
+        row.note = "skipped: accepts " + DepthList(AcceptedDepths(entry)) + "-bit pictures only";
+        return true;
+    }
+    if (bits != picture.ColorBits()) row.note = "run on a " + std::to_string(bits) + "-bit copy";
+    const RunReport report = RunProcess(*process, image, entry.name);
+    row.seconds = report.seconds;
+    if (report.result == RunResult::Interrupted) return false;
+    if (report.result == RunResult::Failed) {
+        row.note = "the process reported failure";
+        return true;
+    }
+    std::string error;
+    const std::string file = entry.name + ".png";
+    if (!SaveImageFile((dir / file).string(), image, error)) {
+        if (Interrupted()) return false;
+        row.note = "not saved: " + error;
+        return true;
+    }
+    row.file = file;
+    return true;
+}
+
+int Interrupt() {
+    std::fputs("kivimg: interrupted\n", stderr);
+    return kExitInterrupted;
+}
+
+int RunDemo(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    if (const int status = SplitArgs(args, {"out"}, {}, parsed); status != kExitOk) return status;
+    if (parsed.positional.size() > 1) return UsageError("demo takes at most one input picture");
+    const fs::path dir = parsed.options.count("out") ? parsed.options["out"] : "kivimg-demo";
+    CKivObjImage picture;
+    std::string source = "built-in sample picture", error;
+    if (!parsed.positional.empty()) {
+        source = parsed.positional[0];
+        if (!LoadImageFile(source, picture, error)) return FileError(source, error);
+    } else {
+        picture = MakeSamplePicture();
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return FileError(dir.string(), ec.message());
+    if (!SaveImageFile((dir / "original.png").string(), picture, error)) {
+        return Interrupted() ? Interrupt() : FileError((dir / "original.png").string(), error);
+    }
+    std::vector<GalleryRow> rows;
+    for (const ProcessEntry& entry : Processes()) {
+        if (!entry.inDemo) continue;
+        rows.emplace_back();
+        if (!RunOne(entry, picture, dir, rows.back())) return Interrupt();
+    }
+    const std::string page = Page(source, rows);
+    const fs::path index = dir / "index.html";
+    if (!WriteFileAtomically(index.string(), {page.begin(), page.end()}, error)) {
+        return Interrupted() ? Interrupt() : FileError(index.string(), error);
+    }
+    std::printf("%s\n", fs::absolute(index, ec).lexically_normal().string().c_str());
+    return kExitOk;
+}
+
+}  // namespace
+
+KIVIMG_COMMAND(demo) {
+    return CommandEntry{
+        "demo", "demo [--out DIR] [IN]",
+        "Runs every process over a picture and writes an HTML gallery of the results",
+        "  --out DIR   where the gallery goes (default kivimg-demo)\n"
+        "  IN          a PNG or BMP picture (default: the built-in 512 x 384 sample)\n"
+        "Prints the path of the gallery's index.html.\n",
+        RunDemo};
+}
+
+}  // namespace kivimg

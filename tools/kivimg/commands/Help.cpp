@@ -1,0 +1,36 @@
+// kivimg help [COMMAND | PROCESS]
+#include "Command.h"
+#include "ProcessRun.h"
+#include "Suggest.h"
+
+namespace kivimg {
+
+namespace {
+
+int RunHelp(const std::vector<std::string>& args) {
+    if (args.empty()) return RunCommandLine({"--help"});
+    if (args.size() > 1) return UsageError("help takes one name");
+    if (const CommandEntry* c = FindCommand(args[0])) {
+        PrintCommandHelp(*c, stdout);
+        return kExitOk;
+    }
+    if (const ProcessEntry* p = FindProcess(args[0])) {
+        std::printf("usage: kivimg apply %s [--param value ...] [--depth 8|24|32] IN OUT\n\n",
+                    p->name.c_str());
+        PrintProcess(*p, stdout);
+        return kExitOk;
+    }
+    std::vector<std::string> names;
+    for (const auto& c : Commands()) names.push_back(c.name);
+    for (const auto& e : Processes()) names.push_back(e.name);
+    return UsageError("no command or process named '" + args[0] + "'" + DidYouMean(args[0], names));
+}
+
+}  // namespace
+
+KIVIMG_COMMAND(help) {
+    return CommandEntry{"help", "help [COMMAND | PROCESS]", "Describes a command or a process", "",
+                        RunHelp};
+}
+
+}  // namespace kivimg

@@ -1,0 +1,80 @@
+// kivimg info FILE
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "Command.h"
+#include "ImageFile.h"
+#include "PixelRows.h"
+
+namespace kivimg {
+
+namespace {
+
+struct ColourUse {
+    std::uint64_t colours = 0;
+    std::uint64_t transparent = 0;  // alpha 0
+    std::uint64_t partial = 0;      // alpha 1 ... 254
+};
+
+ColourUse CountColours(const CKivObjImage& image) {
+    ColourUse use;
+    std::vector<std::uint64_t> seen((1u << 24) / 64);
+    std::vector<unsigned char> row(static_cast<std::size_t>(image.Width()) * 4);
+    for (int y = 0; y < image.Height(); ++y) {
+        DecodeRowBgra(image, y, row.data());
+        for (int x = 0; x < image.Width(); ++x) {
+            const unsigned char* p = &row[static_cast<std::size_t>(x) * 4];
+            const std::uint32_t key = p[0] | (p[1] << 8) | (p[2] << 16);
+            std::uint64_t& word = seen[key >> 6];
+            const std::uint64_t bit = std::uint64_t{1} << (key & 63);
+            if (!(word & bit)) ++use.colours;
+            word |= bit;
+            if (p[3] == 0) ++use.transparent;
+            else if (p[3] < 255) ++use.partial;
+        }
+    }
+    return use;
+}
+
+std::string DepthText(CKivObjImage& image) {
+    std::string text = std::to_string(image.ColorBits()) + " bits";
+    if (image.ColorBits() == 16) text += image.GetBitField() == 0x07E0 ? " (5-6-5)" : " (5-5-5)";
+    if (image.ColorBits() <= 8 && image.IsGrayScale()) text += " (grey)";
+    return text;
+}
+
+std::string AlphaText(const CKivObjImage& image, const ColourUse& use) {
+    if (image.ColorBits() != 32) return "none";
+    if (!use.transparent && !use.partial) return "all opaque";
+    return std::to_string(use.transparent) + " transparent and " + std::to_string(use.partial) +
+           " partly transparent pixels";
+}
+
+int RunInfo(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    if (const int status = SplitArgs(args, {}, {}, parsed); status != kExitOk) return status;
+    if (parsed.positional.size() != 1) return UsageError("info needs one file");
+    const std::string& path = parsed.positional[0];
+    CKivObjImage image;
+    std::string error;
+    if (!LoadImageFile(path, image, error)) return FileError(path, error);
+    const ColourUse use = CountColours(image);
+    std::printf("file:          %s\n", path.c_str());
+    std::printf("size:          %d x %d\n", image.Width(), image.Height());
+    std::printf("depth:         %s\n", DepthText(image).c_str());
+    std::printf("colour table:  %d entries\n", image.GetPaletteEntryCount());
+    std::printf("colours:       %llu\n", static_cast<unsigned long long>(use.colours));
+    std::printf("alpha:         %s\n", AlphaText(image, use).c_str());
+    return kExitOk;
+}
+
+}  // namespace
+
+KIVIMG_COMMAND(info) {
+    return CommandEntry{"info", "info FILE",
+                        "Shows size, depth, colour table, number of colours and alpha use", "",
+                        RunInfo};
+}
+
+}  // namespace kivimg

@@ -9,6 +9,7 @@
 #include "PixelProcess.h"
 #include "Platform.h"
 #include "FiltersArtistic.h"
+#include "FiltersEffects.h"
 #include "FiltersTone.h"
 #include "Random.h"
 #include "FiltersGeometry.h"

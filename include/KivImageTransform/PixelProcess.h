@@ -33,12 +33,25 @@ public:
     void BeginStep(float share) {
         const float scale = m_stepScales.empty() ? 1.0f : m_stepScales.back();
         m_stepScales.push_back(scale * share);
+        m_doneAtBegin.push_back(m_fDone);
     }
+    // Closing a step counts its whole share as done. The shares of steps nested in it
+    // were already added when they closed; they are part of this share, so m_fDone is
+    // set from its value at BeginStep instead of adding to it, and stays the sum of the
+    // closed shares however deep the nesting.
     void EndStep() {
         const float scale = m_stepScales.empty() ? 1.0f : m_stepScales.back();
         if (!m_stepScales.empty()) m_stepScales.pop_back();
-        m_fDone += scale;
+        if (m_doneAtBegin.empty()) {
+            m_fDone += scale;
+        } else {
+            m_fDone = m_doneAtBegin.back() + scale;
+            m_doneAtBegin.pop_back();
+        }
     }
+
+    // m_fDone at each open BeginStep, innermost last.
+    std::deque<float> m_doneAtBegin;
 
     virtual ~CKivCommonProgress() = default;
 };

@@ -189,8 +189,12 @@ TEST(Progress, NestedStepsScaleTheirShares) {
     progress.EndStep();
     EXPECT_FLOAT_EQ(progress.m_fDone, 0.25f);
     progress.EndStep();
-    EXPECT_FLOAT_EQ(progress.m_fDone, 0.75f);
+    // The outer half is done; its nested quarter is not counted a second time.
+    EXPECT_FLOAT_EQ(progress.m_fDone, 0.5f);
     EXPECT_TRUE(progress.m_stepScales.empty());
+    progress.BeginStep(0.5f);
+    progress.EndStep();
+    EXPECT_FLOAT_EQ(progress.m_fDone, 1.0f);
 }
 
 }  // namespace

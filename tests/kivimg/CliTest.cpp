@@ -14,6 +14,11 @@ protected:
         ASSERT_TRUE(kivimg::SaveImageFile(in24, PatternImage(6, 4, 24), error)) << error;
         ASSERT_TRUE(kivimg::SaveImageFile(in8, PatternImage(6, 4, 8), error)) << error;
     }
+    std::string Copy(const CKivObjImage& image) {
+        std::string error, path = dir / "copy.png";
+        EXPECT_TRUE(kivimg::SaveImageFile(path, image, error)) << error;
+        return path;
+    }
     CKivObjImage Load(const std::string& path) {
         CKivObjImage image;
         std::string error;
@@ -38,7 +43,8 @@ TEST_F(Cli, ApplyRunsTheProcessAndSavesTheResult) {
 TEST_F(Cli, ApplyConvertsOnlyWhenAskedTo) {
     ToolRun run = RunTool({"apply", "test-invert", in8, out});
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(Has(run.err, "does not accept 8-bit pictures; it accepts 24 or 32 bits")) << run.err;
+    EXPECT_TRUE(Has(run.err, "does not accept 8-bit pictures; it accepts 24 or 32 bits (convert with "
+                             "--depth 24 or --depth 32)")) << run.err;
     EXPECT_FALSE(fs::exists(out));
     run = RunTool({"apply", "test-invert", "--depth", "32", in8, out});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -51,6 +57,10 @@ TEST_F(Cli, ApplyConvertsOnlyWhenAskedTo) {
 TEST_F(Cli, ImageParametersAreLoadedAndChecked) {
     EXPECT_TRUE(Has(RunTool({"apply", "test-same-size", in24, out}).err, "needs --other FILE"));
     EXPECT_EQ(RunTool({"apply", "test-same-size", "--other", in8, "--depth", "32", in24, out}).status, 0);
+    const ToolRun other = RunTool({"apply", "test-same-size", "--other", dir / "in24.bmp", "--depth", "32",
+                                   Copy(PatternImage(3, 3, 32)), out});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_TRUE(Has(other.err, "does not accept this picture with these parameters")) << other.err;
     const ToolRun missing = RunTool({"apply", "test-same-size", "--other", dir / "no.png", in24, out});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err.rfind("kivimg: " + (dir / "no.png") + ": ", 0), 0u) << missing.err;

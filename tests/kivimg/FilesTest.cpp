@@ -486,6 +486,34 @@ TEST(ImageFiles, BrokenFilesGiveOneLineAndNoOutput) {
     }
 }
 
+TEST(ImageFiles, RandomDamageIsReadSafelyOrRefused) {
+    for (const bool png : {false, true}) {
+        const std::vector<unsigned char> valid =
+            png ? ValidFile(true) : BuildBmp(BmpSpec{40, 5, -3, 4, 0, {}, 0, 0, Pattern(64, 9), Pattern(12, 8)});
+        for (std::uint32_t seed = 0; seed < 400; ++seed) {
+            std::vector<unsigned char> file = valid;
+            std::uint32_t r = seed * 2654435761u + 1;
+            for (int i = 0; i < 1 + static_cast<int>(seed % 4); ++i) {
+                r = r * 1664525u + 1013904223u;
+                // Damage the headers more often than the pixels.
+                const std::size_t at = (r >> 8) % (seed % 2 ? 64 : file.size());
+                file[at] = static_cast<unsigned char>(r >> 24);
+            }
+            if (seed % 5 == 0) file.resize(file.size() * (seed % 7 + 1) / 8);
+            CKivObjImage image;
+            std::string error;
+            const bool ok = png ? kivimg::DecodePng(file.data(), file.size(), image, error)
+                                : kivimg::DecodeBmp(file.data(), file.size(), image, error);
+            if (!ok) {
+                EXPECT_FALSE(error.empty()) << seed;
+                continue;
+            }
+            // Whatever was read must be a consistent image: touch every pixel.
+            for (int y = 0; y < image.Height(); ++y) Bgra(image, y);
+        }
+    }
+}
+
 TEST(ImageFiles, MissingFilesAndDirectoriesAreReported) {
     ScratchDir dir;
     EXPECT_NE(RunTool({"info", dir / "nothing.png"}).err.find("No such file"), std::string::npos);

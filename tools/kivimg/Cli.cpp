@@ -16,7 +16,9 @@ std::vector<CommandEntry>& Storage() {
 
 void PrintOverview(std::FILE* out) {
     std::fputs("usage: kivimg COMMAND [ARGS]\n\ncommands:\n", out);
-    for (const auto& c : Commands()) std::fprintf(out, "  %-58s %s\n", c.usage.c_str(), c.summary.c_str());
+    for (const auto& c : Commands()) {
+        std::fprintf(out, "  kivimg %s\n      %s\n", c.usage.c_str(), c.summary.c_str());
+    }
     std::fputs("\nRun 'kivimg help COMMAND' for a command, 'kivimg help PROCESS' for a process.\n",
                out);
 }

@@ -52,9 +52,10 @@ void PrintProcess(const ProcessEntry& entry, std::FILE* out) {
     std::fprintf(out, "%s - %s\n", entry.name.c_str(), entry.summary.c_str());
     std::fprintf(out, "    accepts %s-bit pictures\n", DepthList(AcceptedDepths(entry)).c_str());
     for (const Param& p : entry.params) {
-        const std::string def =
-            p.type == ParamType::Image ? "required" : "default " + (p.defaultValue.empty() ? "\"\"" : p.defaultValue);
-        std::fprintf(out, "    --%-16s %-28s %-18s %s\n", p.name.c_str(), DescribeParam(p).c_str(),
+        const std::string def = p.type == ParamType::Image ? "required"
+                                : p.defaultValue.empty()   ? "default \"\""
+                                                           : "default " + p.defaultValue;
+        std::fprintf(out, "    --%-14s %s (%s)  %s\n", p.name.c_str(), DescribeParam(p).c_str(),
                      def.c_str(), p.help.c_str());
     }
 }

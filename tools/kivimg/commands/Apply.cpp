@@ -1,4 +1,5 @@
 // kivimg apply NAME [--param value ...] [--depth 8|24|32] IN OUT
+#include <algorithm>
 #include <cstdio>
 
 #include "Command.h"
@@ -48,14 +49,26 @@ int TakeValues(const ProcessEntry& entry, const ParsedArgs& parsed, ParamValues&
 
 int RefusedDepth(const ProcessEntry& entry, const CKivObjImage& image, const std::string& in,
                  int depth) {
-    const std::string accepted = DepthList(AcceptedDepths(entry));
+    const std::vector<int> accepted = AcceptedDepths(entry);
+    const int bits = depth ? depth : image.ColorBits();
+    if (std::find(accepted.begin(), accepted.end(), bits) != accepted.end()) {
+        // The depth is fine: the parameters or a second picture do not fit this one.
+        return FileError(in, "'" + entry.name + "' does not accept this picture with these parameters");
+    }
     if (depth) {
         return FileError(in, "'" + entry.name + "' does not accept this picture at " +
-                                 std::to_string(depth) + " bits (it accepts " + accepted + " bits)");
+                                 std::to_string(depth) + " bits (it accepts " + DepthList(accepted) +
+                                 " bits)");
     }
+    // Suggest the conversions that lead to a depth the process takes.
+    std::string hint;
+    for (const int bits : {8, 24, 32}) {
+        if (std::find(accepted.begin(), accepted.end(), bits) == accepted.end()) continue;
+        hint += (hint.empty() ? " (convert with --depth " : " or --depth ") + std::to_string(bits);
+    }
+    if (!hint.empty()) hint += ")";
     return UsageError("'" + entry.name + "' does not accept " + std::to_string(image.ColorBits()) +
-                      "-bit pictures; it accepts " + accepted +
-                      " bits (convert with --depth 8, 24 or 32)");
+                      "-bit pictures; it accepts " + DepthList(accepted) + " bits" + hint);
 }
 
 int RunApply(const std::vector<std::string>& args) {

@@ -1,0 +1,59 @@
+// Whole-image effects.
+#include "Registry.h"
+
+namespace kivimg {
+
+namespace {
+
+int IntOf(const ParamValues& v, const std::string& name) { return static_cast<int>(v.Int(name)); }
+
+struct HeldKnock {
+    CKivObjImage held;
+};
+
+// The knockout reads the alpha of a 32-bit picture of the same size; a picture
+// without alpha is widened to 32 bits (fully opaque).
+class ToolKnockout : private HeldKnock, public CKivPixelKnockout {
+public:
+    explicit ToolKnockout(const CKivObjImage& knock) : HeldKnock{TrueColour(knock)}, CKivPixelKnockout(held) {}
+
+private:
+    static CKivObjImage TrueColour(const CKivObjImage& knock) {
+        CKivObjImage copy(knock);
+        if (copy.IsValidImage() && copy.ColorBits() != 32) copy.ConvertTo32Bit();
+        return copy;
+    }
+};
+
+}  // namespace
+
+KIVIMG_REGISTER(smooth_edge) {
+    return ProcessEntry{"smooth-edge", "Softens the alpha edge of the picture with a round halo",
+        {Param::Int("radius", 3, 1, 256, "width of the softened band in pixels")},
+        [](const ParamValues& v) { return std::make_unique<CKivPixelSmoothEdge>(IntOf(v, "radius")); }, nullptr};
+}
+
+KIVIMG_REGISTER(glass_tile) {
+    return ProcessEntry{"glass-tile", "A wall of glass blocks: each tile shows its centre at half size",
+        {Param::Int("width", 20, 2, 4096, "tile width in pixels"),
+         Param::Int("height", 20, 2, 4096, "tile height in pixels")},
+        [](const ParamValues& v) { return std::make_unique<CKivPixelGlasstile>(IntOf(v, "width"), IntOf(v, "height")); },
+        nullptr};
+}
+
+KIVIMG_REGISTER(knockout) {
+    return ProcessEntry{"knockout", "Removes the alpha where a second picture of the same size is opaque",
+        {Param::Image("knock", "picture of the same size whose alpha is cut out")},
+        [](const ParamValues& v) { return std::make_unique<ToolKnockout>(v.Image("knock")); }, nullptr};
+}
+
+KIVIMG_REGISTER(export_ascii) {
+    ProcessEntry entry{"export-ascii", "Writes the picture as a text file of characters (the picture is kept)",
+        {Param::Text("text", "", "path of the text file to write")},
+        [](const ParamValues& v) { return std::make_unique<CKivPixelExportAscII>(v.Text("text").c_str()); },
+        nullptr};
+    entry.inDemo = false;  // it writes a file of its own
+    return entry;
+}
+
+}  // namespace kivimg

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "EffectSteps.h"
+#include "PixelSize.h"
 #include "KivImageTransform/FiltersEffects.h"
 
 namespace KivImageTransform {
@@ -35,15 +36,20 @@ int CKivPixelGlasstile::ProcessWholeImage(CKivObjImage* image, CKivCommonProgres
     const int w = image->Width(), h = image->Height(), bytes = image->ColorBits() / 8;
     const std::vector<int> sx = TileSources(w, m_nTileWidth);
     const std::vector<int> sy = TileSources(h, m_nTileHeight);
-    for (int y = 0; y < h; ++y) {
-        unsigned char* d = image->GetBits(y);
-        const unsigned char* s = m_backup.GetBits(sy[static_cast<std::size_t>(y)]);
-        for (int x = 0; x < w; ++x, d += bytes) {
-            std::memcpy(d, s + static_cast<std::ptrdiff_t>(sx[static_cast<std::size_t>(x)]) * bytes, bytes);
+    int result = 1;
+    pixels::WithPixelSize(bytes, [&](auto size) {
+        constexpr int n = decltype(size)::value;
+        for (int y = 0; y < h; ++y) {
+            unsigned char* d = image->GetBits(y);
+            const unsigned char* s = m_backup.GetBits(sy[static_cast<std::size_t>(y)]);
+            for (int x = 0; x < w; ++x, d += n) std::memcpy(d, s + std::ptrdiff_t{sx[static_cast<std::size_t>(x)]} * n, n);
+            if (ReportRowProgress(progress, y + 1, h)) {
+                result = 0;
+                return;
+            }
         }
-        if (ReportRowProgress(progress, y + 1, h)) return 0;
-    }
-    return 1;
+    });
+    return result;
 }
 
 }  // namespace KivImageTransform

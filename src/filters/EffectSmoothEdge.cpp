@@ -66,15 +66,22 @@ void CKivPixelSmoothEdge::DrawHalo(CKivObjImage& out, CKivObjImage& alpha, CKivO
     const int half = brush.Width() / 2;
     const int left = std::max<int>(pt.x - half, 0), right = std::min<int>(pt.x + half + 1, out.Width());
     const int top = std::max<int>(pt.y - half, 0), bottom = std::min<int>(pt.y + half + 1, out.Height());
+    if (left >= right || top >= bottom) return;
     const int floor = alpha.IsInside(pt.x, pt.y) ? *alpha.GetBits(pt.x, pt.y) : 0;
-    for (int y = top; y < bottom; ++y) {
-        unsigned char* o = out.GetBits(y);
-        const unsigned char* a = alpha.GetBits(y);
-        const unsigned char* b = brush.GetBits(y - pt.y + half);
-        const int shift = half - pt.x;  // brush column of image column x is x + shift
-        for (int x = left; x < right; ++x) {
-            const int v = std::max(floor, a[x] * b[x + shift] / 255);
-            if (v < o[x]) o[x] = static_cast<unsigned char>(v);
+    // Rows are stored bottom-up: the next row down lies one pitch lower in memory.
+    const std::ptrdiff_t outPitch = out.GetPitch(), alphaPitch = alpha.GetPitch(), brushPitch = brush.GetPitch();
+    unsigned char* o = out.GetBits(top);
+    const unsigned char* a = alpha.GetBits(top);
+    const unsigned char* b = brush.GetBits(top - pt.y + half) + (left - pt.x + half);
+    const int n = right - left;
+    o += left, a += left;
+    for (int j = 0; j < bottom - top; ++j) {
+        unsigned char* orow = o - j * outPitch;
+        const unsigned char* arow = a - j * alphaPitch;
+        const unsigned char* brow = b - j * brushPitch;
+        for (int i = 0; i < n; ++i) {
+            const int v = std::max(floor, arow[i] * brow[i] / 255);
+            orow[i] = static_cast<unsigned char>(std::min<int>(orow[i], v));
         }
     }
 }

@@ -1,0 +1,114 @@
+// Whole-image effects on a 2048 x 2048 32-bit image through the image driver, beside
+// a plain copy of the same pixels; the edge smoothing also on a ragged alpha edge at
+// two sizes, to show that its time grows with the number of edge points.
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "BenchSupport.h"
+
+namespace {
+
+using namespace kivbench;
+
+constexpr int kSide = 2048;
+
+const CKivObjImage& Source() {
+    static const CKivObjImage source = MakeImage(kSide, kSide, 32);
+    return source;
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+    CKivObjImage dst(kSide, kSide, 32);
+    for (auto _ : state) {
+        CopyPixels(Source(), dst);
+        benchmark::DoNotOptimize(dst.GetMemStart());
+    }
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
+
+// Each iteration restores `source` (untimed; the shadow enlarges the image) and runs
+// the process once.
+void RunOn(benchmark::State& state, const CKivObjImage& source, CKivInterfacePixelProcess& process) {
+    CKivObjImage image;
+    for (auto _ : state) {
+        state.PauseTiming();
+        image.Create(source.GetImageBits());
+        state.ResumeTiming();
+        image.SinglePixelProcessProc(process, nullptr);
+        benchmark::DoNotOptimize(image.GetMemStart());
+    }
+}
+
+template <class P, class... Args>
+void Register(const char* name, Args... args) {
+    benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
+        P process(args...);
+        RunOn(state, Source(), process);
+    })->Unit(benchmark::kMillisecond);
+}
+
+// A side x side picture whose alpha is opaque left of a boundary that zigzags by up
+// to 64 pixels from row to row, and pitted with scattered transparent pixels there:
+// a long ragged edge whose points grow with the area.
+CKivObjImage RaggedAlpha(int side) {
+    CKivObjImage image = MakeImage(side, side, 32);
+    unsigned seed = 99;
+    for (int y = 0; y < side; ++y) {
+        seed = seed * 1664525u + 1013904223u;
+        const int boundary = side / 2 + static_cast<int>(seed >> 26) - 32;
+        unsigned char* p = image.GetBits(y);
+        for (int x = 0; x < side; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const bool pit = (seed >> 24) < 40;
+            p[4 * x + 3] = x < boundary && !pit ? 255 : 0;
+        }
+    }
+    return image;
+}
+
+void BM_SmoothEdgeRagged(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const CKivObjImage source = RaggedAlpha(side);
+    CKivObjImage alpha;
+    source.GetAlphaChannel(&alpha);
+    std::deque<POINT> points;
+    CKivPixelSmoothEdge::RecordHaloPoint(alpha, points);
+    CKivPixelSmoothEdge smooth(3);
+    RunOn(state, source, smooth);
+    state.counters["points"] = static_cast<double>(points.size());
+    state.counters["ns_per_point"] = benchmark::Counter(
+        static_cast<double>(points.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SmoothEdgeRagged)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+std::string ScratchPath() {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/kiv_bench_ascii.txt";
+}
+
+void BM_ExportAscII(benchmark::State& state) {
+    const std::string path = ScratchPath();
+    {
+        CKivPixelExportAscII ascii(path.c_str());
+        RunOn(state, Source(), ascii);
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ExportAscII)->Unit(benchmark::kMillisecond);
+
+const bool kRegistered = [] {
+    Register<CKivPixelGlasstile>("Glasstile", 20, 20);
+    Register<CKivPixelSmoothEdge>("SmoothEdgeNoisyAlpha", 3);
+    benchmark::RegisterBenchmark("Knockout", [](benchmark::State& state) {
+        static const CKivObjImage knock = MakeImage(kSide, kSide, 32);
+        CKivPixelKnockout knockout(knock);
+        RunOn(state, Source(), knockout);
+    })->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace

@@ -1,5 +1,5 @@
 // Whole-image effects on a 2048 x 2048 32-bit image through the image driver, beside
-// a plain copy of the same pixels; the edge smoothing also on a ragged alpha edge at
+// a plain copy of the same pixels (and a few per-pixel effects); the edge smoothing also on a ragged alpha edge at
 // two sizes, to show that its time grows with the number of edge points.
 #include <cstdio>
 #include <deque>
@@ -102,6 +102,10 @@ BENCHMARK(BM_ExportAscII)->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = [] {
     Register<CKivPixelGlasstile>("Glasstile", 20, 20);
+    // A few per-pixel effects, on their row paths.
+    Register<CKivPixelAddRandomNoise>("AddRandomNoise", 60, 1);
+    Register<CKivPixelMosaic>("Mosaic", 8);
+    Register<CKivPixelFill3DSolidFrame>("Fill3DSolidFrame", 40);
     Register<CKivPixelSmoothEdge>("SmoothEdgeNoisyAlpha", 3);
     benchmark::RegisterBenchmark("Knockout", [](benchmark::State& state) {
         static const CKivObjImage knock = MakeImage(kSide, kSide, 32);

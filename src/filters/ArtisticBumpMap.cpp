@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "ArtisticRows.h"
 #include "KivImageTransform/FiltersArtistic.h"
 
 namespace KivImageTransform {
@@ -55,5 +56,7 @@ void CKivPixelBumpMap::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* 
         pixel[i] = static_cast<unsigned char>(std::clamp(v, 0.0, 255.0));
     }
 }
+
+KIV_ARTISTIC_ROW_PATH(CKivPixelBumpMap)
 
 }  // namespace KivImageTransform

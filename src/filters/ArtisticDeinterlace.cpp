@@ -1,4 +1,5 @@
 // Deinterlacing: the rows of one field are rebuilt from the rows around them.
+#include "ArtisticRows.h"
 #include "KivImageTransform/FiltersArtistic.h"
 
 namespace KivImageTransform {
@@ -20,5 +21,7 @@ void CPixelDeinterlace::ProcessPixel(CKivObjImage* image, int x, int y, unsigned
     if (s < 2) return;
     for (int i = 0; i < 3; ++i) pixel[i] = static_cast<unsigned char>((b[i] * b[3] + a[i] * a[3]) / s);
 }
+
+KIV_ARTISTIC_ROW_PATH(CPixelDeinterlace)
 
 }  // namespace KivImageTransform

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ArtisticRows.h"
 #include "KivImageTransform/FiltersArtistic.h"
 #include "image/BlockOps.h"
 
@@ -31,6 +32,8 @@ void CKivPixelFillColor::ProcessPixel(CKivObjImage*, int, int, unsigned char* pi
     std::memcpy(pixel, &m_colour, m_bFillAlpha ? 4 : 3);
 }
 
+KIV_ARTISTIC_ROW_PATH(CKivPixelFillColor)
+
 CKivPixelFillGrid::CKivPixelFillGrid(RGBQUAD first, RGBQUAD second, int size)
     : m_first(first), m_second(second), m_nSize(size < 2 ? 1 : size) {}
 
@@ -38,6 +41,8 @@ void CKivPixelFillGrid::ProcessPixel(CKivObjImage*, int x, int y, unsigned char*
     const int k = x / m_nSize + y / m_nSize;
     std::memcpy(pixel, k % 2 == 0 ? &m_first : &m_second, 3);
 }
+
+KIV_ARTISTIC_ROW_PATH(CKivPixelFillGrid)
 
 CKivPixelFillPattern::CKivPixelFillPattern(CKivObjImage* pattern, int opacity, bool texture)
     : m_pPattern(pattern), m_nOpacity(std::clamp(opacity, 0, 255)), m_bTexture(texture) {}
@@ -60,5 +65,7 @@ void CKivPixelFillPattern::ProcessPixel(CKivObjImage*, int x, int y, unsigned ch
     const int f = (p[0] + p[1] + p[2] - 384) * m_nOpacity / 765;
     for (int i = 0; i < 3; ++i) pixel[i] = static_cast<unsigned char>(std::clamp(pixel[i] - f, 0, 255));
 }
+
+KIV_ARTISTIC_ROW_PATH(CKivPixelFillPattern)
 
 }  // namespace KivImageTransform

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ArtisticRows.h"
 #include "KivImageTransform/FiltersArtistic.h"
 
 namespace KivImageTransform {
@@ -55,5 +56,7 @@ void CKivPixelFill3DSolidFrame::ProcessPixel(CKivObjImage* image, int x, int y, 
     }
     std::memcpy(pixel, &c, image->ColorBits() / 8);
 }
+
+KIV_ARTISTIC_ROW_PATH(CKivPixelFill3DSolidFrame)
 
 }  // namespace KivImageTransform

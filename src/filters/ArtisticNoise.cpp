@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "ArtisticRows.h"
 #include "KivImageTransform/FiltersArtistic.h"
 #include "KivImageTransform/Random.h"
 
@@ -31,6 +32,8 @@ void CKivPixelNoisify::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixe
     for (int i = 0; i < 3; ++i) pixel[i] = Clamp255(pixel[i] + n);
 }
 
+KIV_ARTISTIC_ROW_PATH(CKivPixelNoisify)
+
 CKivPixelAddRandomNoise::CKivPixelAddRandomNoise(int amount) : m_nAmount(amount) {
     SeedWithTime();
 }
@@ -39,13 +42,22 @@ CKivPixelAddRandomNoise::CKivPixelAddRandomNoise(int amount, int seed) : m_nAmou
     KivSrand(static_cast<unsigned>(seed));
 }
 
-void CKivPixelAddRandomNoise::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixel) {
-    for (int i = 0; i < 3; ++i) {
-        const double offset = (KivRand() / 32767.0 - 0.5) * m_nAmount;
-        // std::lround rounds halves away from zero; an absurd amount is limited first.
-        const double limited = std::clamp(offset, -1024.0, 1024.0);
-        pixel[i] = Clamp255(pixel[i] + static_cast<int>(std::lround(limited)));
+void CKivPixelAddRandomNoise::OnEnterProcess(CKivObjImage*) {
+    m_offsets.resize(32768);
+    for (int d = 0; d < 32768; ++d) {
+        const double offset = (d / 32767.0 - 0.5) * m_nAmount;
+        // std::lround rounds halves away from zero. Offsets beyond +-1024 give the same
+        // limited channel values, so an absurd amount is limited first.
+        m_offsets[static_cast<std::size_t>(d)] = static_cast<short>(std::lround(std::clamp(offset, -1024.0, 1024.0)));
     }
 }
+
+void CKivPixelAddRandomNoise::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixel) {
+    // The table is built at the start of every run; a call outside a run builds it.
+    if (m_offsets.size() != 32768) OnEnterProcess(nullptr);
+    for (int i = 0; i < 3; ++i) pixel[i] = Clamp255(pixel[i] + m_offsets[static_cast<std::size_t>(KivRand())]);
+}
+
+KIV_ARTISTIC_ROW_PATH(CKivPixelAddRandomNoise)
 
 }  // namespace KivImageTransform

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <numbers>
 
+#include "ArtisticRows.h"
 #include "KivImageTransform/FiltersArtistic.h"
 #include "KivImageTransform/Random.h"
 
@@ -52,6 +53,8 @@ void CKivPixelMosaic::ProcessPixel(CKivObjImage* image, int x, int y, unsigned c
     std::memcpy(pixel, image->GetBits(x - dx, y - dy), 4);
 }
 
+KIV_ARTISTIC_ROW_PATH(CKivPixelMosaic)
+
 CKivPixelSplash::CKivPixelSplash(int radius) : m_nRadius(radius < 4 ? 3 : radius) {
     KivSrand(static_cast<unsigned>(std::time(nullptr)));
 }
@@ -64,6 +67,8 @@ void CKivPixelSplash::ProcessPixel(CKivObjImage* image, int x, int y, unsigned c
     const int sy = std::clamp(y + dy, 0, m_backup.Height() - 1);
     std::memcpy(pixel, m_backup.GetBits(sx, sy), image->ColorBits() / 8);
 }
+
+KIV_ARTISTIC_ROW_PATH(CKivPixelSplash)
 
 // Fewer than one sector would divide by zero; one sector is the least.
 CKivPixelIllusion::CKivPixelIllusion(int divisions) : m_nDivisions(std::max(divisions, 1)) {}
@@ -91,5 +96,7 @@ void CKivPixelIllusion::ProcessPixel(CKivObjImage* image, int x, int y, unsigned
         pixel[i] = static_cast<unsigned char>(std::clamp(v, 0, 255));
     }
 }
+
+KIV_ARTISTIC_ROW_PATH(CKivPixelIllusion)
 
 }  // namespace KivImageTransform

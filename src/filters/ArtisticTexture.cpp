@@ -2,6 +2,7 @@
 // ordered-dither halftone and the video stripes.
 #include <algorithm>
 
+#include "ArtisticRows.h"
 #include "KivImageTransform/FiltersArtistic.h"
 
 namespace KivImageTransform {
@@ -31,6 +32,8 @@ void CKivPixel3DGrid::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* p
     for (int i = 0; i < 3; ++i) pixel[i] = Clamp255(pixel[i] + v);
 }
 
+KIV_ARTISTIC_ROW_PATH(CKivPixel3DGrid)
+
 const int CKivPixelHalftoneM3::BayerPattern[8][8] = {
     {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
     {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
@@ -44,6 +47,8 @@ void CKivPixelHalftoneM3::ProcessPixel(CKivObjImage*, int x, int y, unsigned cha
     const unsigned char v = t < lum ? 255 : 0;
     pixel[0] = pixel[1] = pixel[2] = v;
 }
+
+KIV_ARTISTIC_ROW_PATH(CKivPixelHalftoneM3)
 
 const int CKivPixelVideo::pattern_width[4] = {2, 1, 3, 5};
 const int CKivPixelVideo::pattern_height[4] = {6, 3, 3, 15};
@@ -66,5 +71,7 @@ void CKivPixelVideo::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pi
     const int c = video_pattern[m_type][(y % h) * w + (x % w)];
     pixel[c] = static_cast<unsigned char>(std::min(2 * pixel[c], 255));
 }
+
+KIV_ARTISTIC_ROW_PATH(CKivPixelVideo)
 
 }  // namespace KivImageTransform

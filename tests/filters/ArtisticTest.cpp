@@ -364,4 +364,42 @@ TEST(ArtisticFillPattern, TilesCompositesAndTextures) {
     EXPECT_EQ(rgb.SinglePixelProcessProc(fill, nullptr), 0);
 }
 
+// Runs P built from `args` on its row path and, through a host-style subclass, pixel
+// by pixel, from the same random seed; both must give the same bytes.
+template <class P, class... A>
+void ExpectRowPathMatches(const char* name, int bits, A... args) {
+    SCOPED_TRACE(name);
+    P rows(args...);
+    ASSERT_NE(FindRowPath(rows), nullptr);
+    KivSrand(5);
+    const auto byRow = Apply(rows, PatternImage(37, 23, bits));
+    PerPixel<P> pixels(args...);
+    ASSERT_EQ(FindRowPath(pixels), nullptr);
+    KivSrand(5);
+    EXPECT_EQ(Apply(pixels, PatternImage(37, 23, bits)), byRow);
+    EXPECT_EQ(pixels.calls, 37 * 23);
+}
+
+TEST(ArtisticRowPaths, WriteTheSameBytesAsThePixelPath) {
+    CKivObjImage bump = PatternImage(45, 31, 8);
+    CKivObjImage pattern = PatternImage(5, 3, 24);
+    for (int bits : {24, 32}) {
+        ExpectRowPathMatches<CKivPixelNoisify>("noisify", bits, 60);
+        ExpectRowPathMatches<CKivPixelAddRandomNoise>("random noise", bits, 90, 3);
+        ExpectRowPathMatches<CKivPixel3DGrid>("grid", bits, 5, 30);
+        ExpectRowPathMatches<CKivPixelHalftoneM3>("halftone", bits);
+        ExpectRowPathMatches<CKivPixelVideo>("video", bits, VIDEO_BRAIDED);
+        ExpectRowPathMatches<CKivPixelSplash>("splash", bits, 7);
+        ExpectRowPathMatches<CKivPixelIllusion>("illusion", bits, 5);
+        ExpectRowPathMatches<CKivPixelBumpMap>("bump", bits, &bump, 30, 40, 2, 0);
+        ExpectRowPathMatches<CKivPixelFill3DSolidFrame>("frame", bits, 9);
+        ExpectRowPathMatches<CKivPixelFillColor>("fill colour", bits, Quad(1, 2, 3), 40);
+        ExpectRowPathMatches<CKivPixelFillGrid>("fill grid", bits, Quad(1, 2, 3), Quad(4, 5, 6), 3);
+    }
+    ExpectRowPathMatches<CPixelDeinterlace>("deinterlace", 32, SCAN_ODD_FIELDS);
+    ExpectRowPathMatches<CKivPixelMosaic>("mosaic", 32, 4);
+    ExpectRowPathMatches<CKivPixelFillPattern>("pattern", 32, &pattern, 99, false);
+    ExpectRowPathMatches<CKivPixelFillPattern>("texture", 32, &pattern, 99, true);
+}
+
 }  // namespace

@@ -19,8 +19,8 @@ bool CKivPixelMosaic::ValidateColorBits(const CKivObjImage* image) {
 }
 
 RGBQUAD CKivPixelMosaic::GetBlockAverage(int x, int y) const {
-    const int right = std::min(m_backup.Width(), x + m_nSize);
-    const int bottom = std::min(m_backup.Height(), y + m_nSize);
+    const int right = static_cast<int>(std::min<long long>(m_backup.Width(), 0LL + x + m_nSize));
+    const int bottom = static_cast<int>(std::min<long long>(m_backup.Height(), 0LL + y + m_nSize));
     double a = 0, sb = 0, sg = 0, sr = 0;
     long long n = 0;
     for (int j = y; j < bottom; ++j) {

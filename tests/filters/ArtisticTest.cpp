@@ -161,7 +161,7 @@ TEST(ArtisticDeinterlace, RebuildsOneFieldFromItsNeighboursByAlpha) {
 }
 
 TEST(ArtisticMosaic, AveragesBlocksByAlphaAndClipsAtTheEdges) {
-    // 10 x 10: column x has blue 10x, alpha 255 except columns 8 and 9 of row 9.
+    // 10 x 10: column x has blue 10x, all opaque except (8, 9); (9, 9) is also green.
     BITMAPINFOHEADER* dib = NewDib(10, 10, 32);
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x) {

@@ -1,5 +1,5 @@
 // Artistic per-pixel effects.
-#include "Registry.h"
+#include "SecondPicture.h"
 
 namespace kivimg {
 
@@ -14,18 +14,12 @@ RGBQUAD QuadOf(const ParamValues& v, const std::string& name) {
 
 int IntOf(const ParamValues& v, const std::string& name) { return static_cast<int>(v.Int(name)); }
 
-// Keeps a prepared copy of a second picture alive for as long as the process that
-// borrows it; it is the first base, so it exists before the process is built.
-struct HeldImage {
-    CKivObjImage held;
-};
-
 // The bump map reads heights from an 8-bit picture widened by `depth` on every side;
 // the given picture is turned grey and widened so that it lines up with the image.
-class ToolBumpMap : private HeldImage, public CKivPixelBumpMap {
+class ToolBumpMap : private HeldPicture, public CKivPixelBumpMap {
 public:
     ToolBumpMap(const CKivObjImage& picture, int azimuth, int elevation, int depth, bool flat)
-        : HeldImage{HeightMap(picture, depth)}, CKivPixelBumpMap(&held, azimuth, elevation, depth, flat) {}
+        : HeldPicture{HeightMap(picture, depth)}, CKivPixelBumpMap(&held, azimuth, elevation, depth, flat) {}
 
 private:
     static CKivObjImage HeightMap(const CKivObjImage& picture, int depth) {
@@ -37,17 +31,10 @@ private:
 };
 
 // The pattern fill takes 24- and 32-bit patterns; others are widened to 32 bits.
-class ToolFillPattern : private HeldImage, public CKivPixelFillPattern {
+class ToolFillPattern : private HeldPicture, public CKivPixelFillPattern {
 public:
     ToolFillPattern(const CKivObjImage& pattern, int opacity, bool texture)
-        : HeldImage{TrueColour(pattern)}, CKivPixelFillPattern(&held, opacity, texture) {}
-
-private:
-    static CKivObjImage TrueColour(const CKivObjImage& pattern) {
-        CKivObjImage copy(pattern);
-        if (copy.IsValidImage() && copy.ColorBits() < 24) copy.ConvertTo32Bit();
-        return copy;
-    }
+        : HeldPicture{TrueColourCopy(pattern)}, CKivPixelFillPattern(&held, opacity, texture) {}
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Whole-image effects.
-#include "Registry.h"
+#include "SecondPicture.h"
 
 namespace kivimg {
 
@@ -7,22 +7,11 @@ namespace {
 
 int IntOf(const ParamValues& v, const std::string& name) { return static_cast<int>(v.Int(name)); }
 
-struct HeldKnock {
-    CKivObjImage held;
-};
-
 // The knockout reads the alpha of a 32-bit picture of the same size; a picture
 // without alpha is widened to 32 bits (fully opaque).
-class ToolKnockout : private HeldKnock, public CKivPixelKnockout {
+class ToolKnockout : private HeldPicture, public CKivPixelKnockout {
 public:
-    explicit ToolKnockout(const CKivObjImage& knock) : HeldKnock{TrueColour(knock)}, CKivPixelKnockout(held) {}
-
-private:
-    static CKivObjImage TrueColour(const CKivObjImage& knock) {
-        CKivObjImage copy(knock);
-        if (copy.IsValidImage() && copy.ColorBits() != 32) copy.ConvertTo32Bit();
-        return copy;
-    }
+    explicit ToolKnockout(const CKivObjImage& knock) : HeldPicture{TrueColourCopy(knock)}, CKivPixelKnockout(held) {}
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 # One executable per folder below `root` (tests and benchmarks mirror src/):
-# <prefix>_<folder> from the folder's *.cpp files, linked with `libs`.
-# The list of targets made is returned in `out_var`.
+# <prefix>_<folder> from the folder's *.cpp files, linked with LIBS; folders named
+# in SKIP are left out. The list of targets made is returned in `out_var`.
 function(kiv_folder_programs root prefix out_var)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SKIP" ${ARGN})
   set(made)
   file(GLOB dirs LIST_DIRECTORIES true ${root}/*)
   foreach(dir ${dirs})
@@ -14,6 +14,9 @@ function(kiv_folder_programs root prefix out_var)
       continue()
     endif()
     get_filename_component(name ${dir} NAME)
+    if(name IN_LIST ARG_SKIP)
+      continue()
+    endif()
     set(target ${prefix}_${name})
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE KivImageTransform ${ARG_LIBS})

@@ -1,8 +1,10 @@
 // The platform stand-ins, pulled into the library's namespace.
 #pragma once
 
+#include "PlatformDraw.h"
 #include "PlatformGdi.h"
 #include "PlatformMemory.h"
+#include "PlatformRegion.h"
 #include "PlatformRect.h"
 #include "PlatformTypes.h"
 

@@ -1,5 +1,6 @@
 // Registry, stock objects and the generic operations on GDI handles.
 #include "platform/GdiObjects.h"
+#include "platform/DrawObjects.h"
 
 #include <cstring>
 #include <unordered_set>
@@ -97,6 +98,8 @@ void Destroy(GdiObject* obj) {
 DC::~DC() {
     Reselect<Bitmap>(bitmap, nullptr);
     Reselect<Palette>(palette, nullptr);
+    Reselect<GdiObject>(pen, nullptr);
+    Reselect<GdiObject>(brush, nullptr);
 }
 
 Bitmap* NewBitmap(int width, int height, int bits, bool topDown) {
@@ -132,6 +135,7 @@ DC* NewDC(bool display) {
     dc->display = display;
     Reselect(dc->bitmap, DefaultBitmap());
     Reselect(dc->palette, DefaultPalette());
+    draw::SelectDefaults(dc);
     return dc;
 }
 
@@ -198,7 +202,7 @@ BOOL DeleteObject(HGDIOBJ obj) {
 
 HGDIOBJ GetStockObject(int which) {
     if (which == DEFAULT_PALETTE) return DefaultPalette();
-    return nullptr;
+    return draw::StockDrawObject(which);
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
@@ -216,7 +220,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
     case ObjectKind::Palette:
         return Reselect(d->palette, static_cast<Palette*>(o));
     default:
-        return nullptr;
+        return draw::SelectDrawObject(d, o);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "KivImageTransform/PlatformGdi.h"
 #include "platform/DibPixels.h"
+#include "platform/RegionData.h"
 
 namespace KivPlatform::gdi {
 
@@ -100,6 +101,15 @@ struct DC : GdiObject {
     bool display = false;
     Bitmap* bitmap = nullptr;
     Palette* palette = nullptr;
+
+    // Drawing state, kept by the drawing layer (platform/DrawObjects.h).
+    GdiObject* pen = nullptr;
+    GdiObject* brush = nullptr;
+    bool clipped = false;
+    detail::RegionData clip;  // device coordinates, when clipped
+    POINT viewportOrg{0, 0};
+    POINT position{0, 0};
+    int polyFillMode = ALTERNATE;
 };
 
 // A new bitmap of the given geometry with zeroed pixels; the colour table is empty

@@ -1,0 +1,37 @@
+// Row access to 32-bit packed bitmaps (header, optional masks, bottom-up rows).
+#pragma once
+
+#include <cstddef>
+
+#include "KivImageTransform/PlatformTypes.h"
+
+namespace KivVecLib::detail {
+
+struct Dib32 {
+    unsigned char* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    std::size_t stride = 0;
+    bool topDown = false;
+
+    unsigned char* Row(int y) const {
+        return bits + stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
+    }
+    unsigned char* Pixel(int x, int y) const { return Row(y) + 4 * static_cast<std::size_t>(x); }
+};
+
+// False unless the bitmap is a 32-bit packed bitmap with a positive size.
+inline bool View32(const KivPlatform::BITMAPINFOHEADER* h, Dib32& out) {
+    if (!h || h->biBitCount != 32 || h->biWidth <= 0 || h->biHeight == 0 || h->biSize < 40)
+        return false;
+    out.width = h->biWidth;
+    out.topDown = h->biHeight < 0;
+    out.height = out.topDown ? -h->biHeight : h->biHeight;
+    out.stride = 4 * static_cast<std::size_t>(out.width);
+    const std::size_t masks = h->biCompression == 3 ? 12 : 0;
+    out.bits = reinterpret_cast<unsigned char*>(const_cast<KivPlatform::BITMAPINFOHEADER*>(h)) +
+               h->biSize + masks;
+    return true;
+}
+
+}  // namespace KivVecLib::detail

@@ -1,0 +1,70 @@
+// Filling paths into the alpha byte.
+#include <cmath>
+
+#include "KivCoverage.h"
+#include "KivDib.h"
+#include "KivVecLib/KivRender.h"
+
+namespace KivVecLib {
+
+namespace detail {
+
+void AddPath(CoverageRasterizer& raster, CKivPathStorage& path, const CKivTransMatrix& m) {
+    double startX = 0, startY = 0, lastX = 0, lastY = 0;
+    bool open = false;
+    auto close = [&] {
+        if (open) raster.AddLine(lastX, lastY, startX, startY);
+        open = false;
+    };
+    for (std::size_t i = 0; i < path.TotalVertices(); ++i) {
+        double x, y;
+        const unsigned cmd = path.Vertex(i, &x, &y);
+        if (IsEndPoly(cmd)) {
+            close();
+            continue;
+        }
+        if (!IsVertexCommand(cmd)) continue;
+        m.Transform(&x, &y);
+        if (IsMoveTo(cmd) || !open) {
+            close();
+            startX = lastX = x;
+            startY = lastY = y;
+            open = true;
+            continue;
+        }
+        raster.AddLine(lastX, lastY, x, y);
+        lastX = x;
+        lastY = y;
+    }
+    close();
+}
+
+}  // namespace detail
+
+int FillShape(BITMAPINFOHEADER* bitmap, CKivPathStorage& path, const CKivTransMatrix& m,
+              const _TEXTFILLMODE& mode, int antiAlias) {
+    detail::Dib32 dib;
+    if (!detail::View32(bitmap, dib)) return 0;
+    detail::CoverageRasterizer raster(dib.width, dib.height);
+    detail::AddPath(raster, path, m);
+    const unsigned char b = static_cast<unsigned char>(mode.color >> 16),
+                        g = static_cast<unsigned char>(mode.color >> 8),
+                        r = static_cast<unsigned char>(mode.color);
+    raster.Sweep([&](int y, const float* coverage) {
+        unsigned char* p = dib.Row(y);
+        for (int x = 0; x < dib.width; ++x, p += 4) {
+            const float c = coverage[x];
+            const int level = antiAlias ? static_cast<int>(c * 255 + 0.5f) : (c >= 0.5f ? 255 : 0);
+            if (level == 0) continue;
+            p[3] = static_cast<unsigned char>(level);
+            if (mode.nMode == 1) {
+                p[0] = b;
+                p[1] = g;
+                p[2] = r;
+            }
+        }
+    });
+    return 1;
+}
+
+}  // namespace KivVecLib

@@ -1,0 +1,159 @@
+// Region handle operations.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "KivImageTransform/PlatformRegion.h"
+#include "platform/RegionObject.h"
+#include "platform/RegionScan.h"
+
+namespace KivPlatform {
+
+using detail::RegionData;
+using detail::RegionFromHandle;
+using detail::RegionUnion;
+
+namespace {
+
+HRGN FromRect(int left, int top, int right, int bottom) {
+    RegionData data;
+    data.SetRect(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                      std::max(top, bottom)});
+    return detail::NewRegionHandle(std::move(data));
+}
+
+HRGN FromRoundRect(int left, int top, int right, int bottom, double rx, double ry) {
+    RegionData data;
+    detail::RoundRectScan(left, top, right, bottom, rx, ry, data);
+    return detail::NewRegionHandle(std::move(data));
+}
+
+}  // namespace
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+    return FromRect(left, top, right, bottom);
+}
+
+HRGN CreateRectRgnIndirect(const RECT* rc) {
+    return rc ? FromRect(rc->left, rc->top, rc->right, rc->bottom) : nullptr;
+}
+
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
+    return FromRoundRect(left, top, right, bottom, 0.5 * std::abs(right - left),
+                         0.5 * std::abs(bottom - top));
+}
+
+HRGN CreateEllipticRgnIndirect(const RECT* rc) {
+    return rc ? CreateEllipticRgn(rc->left, rc->top, rc->right, rc->bottom) : nullptr;
+}
+
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
+    return FromRoundRect(left, top, right, bottom, 0.5 * std::abs(width), 0.5 * std::abs(height));
+}
+
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
+    if (!points || count < 0 || (fillMode != ALTERNATE && fillMode != WINDING)) return nullptr;
+    std::vector<detail::ScanPoint> contour(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) contour[i] = {double(points[i].x), double(points[i].y)};
+    detail::PolygonScan scan;
+    scan.AddContour(contour.data(), contour.size());
+    RegionData data;
+    scan.Fill(fillMode, data);
+    return detail::NewRegionHandle(std::move(data));
+}
+
+HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
+    if (xform || !data || count < sizeof(RGNDATAHEADER)) return nullptr;
+    const RGNDATAHEADER& h = data->rdh;
+    if (h.dwSize != sizeof(RGNDATAHEADER) || h.iType != RDH_RECTANGLES ||
+        h.nCount > (count - sizeof(RGNDATAHEADER)) / sizeof(RECT)) {
+        return nullptr;
+    }
+    std::vector<RECT> rects(h.nCount);
+    if (h.nCount) std::memcpy(rects.data(), data->Buffer, h.nCount * sizeof(RECT));
+    RegionData region;
+    detail::RegionFromRects(rects.data(), rects.size(), region);
+    return detail::NewRegionHandle(std::move(region));
+}
+
+DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* data) {
+    RegionUnion* r = RegionFromHandle(rgn);
+    if (!r) return 0;
+    const RegionData& d = r->Get();
+    const std::size_t rects = d.xs.size() / 2;
+    const std::size_t need = sizeof(RGNDATAHEADER) + rects * sizeof(RECT);
+    if (!data) return static_cast<DWORD>(need);
+    if (count < need) return 0;
+    data->rdh = RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(rects),
+                              static_cast<DWORD>(rects * sizeof(RECT)), d.Box()};
+    char* out = data->Buffer;
+    for (const detail::RegionBand& b : d.bands) {
+        for (std::uint32_t k = 0; k < b.count; k += 2, out += sizeof(RECT)) {
+            const RECT rc{d.xs[b.first + k], b.top, d.xs[b.first + k + 1], b.bottom};
+            std::memcpy(out, &rc, sizeof rc);
+        }
+    }
+    return count;
+}
+
+int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {
+    RegionUnion *d = RegionFromHandle(dst), *a = RegionFromHandle(src1),
+                *b = RegionFromHandle(src2);
+    if (!d || !a || mode < RGN_AND || mode > RGN_COPY || (mode != RGN_COPY && !b)) return ERROR;
+    if (mode == RGN_OR && d == a && d != b) {
+        d->Unite(b->Get());
+        return d->Complexity();
+    }
+    RegionData out;
+    if (mode == RGN_COPY) out = a->Get();
+    else RegionData::Combine(a->Get(), b->Get(), mode, out);
+    d->Set(std::move(out));
+    return d->Complexity();
+}
+
+int OffsetRgn(HRGN rgn, int dx, int dy) {
+    RegionUnion* r = RegionFromHandle(rgn);
+    if (!r) return ERROR;
+    r->Mutable().Offset(dx, dy);
+    return r->Complexity();
+}
+
+int GetRgnBox(HRGN rgn, RECT* box) {
+    RegionUnion* r = RegionFromHandle(rgn);
+    if (!r || !box) return ERROR;
+    *box = r->Get().Box();
+    return r->Complexity();
+}
+
+BOOL PtInRegion(HRGN rgn, int x, int y) {
+    RegionUnion* r = RegionFromHandle(rgn);
+    return r && r->Get().Contains(x, y) ? TRUE : FALSE;
+}
+
+BOOL RectInRegion(HRGN rgn, const RECT* rc) {
+    RegionUnion* r = RegionFromHandle(rgn);
+    if (!r || !rc) return FALSE;
+    const RECT n{std::min(rc->left, rc->right), std::min(rc->top, rc->bottom),
+                 std::max(rc->left, rc->right), std::max(rc->top, rc->bottom)};
+    return r->Get().Intersects(n) ? TRUE : FALSE;
+}
+
+BOOL EqualRgn(HRGN a, HRGN b) {
+    RegionUnion *ra = RegionFromHandle(a), *rb = RegionFromHandle(b);
+    if (!ra || !rb) return ERROR;
+    return ra->Get() == rb->Get() ? TRUE : FALSE;
+}
+
+BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom) {
+    RegionUnion* r = RegionFromHandle(rgn);
+    if (!r) return FALSE;
+    RegionData data;
+    data.SetRect(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                      std::max(top, bottom)});
+    r->Set(std::move(data));
+    return TRUE;
+}
+
+}  // namespace KivPlatform

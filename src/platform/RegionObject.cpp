@@ -1,0 +1,110 @@
+// Lazy union of region pieces.
+#include "platform/RegionObject.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace KivPlatform::detail {
+
+namespace {
+
+RECT BoxUnion(const RECT& a, const RECT& b) {
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+int ComplexityOf(const RegionData& data) {
+    if (data.Empty()) return NULLREGION;
+    return data.bands.size() == 1 && data.bands.front().count == 2 ? SIMPLEREGION
+                                                                    : COMPLEXREGION;
+}
+
+void RegionUnion::Measure(Level& level) {
+    level.area = level.data.Area();
+    level.box = level.data.Box();
+}
+
+void RegionUnion::MergeTop() {
+    Level& below = levels_[levels_.size() - 2];
+    RegionData::Combine(below.data, levels_.back().data, RGN_OR, scratch_);
+    std::swap(below.data, scratch_);
+    Measure(below);
+    levels_.pop_back();
+}
+
+const RegionData& RegionUnion::Get() {
+    if (levels_.empty()) levels_.emplace_back();
+    while (levels_.size() > 1) MergeTop();
+    return levels_.front().data;
+}
+
+RegionData& RegionUnion::Mutable() {
+    Get();
+    // The caller may change the set: the measures are taken again on next use.
+    levels_.front().area = -1;
+    return levels_.front().data;
+}
+
+void RegionUnion::Set(RegionData&& data) {
+    levels_.clear();
+    levels_.emplace_back();
+    levels_.front().data = std::move(data);
+    Measure(levels_.front());
+}
+
+void RegionUnion::Unite(const RegionData& piece) {
+    if (piece.Empty()) return;
+    if (levels_.empty()) levels_.emplace_back();
+    if (levels_.front().area < 0) Measure(levels_.front());
+    Level& top = levels_.back();
+    // A piece reaching only into the last few bands of the newest level is merged
+    // there directly: its cost stays proportional to the piece.
+    const RegionData& d = top.data;
+    const std::size_t k = d.FirstBandBelow(piece.bands.front().top);
+    const std::size_t tail = d.xs.size() - (k < d.bands.size() ? d.bands[k].first : d.xs.size());
+    if (d.Empty() || tail <= 8 * piece.xs.size() + 64) {
+        top.box = d.Empty() ? piece.Box() : BoxUnion(top.box, piece.Box());
+        top.area += top.data.UniteTail(piece, scratch_);
+    } else {
+        levels_.emplace_back();
+        levels_.back().data = piece;
+        Measure(levels_.back());
+    }
+    // Keep every level at least twice the size of the one above it.
+    while (levels_.size() > 1 &&
+           levels_[levels_.size() - 2].data.xs.size() <= 2 * levels_.back().data.xs.size()) {
+        MergeTop();
+    }
+}
+
+int RegionUnion::Complexity() {
+    if (levels_.size() <= 1) return ComplexityOf(Get());
+    std::int64_t area = 0;
+    RECT box = levels_.front().box;
+    for (const Level& level : levels_) {
+        box = BoxUnion(box, level.box);
+        area += level.area;
+    }
+    // The union covers at most the summed areas; when that falls short of the
+    // box, the union cannot be a single rectangle.
+    const std::int64_t boxArea =
+        static_cast<std::int64_t>(box.right - box.left) * (box.bottom - box.top);
+    if (area < boxArea) return COMPLEXREGION;
+    return ComplexityOf(Get());
+}
+
+RegionUnion* RegionFromHandle(HRGN rgn) {
+    RegionObject* obj = gdi::Lookup<RegionObject>(rgn);
+    return obj ? &obj->set : nullptr;
+}
+
+HRGN NewRegionHandle(RegionData&& data) {
+    RegionObject* obj = gdi::Create<RegionObject>();
+    if (!obj) return nullptr;
+    obj->set.Set(std::move(data));
+    return gdi::ToHandle<HRGN>(obj);
+}
+
+}  // namespace KivPlatform::detail

@@ -1,0 +1,365 @@
+// Regions against brute-force pixel sets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include <KivImageTransform/KivImageTransform.h>
+
+using namespace KivImageTransform;
+
+namespace {
+
+// Pixels of a window, one byte each, for brute-force comparison.
+struct PixelSet {
+    RECT window;
+    std::vector<unsigned char> on;
+
+    explicit PixelSet(const RECT& w)
+        : window(w), on(static_cast<std::size_t>(w.right - w.left) * (w.bottom - w.top)) {}
+    unsigned char& At(int x, int y) {
+        return on[static_cast<std::size_t>(y - window.top) * (window.right - window.left) +
+                  (x - window.left)];
+    }
+    template <class Pred>
+    static PixelSet Of(const RECT& w, Pred pred) {
+        PixelSet s(w);
+        for (int y = w.top; y < w.bottom; ++y)
+            for (int x = w.left; x < w.right; ++x) s.At(x, y) = pred(x, y) ? 1 : 0;
+        return s;
+    }
+};
+
+// Reads a region through its rectangle list, checking the banded form on the way:
+// rectangles sorted by band then x, spans in a band disjoint and not touching,
+// touching bands with equal spans merged.
+PixelSet Read(HRGN rgn, const RECT& window) {
+    PixelSet s(window);
+    const DWORD size = GetRegionData(rgn, 0, nullptr);
+    std::vector<unsigned char> buffer(size);
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    EXPECT_EQ(GetRegionData(rgn, size, data), size);
+    const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+    std::vector<std::vector<LONG>> bands;
+    std::vector<RECT> bandBox;
+    for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+        const RECT& r = rects[i];
+        EXPECT_LT(r.left, r.right);
+        EXPECT_LT(r.top, r.bottom);
+        if (bands.empty() || bandBox.back().top != r.top) {
+            if (!bandBox.empty()) { EXPECT_LE(bandBox.back().bottom, r.top); }
+            bands.emplace_back();
+            bandBox.push_back(r);
+        } else {
+            EXPECT_EQ(bandBox.back().bottom, r.bottom);
+            EXPECT_LT(bands.back().back(), r.left);
+        }
+        bands.back().push_back(r.left);
+        bands.back().push_back(r.right);
+        for (int y = std::max(r.top, window.top); y < std::min(r.bottom, window.bottom); ++y)
+            for (int x = std::max(r.left, window.left); x < std::min(r.right, window.right); ++x)
+                s.At(x, y) = 1;
+    }
+    for (std::size_t b = 1; b < bands.size(); ++b) {
+        EXPECT_FALSE(bandBox[b - 1].bottom == bandBox[b].top && bands[b - 1] == bands[b])
+            << "touching bands with equal spans left unmerged";
+    }
+    return s;
+}
+
+void ExpectSame(const PixelSet& got, const PixelSet& want, const char* what) {
+    const int w = want.window.right - want.window.left;
+    for (std::size_t i = 0; i < want.on.size(); ++i) {
+        ASSERT_EQ(got.on[i], want.on[i]) << what << " at (" << want.window.left + int(i) % w
+                                         << ", " << want.window.top + int(i) / w << ")";
+    }
+}
+
+bool InEllipse(const RECT& r, int x, int y) {
+    const double a = 0.5 * (r.right - r.left), b = 0.5 * (r.bottom - r.top);
+    const double dx = (x + 0.5 - (r.left + a)) / a, dy = (y + 0.5 - (r.top + b)) / b;
+    return dx * dx + dy * dy < 1;
+}
+
+// Winding number / crossing parity of a pixel centre, counting the edges crossed
+// at or left of it (so left edges are inside, right edges outside).
+bool InPolygon(const std::vector<POINT>& pts, int mode, int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    int winding = 0, crossings = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        POINT p = pts[i], q = pts[(i + 1) % pts.size()];
+        int dir = 1;
+        if (p.y == q.y) continue;
+        if (p.y > q.y) { std::swap(p, q); dir = -1; }
+        if (py < p.y || py >= q.y) continue;
+        const double cx = p.x + (py - p.y) * (q.x - p.x) / (q.y - p.y);
+        if (cx <= px) { winding += dir; ++crossings; }
+    }
+    return mode == WINDING ? winding != 0 : (crossings & 1) != 0;
+}
+
+const RECT kWindow{-8, -8, 48, 48};
+
+// NULLREGION, SIMPLEREGION or COMPLEXREGION of a brute-force pixel set, and its
+// bounding box (all zero when empty).
+struct Summary {
+    int kind;
+    RECT box;
+};
+
+Summary Summarize(PixelSet& s) {
+    int count = 0;
+    RECT box{kWindow.right, kWindow.bottom, kWindow.left, kWindow.top};
+    for (int y = kWindow.top; y < kWindow.bottom; ++y)
+        for (int x = kWindow.left; x < kWindow.right; ++x)
+            if (s.At(x, y)) {
+                ++count;
+                box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y),
+                       std::max<LONG>(box.right, x + 1), std::max<LONG>(box.bottom, y + 1)};
+            }
+    if (count == 0) return {NULLREGION, RECT{0, 0, 0, 0}};
+    const bool simple = count == (box.right - box.left) * (box.bottom - box.top);
+    return {simple ? SIMPLEREGION : COMPLEXREGION, box};
+}
+
+struct ShapeCase {
+    const char* name;
+    std::function<HRGN()> make;
+    std::function<bool(int, int)> inside;
+};
+
+}  // namespace
+
+TEST(Region, ShapesMatchPointTests) {
+    const std::vector<POINT> star{{20, 0}, {32, 38}, {0, 14}, {40, 14}, {8, 38}};
+    const std::vector<POINT> tri{{3, 2}, {37, 11}, {12, 33}};
+    const ShapeCase cases[] = {
+        {"rect", [] { return CreateRectRgn(2, 3, 12, 9); },
+         [](int x, int y) { return x >= 2 && x < 12 && y >= 3 && y < 9; }},
+        {"reversed rect", [] { return CreateRectRgn(12, 9, 2, 3); },
+         [](int x, int y) { return x >= 2 && x < 12 && y >= 3 && y < 9; }},
+        {"empty rect", [] { return CreateRectRgn(5, 5, 5, 9); }, [](int, int) { return false; }},
+        {"circle", [] { return CreateEllipticRgn(0, 0, 10, 10); },
+         [](int x, int y) { return InEllipse(RECT{0, 0, 10, 10}, x, y); }},
+        {"ellipse", [] { return CreateEllipticRgn(-3, 4, 40, 21); },
+         [](int x, int y) { return InEllipse(RECT{-3, 4, 40, 21}, x, y); }},
+        {"thin ellipse", [] { return CreateEllipticRgn(1, 1, 30, 2); },
+         [](int x, int y) { return InEllipse(RECT{1, 1, 30, 2}, x, y); }},
+        {"round rect", [] { return CreateRoundRectRgn(0, 0, 30, 20, 10, 8); },
+         [](int x, int y) {
+             if (x < 0 || x >= 30 || y < 0 || y >= 20) return false;
+             const int cx = x < 5 ? 5 : x >= 25 ? 25 : -1, cy = y < 4 ? 4 : y >= 16 ? 16 : -1;
+             if (cx < 0 || cy < 0) return true;
+             const double dx = (x + 0.5 - cx) / 5, dy = (y + 0.5 - cy) / 4;
+             return dx * dx + dy * dy < 1;
+         }},
+        {"triangle", [&] { return CreatePolygonRgn(tri.data(), 3, ALTERNATE); },
+         [&](int x, int y) { return InPolygon(tri, ALTERNATE, x, y); }},
+        {"star alternate", [&] { return CreatePolygonRgn(star.data(), 5, ALTERNATE); },
+         [&](int x, int y) { return InPolygon(star, ALTERNATE, x, y); }},
+        {"star winding", [&] { return CreatePolygonRgn(star.data(), 5, WINDING); },
+         [&](int x, int y) { return InPolygon(star, WINDING, x, y); }},
+    };
+    for (const ShapeCase& c : cases) {
+        HRGN rgn = c.make();
+        ASSERT_NE(rgn, nullptr) << c.name;
+        ExpectSame(Read(rgn, kWindow), PixelSet::Of(kWindow, c.inside), c.name);
+        for (int y = kWindow.top; y < kWindow.bottom; ++y)
+            for (int x = kWindow.left; x < kWindow.right; ++x)
+                ASSERT_EQ(PtInRegion(rgn, x, y) != 0, c.inside(x, y)) << c.name;
+        DeleteObject(rgn);
+    }
+}
+
+TEST(Region, StarFillModesDiffer) {
+    const POINT star[] = {{20, 0}, {32, 38}, {0, 14}, {40, 14}, {8, 38}};
+    HRGN alt = CreatePolygonRgn(star, 5, ALTERNATE), wind = CreatePolygonRgn(star, 5, WINDING);
+    EXPECT_FALSE(PtInRegion(alt, 20, 20));  // the pentagon in the middle
+    EXPECT_TRUE(PtInRegion(wind, 20, 20));
+    EXPECT_EQ(CreatePolygonRgn(star, 5, 7), nullptr);
+    DeleteObject(alt);
+    DeleteObject(wind);
+}
+
+TEST(Region, RandomCombinationsMatchBruteForce) {
+    std::mt19937 rng(20261223);
+    std::uniform_int_distribution<int> coord(-6, 44);
+    // A random region: the exclusive-or of a few rectangles and ellipses, with
+    // its truth computed from the shapes themselves.
+    auto randomRegion = [&](std::function<bool(int, int)>& pred) {
+        const int n = 1 + static_cast<int>(rng() % 4);
+        HRGN acc = CreateRectRgn(0, 0, 0, 0);
+        std::vector<std::pair<RECT, bool>> shapes;
+        for (int i = 0; i < n; ++i) {
+            RECT r{coord(rng), coord(rng), coord(rng), coord(rng)};
+            if (r.left > r.right) std::swap(r.left, r.right);
+            if (r.top > r.bottom) std::swap(r.top, r.bottom);
+            const bool ellipse = rng() % 3 == 0;
+            HRGN piece = ellipse ? CreateEllipticRgnIndirect(&r) : CreateRectRgnIndirect(&r);
+            CombineRgn(acc, acc, piece, RGN_XOR);
+            DeleteObject(piece);
+            shapes.emplace_back(r, ellipse);
+        }
+        pred = [shapes](int x, int y) {
+            bool in = false;
+            for (const auto& [r, ellipse] : shapes)
+                in ^= ellipse ? InEllipse(r, x, y) : PtInRect(&r, POINT{x, y}) != 0;
+            return in;
+        };
+        return acc;
+    };
+    const int modes[] = {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY};
+    for (int round = 0; round < 150; ++round) {
+        std::function<bool(int, int)> inA, inB;
+        HRGN a = randomRegion(inA), b = randomRegion(inB);
+        for (int mode : modes) {
+            auto want = [&](int x, int y) {
+                const bool p = inA(x, y), q = inB(x, y);
+                switch (mode) {
+                    case RGN_AND: return p && q;
+                    case RGN_OR: return p || q;
+                    case RGN_XOR: return p != q;
+                    case RGN_DIFF: return p && !q;
+                    default: return p;
+                }
+            };
+            PixelSet expected = PixelSet::Of(kWindow, want);
+            HRGN out = CreateRectRgn(0, 0, 0, 0);
+            const int kind = CombineRgn(out, a, b, mode);
+            ExpectSame(Read(out, kWindow), expected, "combine");
+            // The same through a destination that is the first source.
+            HRGN inPlace = CreateRectRgn(0, 0, 0, 0);
+            CombineRgn(inPlace, a, nullptr, RGN_COPY);
+            EXPECT_EQ(CombineRgn(inPlace, inPlace, b, mode), kind);
+            EXPECT_TRUE(EqualRgn(inPlace, out));
+            RECT box;
+            const Summary sum = Summarize(expected);
+            EXPECT_EQ(GetRgnBox(out, &box), sum.kind);
+            EXPECT_EQ(kind, sum.kind);
+            EXPECT_TRUE(EqualRect(&box, &sum.box));
+            DeleteObject(out);
+            DeleteObject(inPlace);
+        }
+        DeleteObject(a);
+        DeleteObject(b);
+    }
+}
+
+TEST(Region, RandomPolygonsMatchPointTests) {
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int> coord(-5, 45);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<POINT> pts(3 + rng() % 8);
+        for (POINT& p : pts) p = POINT{coord(rng), coord(rng)};
+        for (int mode : {ALTERNATE, WINDING}) {
+            HRGN rgn = CreatePolygonRgn(pts.data(), static_cast<int>(pts.size()), mode);
+            ExpectSame(Read(rgn, kWindow),
+                       PixelSet::Of(kWindow, [&](int x, int y) { return InPolygon(pts, mode, x, y); }),
+                       mode == WINDING ? "winding polygon" : "alternate polygon");
+            DeleteObject(rgn);
+        }
+    }
+}
+
+TEST(Region, ExtCreateRegionUnitesRectangleList) {
+    std::vector<unsigned char> buffer(1632);
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    const RECT rects[] = {{0, 0, 4, 2}, {2, 1, 6, 5}, {10, 0, 11, 1}, {11, 0, 12, 1}, {3, 3, 3, 9}};
+    data->rdh = RGNDATAHEADER{32, RDH_RECTANGLES, 5, 0, RECT{0, 0, 12, 5}};
+    std::memcpy(data->Buffer, rects, sizeof rects);
+    HRGN rgn = ExtCreateRegion(nullptr, 1632, data);
+    ASSERT_NE(rgn, nullptr);
+    ExpectSame(Read(rgn, kWindow), PixelSet::Of(kWindow, [&](int x, int y) {
+                   for (const RECT& r : rects)
+                       if (PtInRect(&r, POINT{x, y})) return true;
+                   return false;
+               }),
+               "rectangle list");
+    DeleteObject(rgn);
+
+    struct Bad { DWORD size, type, count, bytes; };
+    const Bad bad[] = {{31, 1, 5, 1632}, {32, 2, 5, 1632}, {32, 1, 101, 1632}, {32, 1, 5, 40}};
+    for (const Bad& b : bad) {
+        data->rdh.dwSize = b.size;
+        data->rdh.iType = b.type;
+        data->rdh.nCount = b.count;
+        EXPECT_EQ(ExtCreateRegion(nullptr, b.bytes, data), nullptr) << b.size << " " << b.count;
+    }
+}
+
+TEST(Region, QueriesAndMoves) {
+    HRGN rgn = CreateRectRgn(0, 0, 10, 10);
+    HRGN hole = CreateRectRgn(3, 3, 6, 6);
+    EXPECT_EQ(CombineRgn(rgn, rgn, hole, RGN_DIFF), COMPLEXREGION);
+    const RECT inHole{3, 3, 6, 6}, across{5, 5, 7, 7}, moved{-5, 100, 5, 110};
+    EXPECT_FALSE(RectInRegion(rgn, &inHole));
+    EXPECT_TRUE(RectInRegion(rgn, &across));
+    EXPECT_EQ(OffsetRgn(rgn, -5, 100), COMPLEXREGION);
+    RECT box;
+    GetRgnBox(rgn, &box);
+    EXPECT_TRUE(EqualRect(&box, &moved));
+    EXPECT_FALSE(PtInRegion(rgn, -1, 104));
+    EXPECT_TRUE(PtInRegion(rgn, -5, 100));
+    EXPECT_TRUE(SetRectRgn(rgn, 1, 2, 3, 4));
+    EXPECT_EQ(GetRgnBox(rgn, &box), SIMPLEREGION);
+    EXPECT_EQ(CombineRgn(rgn, rgn, nullptr, RGN_OR), ERROR);
+    EXPECT_EQ(CombineRgn(rgn, rgn, hole, 9), ERROR);
+    std::vector<char> small(40), enough(48);
+    EXPECT_EQ(GetRegionData(rgn, 40, reinterpret_cast<RGNDATA*>(small.data())), 0u);
+    auto* data = reinterpret_cast<RGNDATA*>(enough.data());
+    ASSERT_EQ(GetRegionData(rgn, 48, data), 48u);
+    const RECT small_box{1, 2, 3, 4};
+    EXPECT_EQ(data->rdh.dwSize, 32u);
+    EXPECT_EQ(data->rdh.iType, RDH_RECTANGLES);
+    EXPECT_EQ(data->rdh.nCount, 1u);
+    EXPECT_EQ(data->rdh.nRgnSize, 16u);
+    EXPECT_TRUE(EqualRect(&data->rdh.rcBound, &small_box));
+    DeleteObject(rgn);
+    DeleteObject(hole);
+}
+
+// Uniting many small batches in turn, as the flood fills do, in scattered and in
+// row order; also checks that two halves of a rectangle report a simple region.
+TEST(Region, BatchedUnionsMatchBruteForce) {
+    for (int order = 0; order < 2; ++order) {
+        std::mt19937 rng(5 + order);
+        PixelSet want(kWindow);
+        HRGN acc = CreateRectRgn(0, 0, 0, 0);
+        for (int batch = 0; batch < 60; ++batch) {
+            std::vector<RECT> rects;
+            for (int i = 0; i < 20; ++i) {
+                const int k = order ? batch * 20 + i : static_cast<int>(rng() % 2000);
+                const int x = k % 40, y = (k / 40) % 40;
+                if ((x + y) % 3 == 0) continue;
+                rects.push_back(RECT{x, y, x + 1, y + 1});
+                want.At(x, y) = 1;
+            }
+            std::vector<unsigned char> buffer(32 + 16 * rects.size() + 16);
+            auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+            data->rdh = RGNDATAHEADER{32, RDH_RECTANGLES, DWORD(rects.size()), 0, RECT{0, 0, 40, 40}};
+            std::memcpy(data->Buffer, rects.data(), rects.size() * sizeof(RECT));
+            HRGN piece = ExtCreateRegion(nullptr, DWORD(buffer.size()), data);
+            EXPECT_EQ(CombineRgn(acc, acc, piece, RGN_OR), Summarize(want).kind);
+            DeleteObject(piece);
+        }
+        ExpectSame(Read(acc, kWindow), want, "batched union");
+        DeleteObject(acc);
+    }
+    HRGN top = CreateRectRgn(0, 0, 500, 3), bottom = CreateRectRgn(0, 3, 500, 9);
+    HRGN acc = CreateRectRgn(0, 0, 0, 0);
+    for (int x = 0; x < 500; x += 2) {
+        HRGN dot = CreateRectRgn(x, 1, x + 1, 2);
+        CombineRgn(acc, acc, dot, RGN_OR);
+        DeleteObject(dot);
+    }
+    EXPECT_EQ(CombineRgn(acc, acc, top, RGN_OR), SIMPLEREGION);
+    EXPECT_EQ(CombineRgn(acc, acc, bottom, RGN_OR), SIMPLEREGION);
+    RECT box;
+    const RECT whole{0, 0, 500, 9};
+    GetRgnBox(acc, &box);
+    EXPECT_TRUE(EqualRect(&box, &whole));
+    for (HRGN r : {top, bottom, acc}) DeleteObject(r);
+}

@@ -42,10 +42,12 @@ public:
     int m_nBlur;
 
     // Scales blue, green and red by the light map's alpha, in percent.
-    class KIV_API __CKivPixelFillInnerBevel : public CKivSinglePixelProcessBase {
+    class KIV_API __CKivPixelFillInnerBevel : public CKivSinglePixelProcessBase, public CKivRowProcess {
     public:
         explicit __CKivPixelFillInnerBevel(const CKivObjImage* lightMap);
         void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+        void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+        const std::type_info& RowPathOwner() const override;
         const CKivObjImage* m_pLightMap;
     };
 };

@@ -53,7 +53,21 @@ void CKivPixelMosaic::ProcessPixel(CKivObjImage* image, int x, int y, unsigned c
     std::memcpy(pixel, image->GetBits(x - dx, y - dy), 4);
 }
 
-KIV_ARTISTIC_ROW_PATH(CKivPixelMosaic)
+// The same bytes as ProcessPixel, with the block's top row located once per row.
+void CKivPixelMosaic::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    const int dy = y % m_nSize;
+    const unsigned char* top = image->GetBits(y - dy);
+    for (int x = 0; x < width; ++x, row += 4) {
+        const int dx = x % m_nSize;
+        if (dx == 0 && dy == 0) {
+            CKivPixelMosaic::ProcessPixel(image, x, y, row);
+        } else {
+            std::memcpy(row, top + std::ptrdiff_t{x - dx} * 4, 4);
+        }
+    }
+}
+
+const std::type_info& CKivPixelMosaic::RowPathOwner() const { return typeid(CKivPixelMosaic); }
 
 CKivPixelSplash::CKivPixelSplash(int radius) : m_nRadius(radius < 4 ? 3 : radius) {
     KivSrand(static_cast<unsigned>(std::time(nullptr)));

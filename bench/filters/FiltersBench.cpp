@@ -31,7 +31,9 @@ void RunProcess(benchmark::State& state, const std::function<std::unique_ptr<CKi
     CKivObjImage image(kSide, kSide, 32);
     for (auto _ : state) {
         state.PauseTiming();
-        if (image.Width() != kSide || image.Height() != kSide) image.Create(kSide, kSide, 32, 0);
+        if (image.Width() != kSide || image.Height() != kSide || image.ColorBits() != 32) {
+            image.Create(kSide, kSide, 32, 0);
+        }
         CopyPixels(Source(), image);
         state.ResumeTiming();
         image.SinglePixelProcessProc(*process, nullptr);

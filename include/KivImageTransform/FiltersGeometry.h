@@ -108,24 +108,28 @@ public:
 };
 
 // Re-creates the image as 16-bit 5-5-5. Every depth except 16.
-class KIV_API CKivPixelConvertTo16Bit : public CKivPixelBackupProcess {
+class KIV_API CKivPixelConvertTo16Bit : public CKivPixelBackupProcess, public CKivRowProcess {
 public:
     CKivPixelConvertTo16Bit() = default;
     bool ValidateColorBits(const CKivObjImage* image) override;
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
 
 private:
     static unsigned short Combine16Bit_555(const void* pixel);
 };
 
 // Re-creates the image as 8-bit grey levels; its colour table is left all zero.
-class KIV_API CKivPixelConvertTo8BitGray : public CKivPixelBackupProcess {
+class KIV_API CKivPixelConvertTo8BitGray : public CKivPixelBackupProcess, public CKivRowProcess {
 public:
     CKivPixelConvertTo8BitGray() = default;
     bool ValidateColorBits(const CKivObjImage* image) override;
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
 };
 
 // Replaces blue, green and red by the pixel's luminance.
@@ -138,11 +142,13 @@ public:
 };
 
 // Lowers alpha by `amount` (a negative amount raises it). 32 bits only.
-class KIV_API CKivPixelTransparency : public CKivSinglePixelProcessBase {
+class KIV_API CKivPixelTransparency : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
     explicit CKivPixelTransparency(int amount);
     bool ValidateColorBits(const CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
     // Lowers alpha by the level's share of the amount instead of blending.
     void ProcessSelectedPixel(CKivObjImage* image, int x, int y, unsigned char* pixel,
                               unsigned char level) override;
@@ -152,13 +158,22 @@ public:
 
 // Composites one colour, its reserved byte being its alpha, over every pixel with the
 // two-alpha rule of CKivObjImage::CombineImage. 32 bits only.
-class KIV_API CKivPixelCombineColor : public CKivSinglePixelProcessBase {
+class KIV_API CKivPixelCombineColor : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
     explicit CKivPixelCombineColor(RGBQUAD colour);
     bool ValidateColorBits(const CKivObjImage* image) override;
+    void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
 
     RGBQUAD m_colour;
+
+private:
+    // The composite of every (alpha, level) pair for the row path: for destination
+    // alpha a and level d, entry 4 * (256 * a + d) + c is channel c of the result
+    // and entry 4 * 256 * a + 3 the resulting alpha. Built at OnEnterProcess.
+    std::vector<unsigned char> m_composite;
 };
 
 }  // namespace KivImageTransform

@@ -77,22 +77,26 @@ private:
 
 // Stretches the alpha byte: alpha * 100 / percent, limited to 255. 32-bit images only,
 // and only for 0 < percent < 100.
-class KIV_API CKivPixelAdjustRange : public CKivSinglePixelProcessBase {
+class KIV_API CKivPixelAdjustRange : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
     explicit CKivPixelAdjustRange(int percent);
     bool ValidateColorBits(const CKivObjImage* image) override;
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
 
     int m_nPercent;
     int m_table[256] = {};
 };
 
 // Scales hue and saturation in HSL space by percentages (100 keeps them).
-class KIV_API CKivPixelHueSaturation : public CKivSinglePixelProcessBase {
+class KIV_API CKivPixelHueSaturation : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
     CKivPixelHueSaturation(int hue, int saturation);
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
 
     int m_nHue;
     int m_nSaturation;
@@ -100,10 +104,12 @@ public:
 
 // Tints by luminance: every level y of the image becomes the tone's hue and
 // saturation at lightness y, scaled by y.
-class KIV_API CKivPixelColorTone : public CKivSinglePixelProcessBase {
+class KIV_API CKivPixelColorTone : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
     explicit CKivPixelColorTone(RGBQUAD tone);
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
 
     int m_redTable[256];
     int m_greenTable[256];
@@ -111,10 +117,12 @@ public:
 };
 
 // White where the luminance is above the level, black elsewhere.
-class KIV_API CKivPixelThreshold : public CKivSinglePixelProcessBase {
+class KIV_API CKivPixelThreshold : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
     explicit CKivPixelThreshold(int level);
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
 
     int m_nLevel;
 };

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "KivImageTransform/FiltersGeometry.h"
+#include "filters/RowByPixels.h"
 #include "image/BlockOps.h"
 
 namespace KivImageTransform {
@@ -37,5 +38,43 @@ void CKivPixelCombineColor::ProcessPixel(CKivObjImage*, int, int, unsigned char*
     blocks::CompositeOver(pixel, m_colour.rgbBlue, m_colour.rgbGreen, m_colour.rgbRed,
                           m_colour.rgbReserved);
 }
+
+void CKivPixelTransparency::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    pixels::RowByPixels(*this, image, y, row, width);
+}
+
+const std::type_info& CKivPixelTransparency::RowPathOwner() const { return typeid(CKivPixelTransparency); }
+
+void CKivPixelCombineColor::OnEnterProcess(CKivObjImage*) {
+    // The colour is fixed, so each result channel depends only on the destination's
+    // alpha and its own level: composite a grey pixel of every such pair once.
+    m_composite.resize(4 * 256 * 256);
+    for (int a = 0; a < 256; ++a) {
+        for (int d = 0; d < 256; ++d) {
+            unsigned char* p = &m_composite[4 * (256 * a + d)];
+            p[0] = p[1] = p[2] = static_cast<unsigned char>(d);
+            p[3] = static_cast<unsigned char>(a);
+            blocks::CompositeOver(p, m_colour.rgbBlue, m_colour.rgbGreen, m_colour.rgbRed,
+                                  m_colour.rgbReserved);
+        }
+    }
+}
+
+void CKivPixelCombineColor::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    if (m_composite.size() != 4 * 256 * 256) {  // not entered: compose pixel by pixel
+        pixels::RowByPixels(*this, image, y, row, width);
+        return;
+    }
+    const unsigned char* table = m_composite.data();
+    for (int x = 0; x < width; ++x, row += 4) {
+        const unsigned char* byAlpha = table + 4 * 256 * row[3];
+        row[0] = byAlpha[4 * row[0]];
+        row[1] = byAlpha[4 * row[1] + 1];
+        row[2] = byAlpha[4 * row[2] + 2];
+        row[3] = byAlpha[3];
+    }
+}
+
+const std::type_info& CKivPixelCombineColor::RowPathOwner() const { return typeid(CKivPixelCombineColor); }
 
 }  // namespace KivImageTransform

@@ -1,6 +1,7 @@
 // Conversions to 16-bit 5-5-5 and to 8-bit grey levels, and greying in place.
 #include "KivImageTransform/FiltersGeometry.h"
 #include "filters/PixelSize.h"
+#include "image/BlockOps.h"
 
 namespace KivImageTransform {
 
@@ -18,8 +19,7 @@ bool CKivPixelConvertTo16Bit::ValidateColorBits(const CKivObjImage* image) {
 }
 
 void CKivPixelConvertTo16Bit::OnEnterProcess(CKivObjImage* image) {
-    CKivPixelBackupProcess::OnEnterProcess(image);
-    if (!m_backup.IsValidImage()) return;  // no copy: the image stays as it is
+    if (!image || !blocks::TakeOver(*image, m_backup)) return;  // the image stays as it is
     if (m_backup.ColorBits() <= 8) m_backup.ConvertTo24Bit();
     image->Create(m_backup.Width(), m_backup.Height(), 16, 0);
 }
@@ -41,8 +41,7 @@ bool CKivPixelConvertTo8BitGray::ValidateColorBits(const CKivObjImage* image) {
 }
 
 void CKivPixelConvertTo8BitGray::OnEnterProcess(CKivObjImage* image) {
-    CKivPixelBackupProcess::OnEnterProcess(image);
-    if (!m_backup.IsValidImage()) return;
+    if (!image || !blocks::TakeOver(*image, m_backup)) return;
     if (m_backup.ColorBits() <= 16) m_backup.ConvertTo24Bit();
     image->Create(m_backup.Width(), m_backup.Height(), 8, 0);
 }
@@ -63,5 +62,29 @@ void CKivPixelGrayscale::ProcessRow(CKivObjImage* image, int, unsigned char* row
 }
 
 const std::type_info& CKivPixelGrayscale::RowPathOwner() const { return typeid(CKivPixelGrayscale); }
+
+void CKivPixelConvertTo16Bit::ProcessRow(CKivObjImage*, int y, unsigned char* row, int width) {
+    if (!m_backup.IsValidImage() || m_backup.ColorBits() < 24) return;
+    const unsigned char* src = m_backup.GetBits(y);
+    pixels::WithPixelSize(m_backup.ColorBits() / 8, [&](auto n) {
+        for (int x = 0; x < width; ++x, src += n(), row += 2) {
+            const unsigned short word = Combine16Bit_555(src);
+            row[0] = static_cast<unsigned char>(word);
+            row[1] = static_cast<unsigned char>(word >> 8);
+        }
+    });
+}
+
+const std::type_info& CKivPixelConvertTo16Bit::RowPathOwner() const { return typeid(CKivPixelConvertTo16Bit); }
+
+void CKivPixelConvertTo8BitGray::ProcessRow(CKivObjImage*, int y, unsigned char* row, int width) {
+    if (!m_backup.IsValidImage() || m_backup.ColorBits() < 24) return;
+    const unsigned char* src = m_backup.GetBits(y);
+    pixels::WithPixelSize(m_backup.ColorBits() / 8, [&](auto n) {
+        for (int x = 0; x < width; ++x, src += n()) row[x] = Luminance(src);
+    });
+}
+
+const std::type_info& CKivPixelConvertTo8BitGray::RowPathOwner() const { return typeid(CKivPixelConvertTo8BitGray); }
 
 }  // namespace KivImageTransform

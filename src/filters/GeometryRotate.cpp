@@ -31,11 +31,9 @@ int PixelBytes(const CKivObjImage& image) { return image.ColorBits() / 8; }
 // the run before is reused for the new image when it has the right size. False, with
 // the image unchanged, when no backup could be made.
 bool TakeBackupAndRecreate(CKivObjImage* image, CKivObjImage& backup, int width, int height) {
-    if (!image || !image->IsValidImage()) return false;
     CKivObjImage spare;
     spare.Transfer(backup);
-    if (image->m_bAttached == 0) backup.Transfer(*image);
-    else if (!backup.Create(image->GetImageBits())) return false;
+    if (!blocks::TakeOver(*image, backup)) return false;
     if (!blocks::CreateLikeReusing(*image, spare, backup, width, height)) return true;
     if (backup.ColorBits() == 8) image->CopyPalette(backup);
     return true;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "KivImageTransform/FiltersTone.h"
+#include "filters/RowByPixels.h"
 
 namespace KivImageTransform {
 
@@ -56,5 +57,17 @@ void CKivPixelThreshold::ProcessPixel(CKivObjImage*, int, int, unsigned char* pi
     const unsigned char v = m_nLevel < luminance ? 255 : 0;
     pixel[0] = pixel[1] = pixel[2] = v;
 }
+
+void CKivPixelAdjustRange::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    pixels::RowByPixels(*this, image, y, row, width);
+}
+
+const std::type_info& CKivPixelAdjustRange::RowPathOwner() const { return typeid(CKivPixelAdjustRange); }
+
+void CKivPixelThreshold::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    pixels::RowByPixels(*this, image, y, row, width);
+}
+
+const std::type_info& CKivPixelThreshold::RowPathOwner() const { return typeid(CKivPixelThreshold); }
 
 }  // namespace KivImageTransform

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "KivImageTransform/FiltersTone.h"
+#include "filters/RowByPixels.h"
 
 namespace KivImageTransform {
 
@@ -88,5 +89,17 @@ void CKivPixelColorTone::ProcessPixel(CKivObjImage*, int, int, unsigned char* pi
     pixel[1] = static_cast<unsigned char>(m_greenTable[y]);
     pixel[2] = static_cast<unsigned char>(m_redTable[y]);
 }
+
+void CKivPixelHueSaturation::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    pixels::RowByPixels(*this, image, y, row, width);
+}
+
+const std::type_info& CKivPixelHueSaturation::RowPathOwner() const { return typeid(CKivPixelHueSaturation); }
+
+void CKivPixelColorTone::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    pixels::RowByPixels(*this, image, y, row, width);
+}
+
+const std::type_info& CKivPixelColorTone::RowPathOwner() const { return typeid(CKivPixelColorTone); }
 
 }  // namespace KivImageTransform

@@ -54,6 +54,15 @@ inline const CKivObjImage& Unaliased(const CKivObjImage& src, const CKivObjImage
     return holder;
 }
 
+// Makes `backup` hold the image exactly as it is: an owned block moves into it (the
+// image is left empty, ready to be re-created), a borrowed block is copied. False, with
+// the image unchanged, when the copy cannot be made.
+inline bool TakeOver(CKivObjImage& image, CKivObjImage& backup) {
+    if (!image.IsValidImage()) return false;
+    if (image.m_bAttached == 0) return backup.Transfer(image);
+    return backup.Create(image.GetImageBits());
+}
+
 // Composites the colour (blue, green, red, alpha `srcAlpha`) over the 32-bit pixel
 // `d`, taking both alphas into account.
 inline void CompositeOver(unsigned char* d, unsigned char blue, unsigned char green,

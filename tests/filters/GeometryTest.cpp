@@ -84,31 +84,35 @@ TEST(GeometryMoves, PlaceEveryPixelAtDepthsFrom8To32) {
             }
 }
 
-TEST(GeometryMoves, RowPathsMatchPerPixelRuns) {
-    using Make = std::function<std::pair<std::unique_ptr<CKivInterfacePixelProcess>,
-                                         std::unique_ptr<CKivInterfacePixelProcess>>()>;
-    const auto both = [](auto tag) -> Make {
-        using P = decltype(tag);
-        return [] { return std::pair{std::unique_ptr<CKivInterfacePixelProcess>(new P()),
-                                     std::unique_ptr<CKivInterfacePixelProcess>(new PerPixel<P>())}; };
-    };
-    const Make makes[] = {
-        both(CKivPixelFlip{}), both(CKivPixelMirror{}), both(CKivPixelRotate90{}),
-        both(CKivPixelRotate270{}), both(CKivPixelRotate180{}), both(CKivPixelGrayscale{}),
-        [] { return std::pair{std::unique_ptr<CKivInterfacePixelProcess>(new CKivPixelAdjustRGB(40, -30, 7)),
-                              std::unique_ptr<CKivInterfacePixelProcess>(new PerPixel<CKivPixelAdjustRGB>(40, -30, 7))}; },
-        [] { return std::pair{std::unique_ptr<CKivInterfacePixelProcess>(new CKivPixelGamma(1.7, CHANNEL_RGB)),
-                              std::unique_ptr<CKivInterfacePixelProcess>(new PerPixel<CKivPixelGamma>(1.7, CHANNEL_RGB))}; },
+// A library process and a host subclass of it that only forwards ProcessPixel.
+using Pair = std::pair<std::unique_ptr<CKivInterfacePixelProcess>, std::unique_ptr<CKivInterfacePixelProcess>>;
+
+template <class P, class... Args>
+std::function<Pair()> Both(Args... args) {
+    return [=] { return Pair{std::make_unique<P>(args...), std::make_unique<PerPixel<P>>(args...)}; };
+}
+
+TEST(RowPaths, MatchPerPixelRunsAndAreLeftAsideForHostSubclasses) {
+    const std::function<Pair()> makes[] = {
+        Both<CKivPixelFlip>(), Both<CKivPixelMirror>(), Both<CKivPixelRotate90>(),
+        Both<CKivPixelRotate270>(), Both<CKivPixelRotate180>(), Both<CKivPixelGrayscale>(),
+        Both<CKivPixelAdjustRGB>(40, -30, 7), Both<CKivPixelGamma>(1.7, CHANNEL_RGB),
+        Both<CKivPixelPosterize>(5, CHANNEL_RED), Both<CKivPixelHueSaturation>(80, 130),
+        Both<CKivPixelColorTone>(RGBQUAD{40, 90, 200, 0}), Both<CKivPixelThreshold>(100),
+        Both<CKivPixelAdjustRange>(60), Both<CKivPixelTransparency>(-70),
+        Both<CKivPixelCombineColor>(RGBQUAD{40, 90, 200, 100}), Both<CKivPixelConvertTo16Bit>(),
+        Both<CKivPixelConvertTo8BitGray>(),
     };
     for (const auto& make : makes)
         for (int bits : {24, 32}) {
             auto [fast, slow] = make();
-            EXPECT_NE(FindRowPath(*fast), nullptr);
+            EXPECT_NE(FindRowPath(*fast), nullptr) << typeid(*fast).name();
             EXPECT_EQ(FindRowPath(*slow), nullptr);
             CKivObjImage a = PatternImage(67, 41, bits), b = PatternImage(67, 41, bits);
-            ASSERT_EQ(a.SinglePixelProcessProc(*fast, nullptr), 1);
-            ASSERT_EQ(b.SinglePixelProcessProc(*slow, nullptr), 1);
+            const int accepted = a.SinglePixelProcessProc(*fast, nullptr);
+            ASSERT_EQ(b.SinglePixelProcessProc(*slow, nullptr), accepted);
             ASSERT_EQ(a.Width(), b.Width());
+            ASSERT_EQ(a.ColorBits(), b.ColorBits());
             EXPECT_EQ(PixelBytes(a), PixelBytes(b)) << typeid(*fast).name() << " " << bits;
         }
 }
@@ -125,6 +129,40 @@ TEST(GeometryMoves, RepeatedTurnsRestoreTheImageAndKeep565Masks) {
     EXPECT_EQ(PixelBytes(image), before);
     CKivObjImage four(4, 4, 4);
     EXPECT_EQ(four.SinglePixelProcessProc(quarter, nullptr), 0);
+}
+
+class CancelAtFirstRow : public CKivCommonProgress {
+public:
+    void SetProgress(float) override { m_bCancel = true; }
+};
+
+TEST(GeometryMoves, TurnsLeaveBorrowedBlocksAloneAndStartEveryRunFromZero) {
+    // A borrowed block is copied, never turned in place.
+    BITMAPINFOHEADER* borrowed = Numbered(4, 3, 32).Detch();
+    const CKivObjImage original(borrowed, 1);
+    CKivObjImage attached(borrowed, 1);
+    CKivPixelRotate90 quarter;
+    ASSERT_EQ(attached.SinglePixelProcessProc(quarter, nullptr), 1);
+    EXPECT_NE(attached.GetImageBits(), borrowed);
+    EXPECT_EQ(attached.m_bAttached, 0);
+    EXPECT_EQ(PixelBytes(original), PixelBytes(Numbered(4, 3, 32)));
+    EXPECT_EQ(At(attached, 2, 0), At(original, 0, 0));
+
+    // Runs after the first may reuse the block of the run before; a cancelled run
+    // still leaves the rows it did not reach zero, as a fresh image would be.
+    for (int run = 0; run < 3; ++run) {
+        CKivObjImage image = Numbered(3, 4, 32);
+        CancelAtFirstRow cancel;
+        ASSERT_EQ(image.SinglePixelProcessProc(quarter, run == 2 ? &cancel : nullptr), run == 2 ? 0 : 1);
+        ASSERT_EQ(image.Width(), 4);
+        EXPECT_EQ(At(image, 3, 0), At(Numbered(3, 4, 32), 0, 0)) << run;
+        for (int y = 1; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const auto want = run == 2 ? std::vector<unsigned char>(4, 0) : At(Numbered(3, 4, 32), y, 3 - x);
+                EXPECT_EQ(At(image, x, y), want) << run << " at " << x << "," << y;
+            }
+    }
+    ReleaseBitmapBlock(borrowed);
 }
 
 TEST(GeometryDepth, ConvertsTo555AndToGreyLevels) {
@@ -205,6 +243,13 @@ TEST(GeometryChannels, SplitsIntoGreyImagesAndCombinesThemBack) {
     EXPECT_EQ(PixelBytes(red), (std::vector<unsigned char>{3, 3, 3, 4, 7, 7, 7, 8}));
     EXPECT_EQ(PixelBytes(blue), (std::vector<unsigned char>{1, 1, 1, 4, 5, 5, 5, 8}));
     EXPECT_FALSE(green.IsValidImage());
+
+    // A 24-bit source gives opaque channel images; the source itself is never a target.
+    CKivObjImage rgb = ImageFromRows(1, 24, {{1, 2, 3}});
+    CKivPixelSpliteChannelRGB intoItself(&red, &rgb, nullptr);
+    ASSERT_EQ(rgb.SinglePixelProcessProc(intoItself, nullptr), 1);
+    EXPECT_EQ(PixelBytes(rgb), (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_EQ(PixelBytes(red), (std::vector<unsigned char>{3, 3, 3, 255}));
 
     auto channel = [](unsigned char a, unsigned char b) {
         BITMAPINFOHEADER* h = NewDib(2, 1, 8);

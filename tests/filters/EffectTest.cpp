@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "FilterSupport.h"
@@ -210,6 +211,39 @@ TEST(EffectExportAscII, UnwritablePathFailsCleanly) {
     EXPECT_EQ(PixelBytes(image), before);
     CKivPixelExportAscII none(nullptr);
     EXPECT_EQ(image.SinglePixelProcessProc(none, nullptr), 0);
+}
+
+// Sets the cancel flag at its first report and counts the reports.
+class CancelAtFirst : public CKivCommonProgress {
+public:
+    void SetProgress(float) override {
+        ++reports;
+        m_bCancel = true;
+    }
+    int reports = 0;
+};
+
+TEST(EffectCancel, AHostCancelFailsTheRun) {
+    CKivObjImage knock = Positions(16, 32, 0, 255);
+    const std::string path = testing::TempDir() + "kiv_cancel.txt";
+    CKivPixelGlasstile glass(4, 4);
+    CKivPixelKnockout knockout(knock);
+    CKivPixelSmoothEdge smooth(2);
+    CKivPixelExportAscII ascii(path.c_str());
+    CKivInterfacePixelProcess* procs[] = {&glass, &knockout, &smooth, &ascii};
+    for (CKivInterfacePixelProcess* p : procs) {
+        CKivObjImage image = Positions(16, 32, 5, 200);
+        CancelAtFirst progress;
+        EXPECT_EQ(image.SinglePixelProcessProc(*p, &progress), 0) << typeid(*p).name();
+        EXPECT_EQ(progress.reports, 1);
+        EXPECT_TRUE(progress.m_stepScales.empty());  // every step opened was closed
+    }
+    // The knockout stopped after its first row.
+    CKivObjImage image = Positions(16, 32, 5, 200);
+    CancelAtFirst progress;
+    image.SinglePixelProcessProc(knockout, &progress);
+    EXPECT_EQ(image.GetBits(0, 0)[3], 0);
+    EXPECT_EQ(image.GetBits(0, 1)[3], 200);
 }
 
 }  // namespace

@@ -63,9 +63,12 @@ void CKivPixelSmoothEdge::RecordHaloPoint(const CKivObjImage& alpha, std::deque<
 }
 
 void CKivPixelSmoothEdge::DrawHalo(CKivObjImage& out, CKivObjImage& alpha, CKivObjImage& brush, POINT pt) {
-    const int half = brush.Width() / 2;
-    const int left = std::max<int>(pt.x - half, 0), right = std::min<int>(pt.x + half + 1, out.Width());
-    const int top = std::max<int>(pt.y - half, 0), bottom = std::min<int>(pt.y + half + 1, out.Height());
+    if (!out.IsValidImage() || !alpha.IsValidImage() || !brush.IsValidImage()) return;
+    // The brush square is 2 half + 1 wide, centred on the point, cut to both images.
+    const int half = (std::min(brush.Width(), brush.Height()) - 1) / 2;
+    const int width = std::min(out.Width(), alpha.Width()), height = std::min(out.Height(), alpha.Height());
+    const int left = std::max<int>(pt.x - half, 0), right = std::min<int>(pt.x + half + 1, width);
+    const int top = std::max<int>(pt.y - half, 0), bottom = std::min<int>(pt.y + half + 1, height);
     if (left >= right || top >= bottom) return;
     const int floor = alpha.IsInside(pt.x, pt.y) ? *alpha.GetBits(pt.x, pt.y) : 0;
     // Rows are stored bottom-up: the next row down lies one pitch lower in memory.

@@ -108,6 +108,24 @@ TEST(EffectSmoothEdge, RecordsTheLowerSideOfEveryStep) {
     EXPECT_EQ(got, expected);
 }
 
+TEST(EffectSmoothEdge, HaloStampStaysInsideItsBrushAndImage) {
+    // An even 4 x 4 brush of zeros stamps its centred 3 x 3 part; a point left of the
+    // image reaches only column 0.
+    CKivObjImage brush(4, 4, 8);
+    CKivObjImage alpha(5, 5, 8), out(5, 5, 8);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) *alpha.GetBits(x, y) = *out.GetBits(x, y) = 255;
+    }
+    CKivPixelSmoothEdge smooth(1);
+    smooth.DrawHalo(out, alpha, brush, POINT{-1, 2});
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(*out.GetBits(x, y), x == 0 && y >= 1 && y <= 3 ? 0 : 255) << x << "," << y;
+    }
+    CKivObjImage empty;
+    smooth.DrawHalo(out, alpha, empty, POINT{2, 2});  // nothing to stamp
+    EXPECT_EQ(*out.GetBits(2, 2), 255);
+}
+
 TEST(EffectSmoothEdge, OpaqueImageFadesAtItsBorder) {
     CKivPixelSmoothEdge smooth(1);  // R = 2
     CKivObjImage image = Positions(6, 5, 9, 255);

@@ -4,6 +4,7 @@
 #include "Allocation.h"
 #include "BitmapConverter.h"
 #include "BitmapCreator.h"
+#include "FiltersDistort.h"
 #include "Gradients.h"
 #include "HostClasses.h"
 #include "ObjImage.h"

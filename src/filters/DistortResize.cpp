@@ -1,0 +1,226 @@
+// Distortions that re-create the target image at a new size before the run: skew,
+// perspective and free rotation. Target pixels that map outside the source stay 0.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "filters/DistortRow.h"
+
+namespace KivImageTransform {
+
+namespace {
+
+void CopyCorners(const POINT* const corners, POINT* out) {
+    for (int i = 0; i < 4; ++i) out[i] = corners ? corners[i] : POINT{0, 0};
+}
+
+// Re-creates `image` zero-filled at width x height with its former depth. A zero
+// size leaves it empty, so that no pixel is visited.
+void Recreate(CKivObjImage* image, int width, int height) {
+    if (!image || !image->IsValidImage()) return;
+    const int bits = image->ColorBits();
+    image->Create(width, height, bits, 0);
+}
+
+bool InsideSource(const CKivObjImage& source, double sx, double sy) {
+    return !(sx < 0 || sx > source.Width() - 1 || sy < 0 || sy > source.Height() - 1);
+}
+
+long long Span(long a, long b) { return std::llabs(static_cast<long long>(a) - b); }
+
+int SizeOf(long long v) { return static_cast<int>(std::min<long long>(v, 0x7FFFFFFF)); }
+
+}  // namespace
+
+// Skew.
+
+CKivPixelSkew::CKivPixelSkew(const POINT* const corners) {
+    CopyCorners(corners, m_corners);
+    m_rowOwner = &typeid(CKivPixelSkew);
+}
+
+void CKivPixelSkew::OnEnterProcess(CKivObjImage* image) {
+    CKivPixelBilinearDistord::OnEnterProcess(image);
+    const POINT* p = m_corners;
+    m_targetWidth = SizeOf(std::max(Span(p[0].x, p[2].x), Span(p[1].x, p[3].x)));
+    m_targetHeight = SizeOf(std::max(Span(p[0].y, p[2].y), Span(p[1].y, p[3].y)));
+    Recreate(image, m_targetWidth, m_targetHeight);
+}
+
+bool CKivPixelSkew::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
+    const POINT* p = m_corners;
+    const long long w = m_backup.Width(), h = m_backup.Height();
+    const long long wt = m_targetWidth, ht = m_targetHeight;
+    if (p[0].x != p[3].x) {
+        const long long d = static_cast<long long>(p[0].x) - p[3].x;
+        const long long k = d > 0 ? ht - y : y;
+        sx = x - static_cast<double>(std::llabs(d) * k) / static_cast<double>(ht);
+        sy = static_cast<double>(h * y) / static_cast<double>(ht);
+    } else if (p[0].y != p[1].y) {
+        const long long d = static_cast<long long>(p[0].y) - p[1].y;
+        sx = static_cast<double>(w * x) / static_cast<double>(wt);
+        const long long k = d > 0 ? wt - x : x;
+        sy = y - static_cast<double>(std::llabs(d) * k) / static_cast<double>(wt);
+    } else {
+        sx = x;
+        sy = y;
+    }
+    return InsideSource(m_backup, sx, sy);
+}
+
+void CKivPixelSkew::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    distort::DistortRow(*this, image, y, row, width);
+}
+
+// Perspective.
+
+CKivPixelPerspective::CKivPixelPerspective(const POINT* const corners) {
+    CopyCorners(corners, m_corners);
+    m_rowOwner = &typeid(CKivPixelPerspective);
+}
+
+void CKivPixelPerspective::OnEnterProcess(CKivObjImage* image) {
+    CKivPixelBilinearDistord::OnEnterProcess(image);
+    const POINT* p = m_corners;
+    m_targetWidth = SizeOf(std::max(Span(p[0].x, p[1].x), Span(p[2].x, p[3].x)));
+    m_targetHeight = SizeOf(std::max(Span(p[0].y, p[3].y), Span(p[1].y, p[2].y)));
+    Recreate(image, m_targetWidth, m_targetHeight);
+}
+
+bool CKivPixelPerspective::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
+    const POINT* p = m_corners;
+    const double w = m_backup.Width(), h = m_backup.Height();
+    const double wt = m_targetWidth, ht = m_targetHeight;
+    if (p[0].y != p[1].y) {
+        const long long d = Span(p[0].y, p[3].y) - Span(p[1].y, p[2].y);
+        const long long k = d > 0 ? x : m_targetWidth - x;
+        const double g = std::fabs(static_cast<double>(k * d) / (2.0 * wt));
+        sy = (y - g) * h / (ht - 2 * g);
+        sx = w * x / wt;
+    } else if (p[0].x != p[3].x) {
+        const long long d = Span(p[0].x, p[1].x) - Span(p[2].x, p[3].x);
+        const long long k = d > 0 ? y : m_targetHeight - y;
+        const double g = std::fabs(static_cast<double>(k * d) / (2.0 * ht));
+        sx = (x - g) * w / (wt - 2 * g);
+        sy = h * y / ht;
+    } else {
+        sx = x;
+        sy = y;
+    }
+    return InsideSource(m_backup, sx, sy);
+}
+
+void CKivPixelPerspective::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    distort::DistortRow(*this, image, y, row, width);
+}
+
+// Free rotation.
+
+CKivPixelRotate::CKivPixelRotate(int degrees) {
+    int a = degrees % 360;
+    if (a < 0) a += 360;
+    m_angle = a * std::numbers::pi / 180;
+    m_inverseAngle = (360 - a) * std::numbers::pi / 180;
+    m_sin = std::sin(m_inverseAngle);
+    m_cos = std::cos(m_inverseAngle);
+    m_rowOwner = &typeid(CKivPixelRotate);
+}
+
+void CKivPixelRotate::OnEnterProcess(CKivObjImage* image) {
+    CKivPixelBilinearDistord::OnEnterProcess(image);
+    m_sin = std::sin(m_inverseAngle);
+    m_cos = std::cos(m_inverseAngle);
+    if (!image || !image->IsValidImage()) return;
+    const double w = image->Width(), h = image->Height();
+    const double cx = w * 0.5, cy = h * 0.5, s = std::sin(m_angle), c = std::cos(m_angle);
+    const double px[4] = {0, w, 0, w}, py[4] = {0, 0, h, h};
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int x = distort::RoundAway(s * (cy - py[i]) + c * (px[i] - cx) + cx);
+        const int y = distort::RoundAway(cy - (c * (cy - py[i]) - s * (px[i] - cx)));
+        if (i == 0 || x < minX) minX = x;
+        if (i == 0 || x > maxX) maxX = x;
+        if (i == 0 || y < minY) minY = y;
+        if (i == 0 || y > maxY) maxY = y;
+    }
+    m_targetWidth = maxX - minX;
+    m_targetHeight = maxY - minY;
+    Recreate(image, m_targetWidth, m_targetHeight);
+}
+
+bool CKivPixelRotate::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
+    const double gx = (m_targetWidth - 1) * 0.5, gy = (m_targetHeight - 1) * 0.5;
+    const int rx = distort::RoundAway(m_sin * (gy - y) + m_cos * (x - gx) + gx);
+    const int ry = distort::RoundAway(gy - (m_cos * (gy - y) - m_sin * (x - gx)));
+    sx = rx - (m_targetWidth - m_backup.Width()) * 0.5;
+    sy = ry - (m_targetHeight - m_backup.Height()) * 0.5;
+    return InsideSource(m_backup, sx, sy);
+}
+
+// The source position of every target pixel is an integer position minus the same
+// half-pixel offsets, so the fractions are 0 or 0.5 across the image, where the blend
+// is exact in integers. Only the clamped last column and row take the general
+// sampler; the bytes equal those of the pixel path.
+constexpr double kAhead = 64;  // pixels
+
+void CKivPixelRotate::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    distort::SourceView view;
+    if (!image || !view.Open(m_backup, *image)) return;
+    if (!view.alphaMode) {
+        distort::DistortRow(*this, image, y, row, width);
+        return;
+    }
+    const int w = view.width, h = view.height;
+    const double gx = (m_targetWidth - 1) * 0.5, gy = (m_targetHeight - 1) * 0.5;
+    const double offX = (m_targetWidth - w) * 0.5, offY = (m_targetHeight - h) * 0.5;
+    const double rowSin = m_sin * (gy - y), rowCos = m_cos * (gy - y);
+    const bool halfX = (m_targetWidth - w) % 2 != 0, halfY = (m_targetHeight - h) % 2 != 0;
+    const int shiftX = static_cast<int>(std::floor(offX)), shiftY = static_cast<int>(std::floor(offY));
+    const std::int64_t stride = view.stride;
+    // Columns outside [first, last] map more than a pixel beyond the source on some
+    // axis, whatever the rounding; the exact test below decides the rest.
+    double first = 0, last = width - 1.0;
+    auto narrow = [&](double base, double slope, double lo, double hi) {
+        if (std::fabs(slope) < 1e-9) return;
+        double a = (lo - 1 - base) / slope + gx, b = (hi + 1 - base) / slope + gx;
+        if (a > b) std::swap(a, b);
+        first = std::max(first, a - 1);
+        last = std::min(last, b + 1);
+    };
+    narrow(rowSin + gx, m_cos, shiftX + (halfX ? 1 : 0), w - 1 + shiftX);
+    narrow(gy - rowCos, m_sin, shiftY + (halfY ? 1 : 0), h - 1 + shiftY);
+    if (first > last) return;
+    // Locals only in the loop: stores through `row` could alias any member.
+    const double cosT = m_cos, sinT = m_sin;
+    const int aheadX = distort::RoundAway(kAhead * cosT), aheadY = distort::RoundAway(kAhead * sinT);
+    const unsigned char* const topRow = view.At(0, 0);  // rows go down in memory
+    const int begin = static_cast<int>(first), end = static_cast<int>(last) + 1;
+    const int halfXi = halfX ? 1 : 0, halfYi = halfY ? 1 : 0;
+    const int maxX = w - 1 - halfXi, maxY = h - 1 - halfYi;
+    row += 4 * static_cast<std::int64_t>(begin);
+    for (int x = begin; x < end; ++x, row += 4) {
+        const double dx = x - gx;
+        const int rx = distort::RoundAway(rowSin + cosT * dx + gx);
+        const int ry = distort::RoundAway(gy - (rowCos - sinT * dx));
+        // sx = rx - offX lies in [0, w - 1] exactly when ix below does, likewise sy.
+        const int ix = rx - shiftX - halfXi, iy = ry - shiftY - halfYi;
+        if (ix < 0 || iy < 0 || ix > maxX || iy > maxY) continue;
+        if ((!halfX && ix == w - 1) || (!halfY && iy == h - 1)) {
+            view.SampleInto(rx - offX, ry - offY, row);
+            continue;
+        }
+        const unsigned char* a = topRow - iy * stride + 4 * std::int64_t{ix};
+        // The walk crosses source rows every pixel or two, which the hardware does not
+        // anticipate: fetch the neighbourhood of a pixel further along the row.
+        const int px = std::clamp(ix + aheadX, 0, w - 1), py = std::clamp(iy + aheadY, 0, h - 1);
+        __builtin_prefetch(topRow - py * stride + 4 * std::int64_t{px});
+        if (!halfX && !halfY) {
+            std::memcpy(row, a, 4);
+        } else {
+            distort::SampleHalves(halfX, halfY, a, a + 4, a - stride, a - stride + 4, true, row);
+        }
+    }
+}
+
+}  // namespace KivImageTransform

@@ -1,0 +1,175 @@
+// Distortions that keep the image size and bend it in place: cylinder, wave,
+// whirl and pinch, fractal trace and lens.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "filters/DistortRow.h"
+
+namespace KivImageTransform {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The square frame of wave and whirl: scales that make the shorter side as long as
+// the longer one, the centre, and the scaled offset of (x, y) from it.
+struct SquareFrame {
+    double sxScale, syScale, cx, cy;
+
+    explicit SquareFrame(const CKivObjImage& source) {
+        const double w = source.Width(), h = source.Height();
+        sxScale = w < h ? h / w : 1.0;
+        syScale = w > h ? w / h : 1.0;
+        cx = w * 0.5;
+        cy = h * 0.5;
+    }
+};
+
+}  // namespace
+
+// Cylinder.
+
+CKivPixelCylinder::CKivPixelCylinder() { m_rowOwner = &typeid(CKivPixelCylinder); }
+
+void CKivPixelCylinder::OnEnterProcess(CKivObjImage* image) {
+    CKivPixelBilinearDistord::OnEnterProcess(image);
+    const int w = image ? image->Width() : 0;
+    const double half = w / 2.0;
+    m_columns.assign(static_cast<std::size_t>(w), 0.0);
+    for (int i = 0; i < w; ++i) m_columns[i] = w * std::acos((half - i) / half) / kPi;
+}
+
+bool CKivPixelCylinder::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
+    if (x < 0 || static_cast<std::size_t>(x) >= m_columns.size()) return false;
+    sx = m_columns[static_cast<std::size_t>(x)];
+    sy = y;
+    return true;
+}
+
+void CKivPixelCylinder::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    distort::DistortRow(*this, image, y, row, width);
+}
+
+// Wave.
+
+CKivPixelWave::CKivPixelWave(int halfPeriod, int amplitude, double phase)
+    : m_phase(phase), m_amplitude(std::max(amplitude, 1)), m_period(2 * std::max(halfPeriod, 1)) {
+    m_rowOwner = &typeid(CKivPixelWave);
+}
+
+bool CKivPixelWave::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
+    const SquareFrame f(m_backup);
+    const double dx = (x - f.cx) * f.sxScale, dy = (y - f.cy) * f.syScale;
+    const double r = std::sqrt(dx * dx + dy * dy);
+    const double t = std::sin(r * 6.283185307179586 / m_period + m_phase) * m_amplitude;
+    sx = (dx + t) / f.sxScale + f.cx;
+    sy = (dy + t) / f.syScale + f.cy;
+    return true;
+}
+
+void CKivPixelWave::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    distort::DistortRow(*this, image, y, row, width);
+}
+
+// Whirl and pinch.
+
+CKivPixelWhirlPinch::CKivPixelWhirlPinch(double whirl, double pinch)
+    : m_whirl(std::clamp(whirl, -2 * kPi, 2 * kPi)), m_pinch(std::clamp(pinch, -1.0, 1.0)) {
+    m_rowOwner = &typeid(CKivPixelWhirlPinch);
+}
+
+bool CKivPixelWhirlPinch::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
+    const SquareFrame f(m_backup);
+    const double dx = (x - f.cx) * f.sxScale, dy = (y - f.cy) * f.syScale;
+    const double r = std::sqrt(dx * dx + dy * dy);
+    const double radius = std::max(f.cx, f.cy);
+    if (r < distort::kOnPixel || r >= radius) {
+        sx = x;
+        sy = y;
+        return false;
+    }
+    const double d = r / radius;
+    const double factor = std::pow(std::sin(d * kPi / 2), -m_pinch);
+    const double px = factor * dx, py = factor * dy;
+    const double angle = (1 - d) * (1 - d) * m_whirl;
+    const double c = std::cos(angle), s = std::sin(angle);
+    sx = (c * px - s * py) / f.sxScale + f.cx;
+    sy = (c * py + s * px) / f.syScale + f.cy;
+    return true;
+}
+
+void CKivPixelWhirlPinch::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    distort::DistortRow(*this, image, y, row, width);
+}
+
+// Fractal trace.
+
+CKivPixelFractalTrace::CKivPixelFractalTrace(int iterations) : m_iterations(std::max(iterations, 1)) {
+    m_rowOwner = &typeid(CKivPixelFractalTrace);
+}
+
+void CKivPixelFractalTrace::mandelbrot(double x, double y, double& re, double& im) const {
+    re = x;
+    im = y;
+    for (int i = 0; i < m_iterations; ++i) {
+        const double next = re * re - im * im + x;
+        im = 2 * re * im + y;
+        re = next;
+    }
+}
+
+bool CKivPixelFractalTrace::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
+    const double w = m_backup.Width(), h = m_backup.Height();
+    double re, im;
+    mandelbrot(x * (1.5 / w) - 1, y * (2 / h) - 1, re, im);
+    sx = (re + 1) / (1.5 / w);
+    sy = (im + 1) / (2 / h);
+    if (sx >= 0 && sx < w && sy >= 0 && sy < h) return true;
+    sx = std::fmod(sx, w);
+    sy = std::fmod(sy, h);
+    if (sx < 0) sx += w;
+    if (sy < 0) sy += h;
+    return true;
+}
+
+void CKivPixelFractalTrace::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    distort::DistortRow(*this, image, y, row, width);
+}
+
+// Lens.
+
+CKivPixelLens::CKivPixelLens(double refraction, bool keepOutside)
+    : m_refraction(std::max(refraction, 1.0)), m_keepOutside(keepOutside) {
+    m_rowOwner = &typeid(CKivPixelLens);
+}
+
+void CKivPixelLens::OnEnterProcess(CKivObjImage* image) {
+    CKivPixelBilinearDistord::OnEnterProcess(image);
+    if (!m_keepOutside && image && image->IsValidImage()) {
+        std::memset(image->GetMemStart(), 0,
+                    static_cast<std::size_t>(image->GetPitch()) * static_cast<std::size_t>(image->Height()));
+    }
+}
+
+bool CKivPixelLens::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
+    const double cx = m_backup.Width() * 0.5, cy = m_backup.Height() * 0.5;
+    const double dx = x - cx, dy = cy - y;
+    const double radius = std::min(cx, cy), n = m_refraction;
+    if (!(dy * dy < cy * cy - dx * dx * cy * cy / (cx * cx))) return false;
+    const double z = std::sqrt((1 - dx * dx / (cx * cx) - dy * dy / (cy * cy)) * radius * radius);
+    const double ax = std::acos(dx / std::sqrt(z * z + dx * dx));
+    const double ay = std::acos(dy / std::sqrt(z * z + dy * dy));
+    const double phi = kPi / 2 - ay;
+    const double bentY = dy - std::tan(phi - std::asin(std::sin(phi) / n)) * z;
+    const double psi = kPi / 2 - ax;
+    sx = dx - std::tan(psi - std::asin(std::sin(psi) / n)) * z + cx;
+    sy = cy - bentY;
+    return true;
+}
+
+void CKivPixelLens::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    distort::DistortRow(*this, image, y, row, width);
+}
+
+}  // namespace KivImageTransform

@@ -1,0 +1,405 @@
+// CKivObjImage: nearest-neighbour and smooth stretching, and resampling.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "KivImageTransform/PixelProcess.h"
+#include "filters/DistortRow.h"
+#include "image/BlockOps.h"
+
+namespace KivImageTransform {
+
+namespace {
+
+int BytesPerPixel(const CKivObjImage& image) { return image.ColorBits() / 8; }
+
+// For each new position 0 ... to - 1 the old position i * from / to and the remainder
+// i * from mod to, in 64 bits.
+void ScaleTable(int from, int to, std::vector<int>& index, std::vector<int>* rest) {
+    index.resize(static_cast<std::size_t>(to));
+    if (rest) rest->resize(static_cast<std::size_t>(to));
+    for (int i = 0; i < to; ++i) {
+        const std::int64_t p = std::int64_t{i} * from;
+        index[i] = static_cast<int>(p / to);
+        if (rest) (*rest)[i] = static_cast<int>(p % to);
+    }
+}
+
+// One new row of the smooth stretch from old rows `top` and `below`. Fractions of
+// exactly 0 or one half (doubling, for one) take the exact integer blend.
+template <int Bpp>
+void SmoothRow(const unsigned char* top, const unsigned char* below, unsigned char* dst, const int* ix,
+               const int* fxn, const double* fx, int fyn, double fy, int width) {
+    const bool halfY = 2.0 * fy == 1.0, exactY = fyn == 0 || halfY;
+    for (int i = 0; i < width; ++i, dst += Bpp) {
+        const std::int64_t at = std::int64_t{ix[i]} * Bpp;
+        const unsigned char *a = top + at, *b = a + Bpp, *c = below + at, *d = c + Bpp;
+        unsigned char out[4];
+        if (fxn[i] == 0 && fyn == 0) {
+            std::memcpy(dst, a, Bpp);
+            continue;
+        }
+        const bool halfX = 2.0 * fx[i] == 1.0;
+        if (exactY && (fxn[i] == 0 || halfX)) {
+            distort::SampleHalves(halfX, halfY, a, b, c, d, Bpp == 4, out);
+        } else {
+            distort::Sample(fx[i], fy, a, b, c, d, Bpp == 4, out);
+        }
+        std::memcpy(dst, out, Bpp);
+    }
+}
+
+// A new width x height image of the depth of `like`, with its colour table (or its
+// 16-bit masks).
+bool CreateResized(CKivObjImage& out, const CKivObjImage& like, long width, long height) {
+    if (width <= 0 || height <= 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return false;
+    const BITMAPINFOHEADER* h = like.GetImageBits();
+    if (h->biBitCount > 8) return blocks::CreateLike(out, like, static_cast<int>(width), static_cast<int>(height));
+    if (!out.Create(static_cast<int>(width), static_cast<int>(height), h->biBitCount,
+                    static_cast<int>(h->biClrUsed))) {
+        return false;
+    }
+    out.SetPalette(like.GetPalette(), static_cast<unsigned long>(like.GetPaletteEntryCount()));
+    return true;
+}
+
+RGBQUAD ReadColour(CKivObjImage& image, long x, long y) { return image.GetPixelColor(x, y); }
+
+// Writes a colour into the new image: palette images take the nearest entry and
+// 16-bit images are encoded; other images get blue, green and red with the alpha byte
+// left as it is. A grey colour on an identity grey table is its own nearest entry.
+class ColourWriter {
+public:
+    explicit ColourWriter(CKivObjImage& dst)
+        : m_dst(dst), m_bits(dst.ColorBits()),
+          m_greyIndex(m_bits == 8 && dst.GetImageBits()->biClrImportant == 0 && dst.IsGrayScale()) {}
+
+    void operator()(int x, int y, const RGBQUAD& c) {
+        if (m_bits > 16) {
+            unsigned char* p = m_dst.GetBits(x, y);
+            p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed;
+        } else if (m_greyIndex && c.rgbBlue == c.rgbGreen && c.rgbGreen == c.rgbRed) {
+            m_dst.GetBits(y)[x] = c.rgbBlue;
+        } else {
+            m_dst.SetPixelColor(x, y, c);
+        }
+    }
+
+private:
+    CKivObjImage& m_dst;
+    int m_bits;
+    bool m_greyIndex;
+};
+
+RGBQUAD Colour(int blue, int green, int red) {
+    return RGBQUAD{static_cast<BYTE>(blue), static_cast<BYTE>(green), static_cast<BYTE>(red), 0};
+}
+
+// Mode 1: the pixel at the truncated scaled position.
+void Nearest(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    ColourWriter write(dst);
+    for (int j = 0; j < dst.Height(); ++j) {
+        const long sy = static_cast<long>(static_cast<float>(j) * ys);
+        for (int i = 0; i < dst.Width(); ++i) {
+            write(i, j, ReadColour(src, static_cast<long>(static_cast<float>(i) * xs), sy));
+        }
+    }
+}
+
+// The cubic B-spline kernel.
+float Spline(float t) {
+    if (t > 2) return 0;
+    auto p3 = [](float u) { return u > 0 ? u * u * u : 0.0f; };
+    return (p3(t + 2) - 4 * p3(t + 1) + 6 * p3(t) - 4 * p3(t - 1)) * 0.16666667f;
+}
+
+// Mode 2: sixteen source pixels weighted by the B-spline kernel.
+void BSpline(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    ColourWriter write(dst);
+    const long w = src.Width(), h = src.Height();
+    for (int j = 0; j < dst.Height(); ++j) {
+        const float fy = static_cast<float>(j) * ys - 0.5f;
+        const float yi = std::floor(fy), dy = fy - yi;
+        for (int i = 0; i < dst.Width(); ++i) {
+            const float fx = static_cast<float>(i) * xs - 0.5f;
+            const float xi = std::floor(fx), dx = fx - xi;
+            float sum[3] = {0, 0, 0};
+            for (int m = -1; m <= 2; ++m) {
+                const float wy = Spline(static_cast<float>(m) - dy);
+                const long y = std::clamp(static_cast<long>(yi) + m, 0L, h - 1);
+                for (int n = -1; n <= 2; ++n) {
+                    const float weight = wy * Spline(dx - static_cast<float>(n));
+                    const RGBQUAD c = ReadColour(src, std::clamp(static_cast<long>(xi) + n, 0L, w - 1), y);
+                    sum[0] += weight * c.rgbBlue;
+                    sum[1] += weight * c.rgbGreen;
+                    sum[2] += weight * c.rgbRed;
+                }
+            }
+            auto level = [](float v) { return std::clamp(static_cast<int>(v), 0, 255); };
+            write(i, j, Colour(level(sum[0]), level(sum[1]), level(sum[2])));
+        }
+    }
+}
+
+// The default mode outside the fast path: two-by-two interpolation.
+void Bilinear(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    ColourWriter write(dst);
+    const long w = src.Width(), h = src.Height();
+    for (int j = 0; j < dst.Height(); ++j) {
+        const float py = static_cast<float>(j) * ys;
+        const long a = static_cast<long>(py), y1 = std::min(h - 1, a + 1);
+        const float fy = py - static_cast<float>(a);
+        for (int i = 0; i < dst.Width(); ++i) {
+            const float px = static_cast<float>(i) * xs;
+            const long b = static_cast<long>(px), x1 = std::min(w - 1, b + 1);
+            const float fx = px - static_cast<float>(b);
+            const RGBQUAD c00 = ReadColour(src, b, a), c01 = ReadColour(src, b, y1);
+            const RGBQUAD c10 = ReadColour(src, x1, a), c11 = ReadColour(src, x1, y1);
+            auto blend = [&](BYTE p00, BYTE p01, BYTE p10, BYTE p11) {
+                const float left = p00 + (p01 - p00) * fy, right = p10 + (p11 - p10) * fy;
+                return static_cast<int>(left + (right - left) * fx);
+            };
+            write(i, j, Colour(blend(c00.rgbBlue, c01.rgbBlue, c10.rgbBlue, c11.rgbBlue),
+                               blend(c00.rgbGreen, c01.rgbGreen, c10.rgbGreen, c11.rgbGreen),
+                               blend(c00.rgbRed, c01.rgbRed, c10.rgbRed, c11.rgbRed)));
+        }
+    }
+}
+
+// Shrinking a 24-bit image in both directions: every source pixel is spread over the
+// one or two new columns and rows it covers, in thousandths, and each new pixel is
+// its sum divided by the covered area D.
+//
+// The column boundaries are the same in every row, so they are tabled once as runs:
+// new column c takes the source columns [begin, end) whole and, when f >= 0, the
+// share 1000 - f of column `end`, whose share f goes to column c + 1. Within a run
+// every pixel has the same weight, so a run is summed first and weighted once. Rows
+// that lie inside one new row are only summed per column; the sums are weighted
+// before the next row that straddles a boundary. With integer sums all of this is
+// exactly the pixel-by-pixel accumulation.
+class AreaAverager {
+public:
+    AreaAverager(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys)
+        : m_src(src), m_dst(dst), m_ys(ys), m_outW(dst.Width()), m_outH(dst.Height()),
+          m_divisor(static_cast<std::int64_t>(xs * 1000 * ys)) {
+        const int w = src.Width();
+        if (m_divisor > 0) m_inverse = 1.0 / static_cast<double>(m_divisor);
+        m_cur.assign(3 * (static_cast<std::size_t>(m_outW) + 2), 0);
+        m_next = m_cur;
+        m_columnSums.assign(3 * static_cast<std::size_t>(w), 0);
+        float xb = xs - 1;
+        int begin = 0;
+        for (int x = 0; x < w; ++x) {
+            // Rounding in the running boundary must not cross more columns than the
+            // new image has (the accumulators have one spare entry).
+            if (xb > static_cast<float>(x) || static_cast<int>(m_runs.size()) >= m_outW) continue;
+            m_runs.push_back(Run{begin, x, static_cast<int>((static_cast<float>(x) - xb) * 1000)});
+            begin = x + 1;
+            xb += xs;
+        }
+        m_runs.push_back(Run{begin, w, -1});
+    }
+
+    void Average() {
+        if (m_divisor <= 0) return;
+        float yb = m_ys - 1;
+        int r = 0, summed = 0;
+        for (int y = 0; y < m_src.Height(); ++y) {
+            const unsigned char* row = m_src.GetBits(y);
+            if (yb > static_cast<float>(y)) {
+                std::uint32_t* sums = m_columnSums.data();
+                for (std::size_t i = 0; i < m_columnSums.size(); ++i) sums[i] += row[i];
+                if (++summed == (1 << 24)) FoldColumnSums(), summed = 0;  // before 32 bits overflow
+                continue;
+            }
+            FoldColumnSums();
+            summed = 0;
+            const int g = static_cast<int>((static_cast<float>(y) - yb) * 1000);
+            const int c = StraddlingRow(row, r, g, 1000 - g);
+            if (c < m_outW) Emit(c, r, m_cur.data() + 3 * c);
+            std::swap(m_cur, m_next);
+            m_next[0] = m_next[1] = m_next[2] = 0;
+            ++r;
+            yb += m_ys;
+        }
+        if (r < m_outH) {
+            FoldColumnSums();
+            for (int c = 0; c < m_outW; ++c) Emit(c, r, m_cur.data() + 3 * c);
+        }
+    }
+
+private:
+    struct Run {
+        int begin, end;  // source columns taken whole
+        int f;           // share of column `end` that goes to the next new column, or -1
+    };
+
+    template <class T>
+    static void SumRun(const T* values, const Run& run, std::int64_t* out) {
+        std::int64_t b = 0, g = 0, r = 0;
+        for (const T* p = values + 3 * run.begin; p != values + 3 * run.end; p += 3) b += p[0], g += p[1], r += p[2];
+        out[0] = b, out[1] = g, out[2] = r;
+    }
+
+    // sum / D, limited to 255. The quotient through the reciprocal is at most one off
+    // and corrected, which is cheaper than a 64-bit division.
+    void Store(unsigned char* p, const std::int64_t* sum) const {
+        for (int k = 0; k < 3; ++k) {
+            std::int64_t q = static_cast<std::int64_t>(static_cast<double>(sum[k]) * m_inverse);
+            while (q > 0 && q * m_divisor > sum[k]) --q;
+            while ((q + 1) * m_divisor <= sum[k]) ++q;
+            p[k] = static_cast<unsigned char>(std::min<std::int64_t>(q, 255));
+        }
+    }
+
+    void Emit(int c, int r, const std::int64_t* sum) {
+        if (c < m_outW && r < m_outH) Store(m_dst.GetBits(r) + 3 * static_cast<std::int64_t>(c), sum);
+    }
+
+    // Adds the rows summed since the last fold with weight 1000, or 1000 - f and f.
+    void FoldColumnSums() {
+        std::int64_t* cur = m_cur.data();
+        const std::uint32_t* sums = m_columnSums.data();
+        for (const Run& run : m_runs) {
+            std::int64_t whole[3];
+            SumRun(sums, run, whole);
+            for (int k = 0; k < 3; ++k) cur[k] += 1000 * whole[k];
+            if (run.f >= 0) {
+                const std::uint32_t* v = sums + 3 * run.end;
+                for (int k = 0; k < 3; ++k) cur[k] += (1000 - run.f) * std::int64_t{v[k]}, cur[k + 3] += run.f * std::int64_t{v[k]};
+            }
+            cur += 3;
+        }
+        std::fill(m_columnSums.begin(), m_columnSums.end(), 0);
+    }
+
+    // A row with share h in the current new row and g in the next. Returns the number
+    // of columns crossed.
+    int StraddlingRow(const unsigned char* row, int r, int g, int h) {
+        std::int64_t* cur = m_cur.data();
+        std::int64_t* next = m_next.data();
+        unsigned char* out = r < m_outH ? m_dst.GetBits(r) : nullptr;
+        int c = 0;
+        for (const Run& run : m_runs) {
+            std::int64_t whole[3];
+            SumRun(row, run, whole);
+            for (int k = 0; k < 3; ++k) cur[k] += h * whole[k], next[k] += g * whole[k];
+            if (run.f < 0) break;
+            const int f = run.f;
+            const unsigned char* v = row + 3 * static_cast<std::int64_t>(run.end);
+            for (int k = 0; k < 3; ++k) cur[k] += v[k] * h * (1000 - f) / 1000;
+            if (out && c < m_outW) Store(out + 3 * static_cast<std::int64_t>(c), cur);
+            for (int k = 0; k < 3; ++k) {
+                next[k] += v[k] * (1000 - f) * g / 1000;
+                cur[k + 3] += v[k] * h * f / 1000;
+                next[k + 3] = v[k] * g * f / 1000;
+            }
+            ++c;
+            cur += 3;
+            next += 3;
+        }
+        return c;
+    }
+
+    const CKivObjImage& m_src;
+    CKivObjImage& m_dst;
+    float m_ys;
+    int m_outW, m_outH;
+    std::int64_t m_divisor;
+    double m_inverse = 0;
+    std::vector<std::int64_t> m_cur, m_next;
+    std::vector<std::uint32_t> m_columnSums;  // 3 per source column
+    std::vector<Run> m_runs;                  // one per new column, plus the rest
+};
+
+void AreaAverage(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    AreaAverager(src, dst, xs, ys).Average();
+}
+
+}  // namespace
+
+void CKivObjImage::Stretch(int width, int height) {
+    if (!IsValidImage() || width <= 0 || height <= 0 || ColorBits() < 8) return;
+    if (width == Width() && height == Height()) return;
+    CKivObjImage fresh;
+    if (!blocks::CreateLike(fresh, *this, width, height)) return;
+    if (ColorBits() == 8) fresh.CopyPalette(*this);
+    std::vector<int> columns, rows;
+    ScaleTable(Width(), width, columns, nullptr);
+    ScaleTable(Height(), height, rows, nullptr);
+    const int bpp = BytesPerPixel(*this);
+    for (int j = 0; j < height; ++j) {
+        const unsigned char* src = GetBits(rows[j]);
+        unsigned char* dst = fresh.GetBits(j);
+        for (int i = 0; i < width; ++i, dst += bpp) {
+            std::memcpy(dst, src + std::int64_t{columns[i]} * bpp, static_cast<std::size_t>(bpp));
+        }
+    }
+    Transfer(fresh);
+}
+
+int CKivObjImage::Stretch_Smooth(int width, int height, CKivCommonProgress* progress) {
+    if (!IsValidImage() || width <= 0 || height <= 0 || ColorBits() < 24) return 0;
+    if (width == Width() && height == Height()) return 1;
+    if (Width() == 1 || Height() == 1) {
+        ExpandFrame(true, 0, 0, Width() == 1 ? 1 : 0, Height() == 1 ? 1 : 0);
+        if (Width() < 2 || Height() < 2) return 0;
+    }
+    CKivObjImage fresh;
+    if (!blocks::CreateLike(fresh, *this, width, height)) return 0;
+    CKivObjImage old;
+    old.Transfer(*this);
+    Transfer(fresh);
+
+    const int w = old.Width(), h = old.Height(), bpp = BytesPerPixel(old);
+    const bool alphaMode = bpp == 4;
+    std::vector<int> ix, fxn, iy, fyn;
+    ScaleTable(w, width, ix, &fxn);
+    ScaleTable(h, height, iy, &fyn);
+    for (int i = 0; i < width; ++i) {
+        if (ix[i] >= w - 1) ix[i] = w - 2, fxn[i] = width - 1;
+    }
+    std::vector<double> fx(static_cast<std::size_t>(width));
+    for (int i = 0; i < width; ++i) fx[i] = static_cast<double>(fxn[i]) / width;
+    for (int j = 0; j < height; ++j) {
+        int row = iy[j], rest = fyn[j];
+        if (row >= h - 1) row = h - 2, rest = height - 1;
+        const double fy = static_cast<double>(rest) / height;
+        const unsigned char* top = old.GetBits(row);
+        const unsigned char* below = old.GetBits(row + 1);
+        unsigned char* dst = GetBits(j);
+        if (alphaMode) {
+            SmoothRow<4>(top, below, dst, ix.data(), fxn.data(), fx.data(), rest, fy, width);
+        } else {
+            SmoothRow<3>(top, below, dst, ix.data(), fxn.data(), fx.data(), rest, fy, width);
+        }
+        if (ReportRowProgress(progress, j + 1, height)) return 0;
+    }
+    return 1;
+}
+
+bool CKivObjImage::Resample(long width, long height, int mode, CKivObjImage* out) {
+    if (width == 0 || height == 0 || !IsValidImage()) return false;
+    if (width == Width() && height == Height()) {
+        if (out && out != this) return out->Create(GetImageBits());
+        return true;
+    }
+    const float xs = static_cast<float>(Width()) / static_cast<float>(width);
+    const float ys = static_cast<float>(Height()) / static_cast<float>(height);
+    CKivObjImage fresh;
+    if (!CreateResized(fresh, *this, width, height)) return false;
+    if (mode == 1) {
+        Nearest(*this, fresh, xs, ys);
+    } else if (mode == 2) {
+        BSpline(*this, fresh, xs, ys);
+    } else if (ColorBits() == 24 && width < Width() && height < Height()) {
+        AreaAverage(*this, fresh, xs, ys);
+    } else {
+        Bilinear(*this, fresh, xs, ys);
+    }
+    (out ? out : this)->Transfer(fresh);
+    return true;
+}
+
+}  // namespace KivImageTransform

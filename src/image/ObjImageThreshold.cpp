@@ -1,0 +1,188 @@
+// CKivObjImage: binarisation by a threshold image, the optimal threshold of a grey
+// histogram by four criteria, and locally adaptive thresholding.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "KivImageTransform/ObjImage.h"
+
+namespace KivImageTransform {
+
+namespace {
+
+constexpr int kNoResult = -1;
+
+bool MatchesSize(const CKivObjImage& a, const CKivObjImage& b) {
+    return a.Width() == b.Width() && a.Height() == b.Height();
+}
+
+// A mask is usable when it is absent, or a grey image of the image's size.
+bool UsableMask(const CKivObjImage& image, CKivObjImage* mask) {
+    return !mask || (mask->IsValidImage() && mask->IsGrayScale() && MatchesSize(*mask, image));
+}
+
+// The histogram of a grey image and the best threshold of each criterion.
+class ThresholdSearch {
+public:
+    explicit ThresholdSearch(const double (&histogram)[256]) : m_h(histogram) {}
+
+    // Returns false when nothing was counted; `single` is set when one level only was.
+    bool Bounds() {
+        while (m_lo < 255 && m_h[m_lo] == 0) ++m_lo;
+        m_hi = 255;
+        while (m_hi > 0 && m_h[m_hi] == 0) --m_hi;
+        return m_hi >= m_lo && m_h[m_lo] != 0;
+    }
+    int Lo() const { return m_lo; }
+    int Hi() const { return m_hi; }
+
+    // The best candidate of criteria 1 ... 4 (index 0 ... 3), or -1 when never evaluated.
+    void Evaluate(int best[4]) {
+        for (int k = m_lo; k <= m_hi; ++k) {
+            if (m_h[k] > 0) m_levels.push_back(k);
+        }
+        double total = 0, moment = 0, square = 0;
+        for (int k : m_levels) total += m_h[k], moment += k * m_h[k], square += double(k) * k * m_h[k];
+        double value[4] = {};
+        for (int i = 0; i < 4; ++i) best[i] = kNoResult;
+        double n1 = 0, m1 = 0, s1 = 0;
+        for (int t = m_lo; t < m_hi; ++t) {
+            // Between counted levels the class sums do not change, so neither do the
+            // first three criteria: a later equal value never replaces the best.
+            const bool counted = m_h[t] > 0;
+            if (counted) {
+                n1 += m_h[t], m1 += t * m_h[t], s1 += double(t) * t * m_h[t];
+                const double n2 = total - n1;
+                const double var1 = s1 / n1 - (m1 / n1) * (m1 / n1);
+                const double var2 = (square - s1) / n2 - ((moment - m1) / n2) * ((moment - m1) / n2);
+                Offer(0, t, -(n1 * var1 + n2 * var2), best, value);
+                if (var1 > 0 && var2 > 0) {
+                    Offer(1, t, n1 * std::log(n1 / std::sqrt(var1)) + n2 * std::log(n2 / std::sqrt(var2)), best,
+                          value);
+                }
+                Offer(2, t, Entropy(t, n1, total - n1), best, value);
+            }
+            Offer(3, t, Balance(t), best, value);
+        }
+    }
+
+private:
+    static void Offer(int criterion, int t, double v, int best[4], double value[4]) {
+        if (best[criterion] == kNoResult || v > value[criterion]) best[criterion] = t, value[criterion] = v;
+    }
+
+    double Entropy(int t, double n1, double n2) const {
+        double below = 0, above = 0;
+        for (int k : m_levels) {
+            if (k <= t) below += (m_h[k] / n1) * std::log(m_h[k] / n1);
+            else above += (m_h[k] / n2) * std::log(m_h[k] / n2);
+        }
+        return -below - above;
+    }
+
+    double Balance(int t) const {
+        double a = 0, b = 0;
+        for (int k : m_levels) {
+            if (k <= t) a += m_h[k] * double(t - k) * (t - k);
+            else b += m_h[k] * double(k - t) * (k - t);
+        }
+        return a + b > 0 ? -std::fabs((a - b) / (a + b)) : 0;
+    }
+
+    const double (&m_h)[256];
+    int m_lo = 0, m_hi = 255;
+    std::vector<int> m_levels;  // levels lo ... hi with a non-zero count
+};
+
+}  // namespace
+
+bool CKivObjImage::Threshold(CKivObjImage* thresholds) {
+    if (!IsValidImage()) return false;
+    if (ColorBits() == 1) return true;
+    if (!thresholds || !thresholds->IsValidImage() || !thresholds->IsGrayScale() ||
+        !MatchesSize(*thresholds, *this)) {
+        return false;
+    }
+    if (!GrayScale()) return false;
+    CKivObjImage binary;
+    if (!binary.Create(Width(), Height(), 1, 0)) return false;
+    binary.SetPaletteColor(0, 0, 0, 0, 0);
+    binary.SetPaletteColor(1, 255, 255, 255, 0);
+    for (int y = 0; y < Height(); ++y) {
+        const unsigned char* grey = GetBits(y);
+        unsigned char* out = binary.GetBits(y);
+        for (int x = 0; x < Width(); ++x) {
+            if (grey[x] > thresholds->GetPixelIndex(x, y)) out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+        }
+    }
+    Transfer(binary);
+    return true;
+}
+
+int CKivObjImage::OptimalThreshold(long method, RECT* box, CKivObjImage* mask) {
+    if (!IsValidImage()) return 0;
+    if (ColorBits() != 8 || !UsableMask(*this, mask)) return kNoResult;
+    // The box counts its rows from `bottom` (the first) to `top` (the end).
+    long left = 0, right = Width(), first = 0, end = Height();
+    if (box) {
+        left = std::max<long>(box->left, 0), right = std::min<long>(box->right, Width());
+        first = std::max<long>(box->bottom, 0), end = std::min<long>(box->top, Height());
+    }
+    if (left >= right || first >= end) return kNoResult;
+    double histogram[256] = {};
+    for (long y = first; y < end; ++y) {
+        const unsigned char* row = GetBits(static_cast<int>(y));
+        for (long x = left; x < right; ++x) {
+            if (mask && mask->GetPixelIndex(x, y) == 0) continue;
+            histogram[row[x]] += 1;
+        }
+    }
+    ThresholdSearch search(histogram);
+    if (!search.Bounds()) return kNoResult;
+    const int lo = search.Lo(), hi = search.Hi();
+    if (lo == hi) return lo == 0 ? 0 : lo - 1;
+    int best[4];
+    search.Evaluate(best);
+    int result;
+    if (method >= 1 && method <= 4) {
+        result = best[method - 1];
+    } else {
+        int sum = 0, count = 0;
+        for (int r : best) {
+            if (r >= 0) sum += r, ++count;
+        }
+        result = count ? sum / count : (lo + hi) / 2;
+    }
+    return lo < result && result < hi ? result : (lo + hi) / 2;
+}
+
+bool CKivObjImage::AdaptiveThreshold(long method, long boxSize, CKivObjImage* mask, long offset,
+                                     float globalWeight) {
+    if (!IsValidImage() || !UsableMask(*this, mask)) return false;
+    globalWeight = std::clamp(globalWeight, 0.0f, 1.0f);
+    const long box = std::max(boxSize, 8L);
+    const long nx = (Width() + box - 1) / box, ny = (Height() + box - 1) / box;
+    CKivObjImage map;
+    if (!map.Create(static_cast<int>(nx), static_cast<int>(ny), 8, 0) || !map.GrayScale() || !GrayScale()) {
+        return false;
+    }
+    const int global = OptimalThreshold(method, nullptr, mask);
+    if (global < 0) return false;
+    for (long i = 0; i < ny; ++i) {
+        for (long j = 0; j < nx; ++j) {
+            RECT tile{static_cast<LONG>(j * box), static_cast<LONG>((i + 1) * box),
+                      static_cast<LONG>((j + 1) * box), static_cast<LONG>(i * box)};
+            const int t = OptimalThreshold(method, &tile, mask);
+            if (t < 0) return false;
+            float v = (1 - globalWeight) * static_cast<float>(t) + globalWeight * static_cast<float>(global) +
+                      static_cast<float>(offset);
+            v = std::clamp(v, 0.0f, 255.0f);
+            map.GetBits(static_cast<int>(i))[j] = static_cast<unsigned char>(v);
+        }
+    }
+    if (!map.Resample(box * nx, box * ny, 0, nullptr)) return false;
+    if (!map.Crop(0, Height(), Width(), 0, nullptr)) return false;
+    return Threshold(&map);
+}
+
+}  // namespace KivImageTransform

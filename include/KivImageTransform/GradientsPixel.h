@@ -39,12 +39,13 @@ protected:
 public:
     // The row path writes the same bytes as ProcessPixel for every pixel of a row.
     // Each library shape implements it with its own factor, without a virtual call
-    // per pixel; a class derived outside the library is driven pixel by pixel.
-    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override = 0;
+    // per pixel; a class derived outside the library needs only CalculateFactor and
+    // is driven pixel by pixel.
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
     const std::type_info& RowPathOwner() const override { return typeid(void); }
 
-    // The factor after the repeat mode. A value that is not a number becomes 1 in
-    // every mode, so that the colour is always defined.
+    // The factor after the repeat mode. A result that is not a finite number becomes
+    // 1 in every mode, so that the colour is always defined.
     double ApplyRepeatMode(double factor) const;
     // Writes blue, green and red of the blend at `factor` (already in range).
     void PaintFactor(unsigned char* pixel, double factor) const;

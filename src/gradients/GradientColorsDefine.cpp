@@ -241,7 +241,7 @@ int CKivGradientColorsDefine::Load(CFile& file) {
     delete[] m_pLabel;
     m_pLabel = nullptr;
     m_nLabelLength = 0;
-    if (labelLength < 0) return 0;
+    // A length below 1 stands for no label; nothing follows it in the stream.
     if (labelLength > 0) {
         std::vector<char16_t> label;
         if (!in.Label(label, labelLength)) return 0;

@@ -50,8 +50,16 @@ Line Normalise(POINT& p1, POINT& p2, bool& reverse, bool invertOnSwap) {
     line.direction = Direction::Slanted;
     line.x1 = p1.x;
     line.y1 = p1.y;
-    line.h = static_cast<long long>(
-        CKivGradientBase::approxSqrt(static_cast<float>(dx * dx + dy * dy)) + 0.5);
+    // A line 2^31 or more long along an axis needs more entries than a table can hold
+    // (and its squared length does not fit 64 bits): no table.
+    constexpr long long kLongest = 1LL << 31;
+    if (std::llabs(dx) >= kLongest || std::llabs(dy) >= kLongest) {
+        line.entries = 4 * kLongest;
+        return line;
+    }
+    // The rounding half goes under the root: h = trunc(approxSqrt(length² + 0.5)).
+    line.h = static_cast<long long>(CKivGradientBase::approxSqrt(
+        static_cast<float>(static_cast<float>(dx * dx + dy * dy) + 0.5)));
     line.entries = 4 * line.h;
     if (line.h > 0) {
         line.sx = (dx * 65536) / line.h;

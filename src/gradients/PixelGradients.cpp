@@ -54,8 +54,9 @@ double CKivPixelGradientBase::ApplyRepeatMode(double f) const {
     default:
         break;
     }
-    // Infinite factors (zero-length shapes) turn into NaN in the periodic modes.
-    return std::isnan(f) ? 1.0 : f;
+    // Infinite factors (zero-length shapes) turn into NaN in the periodic modes and
+    // stay infinite in a mode of no name; both paint the second colour.
+    return std::isfinite(f) ? f : 1.0;
 }
 
 void CKivPixelGradientBase::PaintFactor(unsigned char* pixel, double f) const {
@@ -76,6 +77,10 @@ void CKivPixelGradientBase::PaintRowWith(CKivObjImage* image, int y, unsigned ch
                                          int width, Factor factor) const {
     const int step = image->ColorBits() / 8;
     for (int x = 0; x < width; ++x, row += step) PaintFactor(row, ApplyRepeatMode(factor(x, y)));
+}
+
+void CKivPixelGradientBase::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    PaintRowWith(image, y, row, width, [this](int px, int py) { return CalculateFactor(px, py); });
 }
 
 // ---- line family ---------------------------------------------------------------

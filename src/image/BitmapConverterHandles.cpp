@@ -84,7 +84,8 @@ BITMAPINFOHEADER* CBitmapConverter::ConvertDDBToDIB(HBITMAP bitmap) {
 }
 
 int CBitmapConverter::CopyBitmapToClipboard(BITMAPINFOHEADER* dib, HWND owner) {
-    if (!dib || dib->biWidth <= 0 || dib->biHeight <= 0 || !dib::IsSupportedDepth(dib->biBitCount))
+    if (!dib || dib->biSize < 40 || dib->biWidth <= 0 || dib->biHeight <= 0 ||
+        !dib::IsSupportedDepth(dib->biBitCount))
         return 0;
     HPALETTE palette = PaletteOf(dib);
     HGLOBAL block = GlobalCopy(dib);

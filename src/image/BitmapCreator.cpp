@@ -39,8 +39,10 @@ BITMAPINFOHEADER* CBitmapCreator::CreateDibImage(int width, int height, int bitC
 }
 
 BITMAPINFOHEADER* CBitmapCreator::Clone(const BITMAPINFOHEADER* src) {
-    // Blocks whose rows cannot be located are refused rather than read past their end.
-    if (!src || src->biWidth <= 0 || src->biHeight == 0 || !dib::IsSupportedDepth(src->biBitCount))
+    // Blocks whose rows cannot be located, or whose copy would not hold a whole header,
+    // are refused rather than read or handed out short.
+    if (!src || src->biSize < 40 || src->biWidth <= 0 || src->biHeight == 0 ||
+        !dib::IsSupportedDepth(src->biBitCount))
         return nullptr;
     const std::int64_t head = std::int64_t{src->biSize} + (src->biCompression == 3 ? 12 : 0) +
                               (src->biBitCount <= 8 ? 4 * std::int64_t{dib::PaletteEntries(src)} : 0);
@@ -69,12 +71,15 @@ BITMAPINFOHEADER* CBitmapCreator::Clone32BitsDIB(BITMAPINFOHEADER* src) {
 HBITMAP CBitmapCreator::BulidBitmap(BITMAPINFO* src) {
     if (!src) return nullptr;
     const BITMAPINFOHEADER* h = &src->bmiHeader;
-    if (!dib::IsSupportedDepth(h->biBitCount)) return nullptr;
+    if (h->biSize < 40 || !dib::IsSupportedDepth(h->biBitCount)) return nullptr;
     const std::int64_t offset =
         h->biBitCount <= 8 ? 40 + 4 * std::int64_t{dib::PaletteEntries(h)}
                            : 40 + (h->biCompression == 3 ? 12 : 0) + 4 * std::int64_t{h->biClrUsed};
     BITMAPINFOHEADER* temp = CopyBlock(src, FitSize(offset, 0, 0));
     if (!temp) return nullptr;
+    // The copy holds the table at byte 40; a larger biSize would send the platform
+    // looking for it past the end of the copy.
+    temp->biSize = 40;
     HDC dc = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
     HBITMAP bitmap = CreateDIBitmap(dc, temp, CBM_INIT, dib::Bytes(h) + offset,
                                     reinterpret_cast<BITMAPINFO*>(temp), DIB_RGB_COLORS);

@@ -31,6 +31,9 @@ CKivObjImage::CKivObjImage(const CKivObjImage& src) {
 CKivObjImage& CKivObjImage::operator=(const CKivObjImage& src) {
     if (&src == this || !src.m_pImageBits) return *this;
     if (src.m_bAttached == 1) {
+        // A borrower of our own block leaves us as we are: releasing first would
+        // leave both objects on a freed block.
+        if (src.m_pImageBits == m_pImageBits) return *this;
         __ReleaseOwned();
         m_pImageBits = src.m_pImageBits;
         m_bAttached = 1;
@@ -105,9 +108,12 @@ void CKivObjImage::Destroy() { __ReleaseOwned(); }
 
 bool CKivObjImage::Transfer(CKivObjImage& src) {
     if (&src == this) return true;
-    __ReleaseOwned();
+    // Taking back a block we hold ourselves keeps it, owned if either side owned it.
+    const bool same = m_pImageBits && src.m_pImageBits == m_pImageBits;
+    const int attached = same && m_bAttached == 0 ? 0 : src.m_bAttached;
+    if (!same) __ReleaseOwned();
     m_pImageBits = src.m_pImageBits;
-    m_bAttached = src.m_bAttached;
+    m_bAttached = attached;
     src.__InitClassMember();
     return true;
 }

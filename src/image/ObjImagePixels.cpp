@@ -39,6 +39,12 @@ void WriteIndex(unsigned char* row, int x, int bits, unsigned char v) {
     }
 }
 
+// The long coordinates of the index and colour accessors, checked before they are
+// narrowed to int so that a value beyond 32 bits is outside rather than wrapped.
+bool InsideLong(const CKivObjImage& image, long x, long y) {
+    return x >= 0 && y >= 0 && x < image.Width() && y < image.Height();
+}
+
 }  // namespace
 
 RGBQUAD CKivObjImage::__Split16Bit_555(unsigned short w) {
@@ -59,13 +65,13 @@ unsigned long CKivObjImage::GetPixelData(int x, int y) const {
     case 1:
     case 4:
     case 8: return ReadIndex(row, x, bits);
-    case 16: return ReadWord(row + 2 * x);
+    case 16: return ReadWord(row + 2 * std::int64_t{x});
     case 24: {
-        const unsigned char* p = row + 3 * x;
+        const unsigned char* p = row + 3 * std::int64_t{x};
         return (static_cast<unsigned long>(p[2]) << 16) | (p[1] << 8) | p[0];
     }
     case 32: {
-        const unsigned char* p = row + 4 * x;
+        const unsigned char* p = row + 4 * std::int64_t{x};
         return (static_cast<unsigned long>(p[3]) << 24) | (static_cast<unsigned long>(p[2]) << 16) |
                (p[1] << 8) | p[0];
     }
@@ -86,7 +92,7 @@ void CKivObjImage::SetPixelData(int x, int y, unsigned long v) {
 }
 
 unsigned char CKivObjImage::GetPixelIndex(long x, long y) {
-    if (GetPaletteEntryCount() == 0 || !IsInside(static_cast<int>(x), static_cast<int>(y))) return 0;
+    if (GetPaletteEntryCount() == 0 || !InsideLong(*this, x, y)) return 0;
     return ReadIndex(GetBits(static_cast<int>(y)), static_cast<int>(x), ColorBits());
 }
 
@@ -95,7 +101,7 @@ unsigned char CKivObjImage::BlindGetPixelIndex(long x, long y) {
 }
 
 void CKivObjImage::SetPixelIndex(long x, long y, unsigned char i) {
-    if (GetPaletteEntryCount() == 0 || !IsInside(static_cast<int>(x), static_cast<int>(y))) return;
+    if (GetPaletteEntryCount() == 0 || !InsideLong(*this, x, y)) return;
     WriteIndex(GetBits(static_cast<int>(y)), static_cast<int>(x), ColorBits(), i);
 }
 
@@ -116,7 +122,7 @@ RGBQUAD CKivObjImage::GetPixelColor(long x, long y, bool) {
         return c;
     }
     if (bits == 16) {
-        const unsigned short w = ReadWord(row + 2 * cx);
+        const unsigned short w = ReadWord(row + 2 * std::int64_t{cx});
         return GetBitField() == 0x07E0 ? __Split16Bit_565(w) : __Split16Bit_555(w);
     }
     const unsigned char* p = row + static_cast<std::int64_t>(cx) * (bits / 8);
@@ -124,7 +130,7 @@ RGBQUAD CKivObjImage::GetPixelColor(long x, long y, bool) {
 }
 
 void CKivObjImage::SetPixelColor(long x, long y, RGBQUAD c, bool) {
-    if (!IsInside(static_cast<int>(x), static_cast<int>(y))) return;
+    if (!InsideLong(*this, x, y)) return;
     const int bits = ColorBits();
     if (bits <= 8) {
         SetPixelIndex(x, y, GetNearestIndex(c));

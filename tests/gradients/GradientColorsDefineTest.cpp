@@ -46,6 +46,17 @@ TEST(GradientColorsDefine, EmptyDefinitionStoresTwentyTwoBytesAndReadsBackEqual)
     EXPECT_TRUE(loaded == empty);
 }
 
+TEST(GradientColorsDefine, LabelLengthBelowOneMeansNoLabel) {
+    for (const int length : {0, -2}) {
+        const Bytes stream = Bytes().I32(0).I32(0).I16(4).I32(100).I32(length).I16(0).I16(0);
+        CMemFile file(stream.data.data(), stream.data.size());
+        CKivGradientColorsDefine d = Define({Stop(0, 1), Stop(4096, 2)});
+        ASSERT_EQ(d.Loading2000(file), 1) << length;
+        EXPECT_EQ(d.m_pLabel, nullptr);
+        EXPECT_TRUE(d == CKivGradientColorsDefine()) << length;
+    }
+}
+
 TEST(GradientColorsDefine, StoredFormIsByteExactAndBothVersionsAgree) {
     const Bytes stream = TwoStopStream();
     CMemFile in(stream.data.data(), stream.data.size());
@@ -80,7 +91,6 @@ TEST(GradientColorsDefine, HostileStreamsFailWithoutCrashing) {
         {"negative colour capacity", Bytes().I32(-1).I32(0).I16(4).I32(0).I32(0).I16(0).I16(0).data},
         {"absurd colour capacity", Bytes().I32(INT_MAX).I32(0).I16(4).I32(0).I32(0).I16(0).I16(0).data},
         {"absurd transparency capacity", Bytes().I32(0).I32(0x10000000).I16(4).I32(0).I32(0).I16(0).I16(0).data},
-        {"negative label length", Bytes().I32(0).I32(0).I16(4).I32(0).I32(-2).I16(0).I16(0).data},
         {"label longer than the stream", Bytes().I32(0).I32(0).I16(4).I32(0).I32(0x40000000).I16(0).I16(0).data},
         {"negative colour count", Bytes().I32(2).I32(0).I16(4).I32(0).I32(0).I16(-1).I16(0).data},
         {"colour count above capacity", Bytes().I32(1).I32(0).I16(4).I32(0).I32(0).I16(2).data},

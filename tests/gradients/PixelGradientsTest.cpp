@@ -40,7 +40,7 @@ TEST(PixelGradient, RepeatModes) {
         {REPEAT_CLAMP, kNaN, 1.0}, {REPEAT_WRAP, 1.25, 0.25},  {REPEAT_WRAP, -0.25, 0.75},
         {REPEAT_WRAP, 2.0, 0.0},   {REPEAT_WRAP, -1.0, 1.0},   {REPEAT_WRAP, kInf, 1.0},
         {REPEAT_MIRROR, 1.25, 0.75}, {REPEAT_MIRROR, 2.25, 0.25}, {REPEAT_MIRROR, -0.25, 0.25},
-        {REPEAT_MIRROR, 3.0, 1.0}, {REPEAT_MIRROR, kNaN, 1.0}, {7, 1.5, 1.5},
+        {REPEAT_MIRROR, 3.0, 1.0}, {REPEAT_MIRROR, kNaN, 1.0}, {7, 1.5, 1.5}, {7, -kInf, 1.0},
     };
     for (const Case& c : cases) {
         CKivPixelGradientLine g({0, 0}, {1, 0}, kFirst, kSecond, static_cast<REPEAT_MODE>(c.mode));
@@ -180,7 +180,7 @@ TEST(PixelGradient, DegenerateShapesPaintTheSecondColour) {
         {"empty rectangle", Make<CKivPixelGradientRect>(RECT{2, 2, 2, 9})},
     };
     for (const auto& [name, make] : cases) {
-        for (const int mode : {REPEAT_CLAMP, REPEAT_WRAP, REPEAT_MIRROR}) {
+        for (const int mode : {0, 1, 2, 9}) {  // clamp, repeat, mirror and a mode of no name
             SCOPED_TRACE(std::string(name) + " mode " + std::to_string(mode));
             CKivObjImage image = Filled(6, 6, 0);
             auto g = make(static_cast<REPEAT_MODE>(mode), false);
@@ -212,9 +212,9 @@ TEST(PixelGradient, DefaultsAndDepths) {
     CKivObjImage grey(kivtest::NewDib(4, 4, 8), 0);
     EXPECT_EQ(grey.SinglePixelProcessProc(g, nullptr), 0);
 
+    // A shape of the host's own needs only its factor.
     struct Defaults : CKivPixelGradientBase {
-        double CalculateFactor(int, int) override { return 0; }
-        void ProcessRow(CKivObjImage*, int, unsigned char*, int) override {}
+        double CalculateFactor(int x, int) override { return x * 0.5; }
     } d;
     std::uint32_t first, second;
     std::memcpy(&first, &d.m_clrFirst, 4);
@@ -222,6 +222,11 @@ TEST(PixelGradient, DefaultsAndDepths) {
     EXPECT_EQ(first, 0xFF000000u);
     EXPECT_EQ(second, 0xFFFFFFFFu);
     EXPECT_EQ(d.m_nRepeatMode, REPEAT_CLAMP);
+    CKivObjImage image = Filled(3, 1, 0x7F000000);
+    ASSERT_EQ(image.SinglePixelProcessProc(d, nullptr), 1);
+    EXPECT_EQ(PixelAt(image, 0, 0), 0x7F000000u);
+    EXPECT_EQ(PixelAt(image, 1, 0), 0x7F7F7F7Fu);
+    EXPECT_EQ(PixelAt(image, 2, 0), 0x7FFFFFFFu);
 }
 
 }  // namespace

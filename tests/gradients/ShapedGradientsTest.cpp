@@ -56,7 +56,9 @@ Reference AlongLine(POINT p1, POINT p2, bool reverse, bool reflected) {
         };
     }
     const long long dx = p2.x - p1.x, dy = p2.y - p1.y;
-    const long long h = static_cast<long long>(CKivGradientBase::approxSqrt(static_cast<float>(dx * dx + dy * dy)) + 0.5);
+    // The rounding half is added to the squared length, under the root.
+    const long long h = static_cast<long long>(
+        CKivGradientBase::approxSqrt(static_cast<float>(static_cast<float>(dx * dx + dy * dy) + 0.5)));
     const long long sx = dx * 65536 / h, sy = dy * 65536 / h;
     const Table t = reflected ? Reflected(static_cast<int>(4 * h), reverse) : Build(static_cast<int>(4 * h), reverse);
     return [=](int x, int y) {
@@ -153,7 +155,8 @@ TEST(ShapedGradient, SmallImagesMatchTheReference) {
     const Case cases[] = {
         Linear({1, 2}, {10, 7}, false),   Linear({10, 7}, {1, 2}, true),   Linear({4, -3}, {6, 20}, false),
         Linear({3, 2}, {3, 6}, false),    Linear({3, 6}, {3, 2}, false),   Linear({2, 0}, {9, 0}, true),
-        Linear({-4, 5}, {20, 5}, false),  ReflectedCase({2, 2}, {11, 8}, false),
+        Linear({-4, 5}, {20, 5}, false),  Linear({0, 0}, {3, 2}, false),  Linear({9, 1}, {1, 5}, true),
+        ReflectedCase({2, 2}, {11, 8}, false), ReflectedCase({1, 1}, {5, 5}, false),
         ReflectedCase({0, 1}, {0, 7}, false), ReflectedCase({0, 1}, {0, 8}, true),
         ReflectedCase({10, 0}, {3, 0}, false), ReflectedCase({5, 5}, {6, 5}, false),
         Radial({6, 4}, 3),  Radial({6, 4}, 5), Radial({11, 7}, 20), Radial({-3, 2}, 8),
@@ -228,6 +231,8 @@ TEST(ShapedGradient, RefusedRunsLeaveTheImageUnchanged) {
         {"radial radius -3", [] { return std::make_unique<CKivRadialGradient>(Colours(), false, POINT{2, 2}, -3); }},
         {"diamond size 0", [] { return std::make_unique<CKivDiamondGradient>(Colours(), false, POINT{2, 2}, 0, 10); }},
         {"diamond size -1", [] { return std::make_unique<CKivDiamondGradient>(Colours(), false, POINT{2, 2}, -1, 0); }},
+        {"linear table too large", [] { return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{0x7FFFFFFF, 0}, POINT{-0x7FFFFFFF - 1, 5}); }},
+        {"reflected table too large", [] { return std::make_unique<CKivReflectedGradient>(Colours(), false, POINT{3, -0x7FFFFFFF - 1}, POINT{-0x7FFFFFFF - 1, 0x7FFFFFFF}); }},
         {"radial table too large", [] { return std::make_unique<CKivRadialGradient>(Colours(), false, POINT{2, 2}, 0x7FFFFFFF); }},
         {"one colour stop", [&] { return std::make_unique<CKivAngleGradient>(one, false, POINT{2, 2}, 0); }},
     };

@@ -58,6 +58,9 @@ TEST(Clone, UsesTheHeaderSizeAndRefusesUnreadableBlocks) {
     Block copy(CBitmapCreator::Clone(src));
     ASSERT_TRUE(copy);
     EXPECT_EQ(BytesOf(copy.get(), size), BytesOf(src, size));
+    src->biSize = 12;  // the copy would be shorter than its own header
+    EXPECT_EQ(CBitmapCreator::Clone(src), nullptr);
+    src->biSize = 44;
     src->biBitCount = 2;
     EXPECT_EQ(CBitmapCreator::Clone(src), nullptr);
     EXPECT_EQ(CBitmapCreator::Clone(nullptr), nullptr);
@@ -105,17 +108,21 @@ BITMAPINFOHEADER* RoundTripSource(int bits, bool rgb565) {
 }
 
 TEST(BitmapHandles, DeviceBitmapsRoundTripExactly) {
-    struct Case { int bits; bool rgb565; };
+    // biSize > 40: the table still starts at byte 40 and the bits right after it.
+    struct Case { int bits; bool rgb565; DWORD headerSize = 40; };
     for (const Case& c : {Case{1, false}, Case{4, false}, Case{8, false}, Case{16, false},
-                          Case{16, true}, Case{24, false}, Case{32, false}}) {
+                          Case{16, true}, Case{24, false}, Case{32, false}, Case{8, false, 44}}) {
         BITMAPINFOHEADER* src = RoundTripSource(c.bits, c.rgb565);
+        src->biSize = c.headerSize;
         HBITMAP bmp = CBitmapCreator::BulidBitmap(reinterpret_cast<BITMAPINFO*>(src));
         ASSERT_NE(bmp, nullptr) << c.bits;
         Block back(CBitmapConverter::ConvertDDBToDIB(bmp));
         ASSERT_TRUE(back) << c.bits;
+        src->biSize = 40;
         const std::size_t size = 40 + (c.bits <= 8 ? 4u << c.bits : c.rgb565 ? 12 : 0) +
                                  static_cast<std::size_t>(Stride(5, c.bits)) * 3;
-        EXPECT_EQ(BytesOf(back.get(), size), BytesOf(src, size)) << c.bits << " " << c.rgb565;
+        EXPECT_EQ(BytesOf(back.get(), size), BytesOf(src, size))
+            << c.bits << " " << c.rgb565 << " " << c.headerSize;
         EXPECT_TRUE(DeleteObject(bmp));
         ReleaseBitmapBlock(src);
     }
@@ -206,6 +213,8 @@ TEST(CopyBitmapToClipboard, FailsAndKeepsNothingWhenTheClipboardIsBusy) {
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
     CloseClipboard();
     EXPECT_EQ(CBitmapConverter::CopyBitmapToClipboard(nullptr, nullptr), 0);
+    dib->biSize = 12;  // a clipboard block shorter than its header
+    EXPECT_EQ(CBitmapConverter::CopyBitmapToClipboard(dib, nullptr), 0);
     ReleaseBitmapBlock(dib);
 }
 

@@ -113,6 +113,22 @@ TEST(ObjImageOwnership, AssignmentRules) {
     borrower.Detch();
 }
 
+TEST(ObjImageOwnership, TakingOurOwnBlockBackFromABorrowerKeepsItOwned) {
+    CKivObjImage owner(2, 2, 24);
+    BITMAPINFOHEADER* block = owner.GetImageBits();
+    CKivObjImage borrower(block, 1);
+    owner = borrower;
+    EXPECT_EQ(owner.GetImageBits(), block);
+    EXPECT_EQ(owner.m_bAttached, 0);
+    CKivObjImage second(block, 1);
+    EXPECT_TRUE(owner.Transfer(second));
+    EXPECT_EQ(owner.GetImageBits(), block);
+    EXPECT_EQ(owner.m_bAttached, 0);
+    EXPECT_FALSE(second.IsValidImage());
+    Row(block, 1, 0)[5] = 9;  // still live: ASan would flag a released block
+    EXPECT_EQ(borrower.GetPixelData(1, 1), 0x090000u);
+}
+
 TEST(ObjImageOwnership, TransferDetchAttach) {
     CKivObjImage a(3, 3, 8), b;
     BITMAPINFOHEADER* block = a.GetImageBits();
@@ -233,10 +249,38 @@ TEST(ObjImagePixels, IndexAccessOnPaletteImages) {
     image.SetPixelColor(0, 0, RGBQUAD{10, 20, 31, 0});
     EXPECT_EQ(image.GetPixelIndex(0, 0), 5);  // nearest entry
 
+    // Coordinates beyond 32 bits are outside, not wrapped onto pixel (2, 1).
+    const long far = static_cast<long>((std::int64_t{1} << 32) + 2);
+    if (far != 2) {
+        image.SetPixelIndex(far, 1, 7);
+        image.BlindSetPixelIndex(far, 1, 7);
+        image.SetPixelColor(far, 1, RGBQUAD{0, 0, 0, 0});
+        EXPECT_EQ(image.GetPixelIndex(2, 1), 5);
+        EXPECT_EQ(image.GetPixelIndex(far, 1), 0);
+    }
+
     CKivObjImage rgb(2, 2, 24);
     rgb.SetPixelIndex(0, 0, 3);  // no colour table: nothing
     EXPECT_EQ(rgb.GetPixelData(0, 0), 0u);
     EXPECT_EQ(rgb.GetPixelIndex(0, 0), 0);
+}
+
+TEST(ObjImagePixels, RowsLongerThanTwoGigabytesAreAddressedIn64Bits) {
+    // The last pixel of each row lies more than 2^31 bytes into the row.
+    for (const int bytesPerPixel : {2, 3, 4}) {
+        const int width = static_cast<int>((std::int64_t{1} << 31) / bytesPerPixel + 8);
+        CKivObjImage image;
+        if (!image.Create(width, 1, 8 * bytesPerPixel, 0)) GTEST_SKIP() << "no memory for the row";
+        const int x = width - 1;
+        unsigned char* p = image.GetMemStart() + static_cast<std::size_t>(x) * bytesPerPixel;
+        p[0] = 0x01;
+        p[1] = 0x02;
+        if (bytesPerPixel > 2) p[2] = 0x03;
+        const unsigned long expected = bytesPerPixel == 2 ? 0x0201u : 0x030201u;
+        EXPECT_EQ(image.GetPixelData(x, 0), expected) << bytesPerPixel;
+        const RGBQUAD c = image.GetPixelColor(x, 0);
+        EXPECT_EQ(c.rgbBlue, bytesPerPixel == 2 ? 0x08 : 0x01) << bytesPerPixel;
+    }
 }
 
 TEST(ObjImagePixels, IndexBeyondShortTableReadsBlack) {

@@ -5,8 +5,6 @@ namespace {
 
 using namespace kivtest;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class Cli : public testing::Test {
 protected:
     void SetUp() override {

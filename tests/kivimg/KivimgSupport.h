@@ -83,6 +83,8 @@ inline CKivObjImage PatternImage(int width, int height, int bits, int entries = 
     return CKivObjImage(h, 0);
 }
 
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 struct ToolRun {
     int status = 0;
     std::string out, err;

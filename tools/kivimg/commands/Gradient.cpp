@@ -2,6 +2,7 @@
 // kivimg gradient --save FILE [--stops ...] [--opacity ...] [--define FILE]
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 #include "Command.h"
 #include "ImageFile.h"
@@ -77,6 +78,27 @@ int Canvas(const ParsedArgs& parsed, CKivObjImage& image) {
     return kExitOk;
 }
 
+// Writes the definition (when asked for) and then the picture. A failure leaves
+// neither behind: a definition this run created is removed again when the picture
+// cannot be written.
+int SaveOutputs(const std::string& out, const CKivObjImage& image, const std::string& definitionPath,
+                CKivGradientColorsDefine& define) {
+    std::string error;
+    bool created = false;
+    if (!definitionPath.empty()) {
+        std::error_code ec;
+        created = !std::filesystem::exists(definitionPath, ec);
+        if (!SaveDefinition(definitionPath, define, error))
+            return Interrupted() ? Interruption() : FileError(definitionPath, error);
+    }
+    if (SaveImageFile(out, image, error)) return kExitOk;
+    if (created) {
+        std::error_code ec;
+        std::filesystem::remove(definitionPath, ec);
+    }
+    return Interrupted() ? Interruption() : FileError(out, error);
+}
+
 int RunGradient(const std::vector<std::string>& args) {
     if (args.empty()) return UsageError("gradient needs a kind; run 'kivimg help gradient'");
     if (args[0].rfind("--", 0) == 0) return SaveOnly(args);
@@ -95,8 +117,10 @@ int RunGradient(const std::vector<std::string>& args) {
         return UsageError("gradient needs an output file, optionally after an input file");
     const std::string& out = parsed.positional.back();
     if (!IsWritableImagePath(out)) return UsageError(out + ": unsupported output format (use .png or .bmp)");
-    if (parsed.options.count("save") && !kind->multiStop)
+    const auto save = parsed.options.find("save");
+    if (save != parsed.options.end() && !kind->multiStop)
         return UsageError("--save writes a stop definition; '" + std::string(kind->name) + "' has two colours");
+    if (save != parsed.options.end() && save->second.empty()) return UsageError("--save needs a file name");
 
     CKivObjImage image;
     if ((status = Canvas(parsed, image)) != kExitOk) return status;
@@ -122,12 +146,10 @@ int RunGradient(const std::vector<std::string>& args) {
     if (report.result == RunResult::Interrupted) return Interruption();
     if (report.result == RunResult::Failed)
         return UsageError(std::string("'") + kind->name +
-                          "' painted nothing: the line has no length, or the radius or size is 0");
-    if (!SaveImageFile(out, image, error)) return Interrupted() ? Interruption() : FileError(out, error);
-    const auto save = parsed.options.find("save");
-    if (save != parsed.options.end() && !SaveDefinition(save->second, settings.define, error))
-        return FileError(save->second, error);
-    return kExitOk;
+                          "' painted nothing: the line has no length, the radius or size is 0, "
+                          "or the shape is too large");
+    return SaveOutputs(out, image, save == parsed.options.end() ? std::string() : save->second,
+                       settings.define);
 }
 
 }  // namespace

@@ -30,4 +30,32 @@ inline void CopyPixels(const CKivObjImage& src, CKivObjImage& dst) {
                 static_cast<std::size_t>(src.GetPitch()) * src.Height());
 }
 
+// The yardstick as a benchmark body: copies `source` into an image of its size.
+inline void RunPlainCopy(benchmark::State& state, const CKivObjImage& source) {
+    CKivObjImage dst(source.Width(), source.Height(), source.ColorBits());
+    for (auto _ : state) {
+        CopyPixels(source, dst);
+        benchmark::DoNotOptimize(dst.GetMemStart());
+    }
+}
+
+// Runs `process` through the image driver once per iteration on a fresh copy of
+// `source`; restoring the copy is not timed. A process that changed the image's size or
+// depth gets a new image of the source's format first.
+inline void RunProcessOnCopy(benchmark::State& state, const CKivObjImage& source,
+                             CKivInterfacePixelProcess& process) {
+    CKivObjImage image(source.Width(), source.Height(), source.ColorBits());
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (image.Width() != source.Width() || image.Height() != source.Height() ||
+            image.ColorBits() != source.ColorBits()) {
+            image.Create(source.Width(), source.Height(), source.ColorBits(), 0);
+        }
+        CopyPixels(source, image);
+        state.ResumeTiming();
+        image.SinglePixelProcessProc(process, nullptr);
+        benchmark::DoNotOptimize(image.GetMemStart());
+    }
+}
+
 }  // namespace kivbench

@@ -1,7 +1,5 @@
 // Tone, colour, geometry and channel filters on a 4096 x 4096 32-bit image through the
 // image driver, beside a plain copy of the same pixels.
-#include <functional>
-#include <memory>
 
 #include "BenchSupport.h"
 
@@ -16,35 +14,14 @@ const CKivObjImage& Source() {
     return source;
 }
 
-void BM_PlainCopy(benchmark::State& state) {
-    CKivObjImage dst(kSide, kSide, 32);
-    for (auto _ : state) {
-        CopyPixels(Source(), dst);
-        benchmark::DoNotOptimize(dst.GetMemStart());
-    }
-}
+void BM_PlainCopy(benchmark::State& state) { RunPlainCopy(state, Source()); }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
-
-// Each iteration restores the source pixels (untimed) and runs the process once.
-void RunProcess(benchmark::State& state, const std::function<std::unique_ptr<CKivInterfacePixelProcess>()>& make) {
-    auto process = make();
-    CKivObjImage image(kSide, kSide, 32);
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (image.Width() != kSide || image.Height() != kSide || image.ColorBits() != 32) {
-            image.Create(kSide, kSide, 32, 0);
-        }
-        CopyPixels(Source(), image);
-        state.ResumeTiming();
-        image.SinglePixelProcessProc(*process, nullptr);
-        benchmark::DoNotOptimize(image.GetMemStart());
-    }
-}
 
 template <class P, class... Args>
 void Register(const char* name, Args... args) {
     benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
-        RunProcess(state, [=] { return std::make_unique<P>(args...); });
+        P process(args...);
+        RunProcessOnCopy(state, Source(), process);
     })->Unit(benchmark::kMillisecond);
 }
 

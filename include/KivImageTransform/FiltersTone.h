@@ -2,6 +2,8 @@
 // from its own value only, and the HSL conversions they share.
 #pragma once
 
+#include <vector>
+
 #include "PixelProcess.h"
 
 namespace KivImageTransform {
@@ -94,12 +96,21 @@ public:
 class KIV_API CKivPixelHueSaturation : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
     CKivPixelHueSaturation(int hue, int saturation);
+    void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
     const std::type_info& RowPathOwner() const override;
 
     int m_nHue;
     int m_nSaturation;
+
+private:
+    // Everything of the pixel rule that depends only on the largest and smallest of
+    // blue, green and red: for pair index mx * (mx + 1) / 2 + mn, the two HSL weights
+    // m1 and m2 at the pair's lightness and scaled saturation (both the lightness when
+    // the result is grey). Built at OnEnterProcess for the row path.
+    std::vector<double> m_pairs;
+    int m_pairsSaturation = 0;
 };
 
 // Tints by luminance: every level y of the image becomes the tone's hue and

@@ -61,6 +61,11 @@ bool CKivPixelCombineChannelRGB::ValidateColorBits(const CKivObjImage* image) {
 }
 
 void CKivPixelCombineChannelRGB::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
+    // A selection run checks only the target's depth: the channels may be missing or
+    // smaller than the area being processed.
+    for (const CKivObjImage* c : {m_pRed, m_pGreen, m_pBlue}) {
+        if (!c || c->ColorBits() != 8 || !c->IsInside(x, y)) return;
+    }
     pixel[0] = *m_pBlue->GetBits(x, y);
     pixel[1] = *m_pGreen->GetBits(x, y);
     pixel[2] = *m_pRed->GetBits(x, y);

@@ -157,7 +157,7 @@ bool CKivPixelLens::calc_undistorted_coord(int x, int y, double& sx, double& sy)
     const double dx = x - cx, dy = cy - y;
     const double radius = std::min(cx, cy), n = m_refraction;
     if (!(dy * dy < cy * cy - dx * dx * cy * cy / (cx * cx))) return false;
-    const double z = std::sqrt((1 - dx * dx / (cx * cx) - dy * dy / (cy * cy)) * radius * radius);
+    const double z = std::sqrt((1 - dx * dx / (cx * cx) - dy * dy / (cy * cy)) * (radius * radius));
     const double ax = std::acos(dx / std::sqrt(z * z + dx * dx));
     const double ay = std::acos(dy / std::sqrt(z * z + dy * dy));
     const double phi = kPi / 2 - ay;

@@ -117,8 +117,8 @@ void CKivObjImage::CombineImage(const CKivObjImage& src, int x, int y, int opaci
 }
 
 void CKivObjImage::LogicalBlend(const CKivObjImage& src, LOGICAL_OP op, int x, int y) {
-    if (!IsValidImage() || !src.IsValidImage() || ColorBits() != src.ColorBits() ||
-        src.GetImageBits() == GetImageBits() || ColorBits() < 8) {
+    if (!IsValidImage() || !src.IsValidImage() || ColorBits() != src.ColorBits() || &src == this ||
+        ColorBits() < 8) {
         return;
     }
     if (op != LOGICAL_AND && op != LOGICAL_OR && op != LOGICAL_XOR && op != LOGICAL_SET &&
@@ -127,10 +127,13 @@ void CKivObjImage::LogicalBlend(const CKivObjImage& src, LOGICAL_OP op, int x, i
     }
     blocks::Overlap ov;
     if (!blocks::PlaceBlock(Width(), Height(), src.Width(), src.Height(), x, y, ov)) return;
+    CKivObjImage holder;
+    const CKivObjImage& from = blocks::Unaliased(src, *this, holder);
+    if (!from.IsValidImage()) return;
     const int step = ColorBits() / 8;
     for (int j = 0; j < ov.height; ++j) {
         unsigned char* d = GetBits(ov.dstY + j) + std::int64_t{ov.dstX} * step;
-        const unsigned char* s = src.GetBits(ov.srcY + j) + std::int64_t{ov.srcX} * step;
+        const unsigned char* s = from.GetBits(ov.srcY + j) + std::int64_t{ov.srcX} * step;
         for (int i = 0; i < ov.width; ++i, d += step, s += step) {
             switch (op) {
             case LOGICAL_AND: *d &= *s; break;

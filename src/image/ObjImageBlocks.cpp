@@ -129,9 +129,12 @@ bool CKivObjImage::CoverBlockAlphaChannel(const CKivObjImage& src, int x, int y)
     }
     blocks::Overlap o;
     if (!blocks::PlaceBlock(Width(), Height(), src.Width(), src.Height(), x, y, o)) return false;
+    CKivObjImage holder;
+    const CKivObjImage& from = blocks::Unaliased(src, *this, holder);
+    if (!from.IsValidImage()) return false;
     for (int j = 0; j < o.height; ++j) {
         unsigned char* d = GetBits(o.dstX, o.dstY + j) + 3;
-        const unsigned char* s = src.GetBits(o.srcX, o.srcY + j) + 3;
+        const unsigned char* s = from.GetBits(o.srcX, o.srcY + j) + 3;
         for (int i = 0; i < o.width; ++i) d[4 * i] = s[4 * i];
     }
     return true;

@@ -181,7 +181,10 @@ bool CKivObjImage::AdaptiveThreshold(long method, long boxSize, CKivObjImage* ma
         }
     }
     if (!map.Resample(box * nx, box * ny, 0, nullptr)) return false;
-    if (!map.Crop(0, Height(), Width(), 0, nullptr)) return false;
+    // The tiles start at the top-left corner, so the map keeps its top rows; Crop
+    // counts rows from the bottom edge.
+    const long mapHeight = map.Height();
+    if (!map.Crop(0, mapHeight, Width(), mapHeight - Height(), nullptr)) return false;
     return Threshold(&map);
 }
 

@@ -139,7 +139,7 @@ std::vector<MappingCase> MappingCases() {
                      [](double W, double H, int x, int y) {
                          const double cx = W / 2, cy = H / 2, dx = x - cx, dy = cy - y, R = std::min(cx, cy);
                          if (!(dy * dy < cy * cy - dx * dx * cy * cy / (cx * cx))) return Mapped{false, 0, 0};
-                         const double z = std::sqrt((1 - dx * dx / (cx * cx) - dy * dy / (cy * cy)) * R * R);
+                         const double z = std::sqrt((1 - dx * dx / (cx * cx) - dy * dy / (cy * cy)) * (R * R));
                          const double phi = kPi / 2 - std::acos(dy / std::sqrt(z * z + dy * dy));
                          const double psi = kPi / 2 - std::acos(dx / std::sqrt(z * z + dx * dx));
                          const double ny = dy - std::tan(phi - std::asin(std::sin(phi) / 1.7)) * z;
@@ -257,8 +257,14 @@ TEST(DistortMapping, RotationRowPathMatchesOnEveryHalfPixelLayout) {
     // Sizes and angles that give whole and half-pixel offsets on either axis; a sparse
     // set of partly transparent pixels sits next to opaque ones.
     struct Case { int w, h, degrees; };
-    const Case cases[] = {{20, 14, 30}, {21, 14, 30}, {20, 15, 30}, {21, 15, 17},
-                          {16, 16, 45}, {9, 13, 90}, {12, 7, 200}, {13, 8, 333}};
+    std::vector<Case> cases = {{20, 14, 30}, {21, 14, 30}, {20, 15, 30}, {21, 15, 17},
+                               {16, 16, 45}, {9, 13, 90}, {12, 7, 200}, {13, 8, 333}};
+    // And a seeded sweep over small sizes and every kind of angle.
+    unsigned char draw[4];
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        FillPattern(draw, 4, 1000 + i);
+        cases.push_back({2 + draw[0] % 40, 2 + draw[1] % 40, (draw[2] * 256 + draw[3]) % 1080 - 360});
+    }
     for (const auto& c : cases) {
         CKivObjImage a = Noise(c.w, c.h, 7), b = Noise(c.w, c.h, 7);
         for (int y = 0; y < c.h; ++y)
@@ -365,6 +371,39 @@ TEST(DistortRun, LensClearsOrKeepsTheOutside) {
         EXPECT_EQ(PixelAt(image, 0, 0), keep ? PixelAt(input, 0, 0) : 0u);
         EXPECT_EQ(PixelAt(image, 6, 4), PixelAt(input, 6, 4));
         EXPECT_EQ(PixelAt(image, 2, 3), PixelAt(input, 2, 3));
+    }
+}
+
+TEST(DistortRun, LensSamplesAtTheRefractedPosition) {
+    // Bytes, not only positions: on these sizes a last-bit change of the position
+    // moves some points across a row boundary, which shows on rows that brighten
+    // downwards (the blend then truncates to one level less).
+    auto stripes = [](int w, int h) {
+        BITMAPINFOHEADER* dib = NewDib(w, h, 32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) std::memset(Row(dib, y, 0) + 4 * x, y, 3), Row(dib, y, 0)[4 * x + 3] = 255;
+        return CKivObjImage(dib, 0);
+    };
+    struct Case { int w, h; double n; };
+    const Case cases[] = {{30, 100, 1.3}, {113, 226, 2.5}, {170, 170, 2.5}};
+    for (const auto& c : cases) {
+        CKivObjImage image = stripes(c.w, c.h);
+        const CKivObjImage input = stripes(c.w, c.h);
+        CKivPixelLens p(c.n, true);
+        ASSERT_EQ(image.SinglePixelProcessProc(p, nullptr), 1);
+        const double cx = c.w * 0.5, cy = c.h * 0.5, R = std::min(cx, cy);
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                const double dx = x - cx, dy = cy - y;
+                if (!(dy * dy < cy * cy - dx * dx * (cy * cy) / (cx * cx))) continue;
+                const double z = std::sqrt((1 - dx * dx / (cx * cx) - dy * dy / (cy * cy)) * (R * R));
+                const double phi = kPi / 2 - std::acos(dy / std::sqrt(z * z + dy * dy));
+                const double psi = kPi / 2 - std::acos(dx / std::sqrt(z * z + dx * dx));
+                const double ny = dy - std::tan(phi - std::asin(std::sin(phi) / c.n)) * z;
+                const double sx = dx - std::tan(psi - std::asin(std::sin(psi) / c.n)) * z + cx;
+                ASSERT_EQ(PixelAt(image, x, y), SampleInput(input, sx, cy - ny)) << c.w << "x" << c.h << " at " << x << "," << y;
+            }
+        }
     }
 }
 

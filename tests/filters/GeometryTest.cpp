@@ -276,6 +276,14 @@ TEST(GeometryChannels, CombineRefusesUnfitChannelsWithoutTouchingTheTarget) {
         EXPECT_EQ(target.GetImageBits(), before);
         EXPECT_EQ(target.ColorBits(), 24);
     }
+    // Called without the driver's check (as a selection run does), a missing channel or
+    // a position outside the channels leaves the pixel alone.
+    unsigned char pixel[4] = {1, 2, 3, 4};
+    CKivObjImage image(8, 8, 32);
+    CKivPixelCombineChannelRGB sized(&r8, &g8, &b8), missing(&r8, nullptr, &b8);
+    sized.ProcessSelectedPixel(&image, 7, 0, pixel, 255);
+    missing.ProcessSelectedPixel(&image, 0, 0, pixel, 255);
+    EXPECT_EQ(std::vector<unsigned char>(pixel, pixel + 4), (std::vector<unsigned char>{1, 2, 3, 4}));
     // The target may not be one of its own channels.
     CKivPixelCombineChannelRGB self(&r8, &g8, &b8);
     EXPECT_EQ(g8.SinglePixelProcessProc(self, nullptr), 0);

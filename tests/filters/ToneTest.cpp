@@ -172,6 +172,45 @@ TEST(ToneHueSaturation, ScalesHueAndSaturation) {
     }
 }
 
+TEST(ToneHueSaturation, RowPathGivesThePerPixelBytesForEveryChannelPair) {
+    // Every (largest, smallest) pair of channel levels in all six channel orders, the
+    // middle level cycling through the smallest, the largest and one in between; some
+    // colours repeat up to three times in a row.
+    std::vector<unsigned char> bytes;
+    std::uint32_t seed = 3;
+    for (int mx = 0; mx < 256; ++mx)
+        for (int mn = 0; mn <= mx; ++mn)
+            for (int order = 0; order < 6; ++order) {
+                seed = seed * 1664525u + 1013904223u;
+                const int pick = (mx + mn + order) % 3;
+                const int mid = pick == 0 ? mn : pick == 1 ? mx : mn + static_cast<int>((seed >> 8) % (mx - mn + 1));
+                const int v[3] = {mx, mid, mn};
+                static const int kOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+                for (int repeat = 0; repeat <= static_cast<int>(seed >> 28) % 3; ++repeat) {
+                    for (int c = 0; c < 3; ++c) bytes.push_back(static_cast<unsigned char>(v[kOrders[order][c]]));
+                    bytes.push_back(9);
+                }
+            }
+    const int width = 1024, height = static_cast<int>(bytes.size() / 4 / width) + 1;
+    bytes.resize(4u * width * height, 0);
+    struct Case { int hue, saturation; };
+    const Case cases[] = {{80, 120}, {100, 100}, {0, 100}, {100, 0}, {250, 40},
+                          {1000, 300}, {37, 1}, {INT_MAX, INT_MAX}};
+    for (const auto& c : cases) {
+        CKivPixelHueSaturation fast(c.hue, c.saturation);
+        PerPixel<CKivPixelHueSaturation> slow(c.hue, c.saturation);
+        ASSERT_NE(FindRowPath(fast), nullptr);
+        CKivObjImage a(NewDib(width, height, 32), 0), b(NewDib(width, height, 32), 0);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(a.GetBits(y), &bytes[4u * width * y], 4u * width);
+            std::memcpy(b.GetBits(y), &bytes[4u * width * y], 4u * width);
+        }
+        ASSERT_EQ(a.SinglePixelProcessProc(fast, nullptr), 1);
+        ASSERT_EQ(b.SinglePixelProcessProc(slow, nullptr), 1);
+        EXPECT_EQ(PixelBytes(a), PixelBytes(b)) << c.hue << "/" << c.saturation;
+    }
+}
+
 TEST(ToneColorTone, GreyToneGivesSquaredLuminance) {
     CKivPixelColorTone tone(RGBQUAD{128, 128, 128, 0});
     const auto out = Apply(tone, Ramp());

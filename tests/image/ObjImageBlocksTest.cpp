@@ -81,6 +81,9 @@ TEST(ObjImageCoverBlock, RejectsMixedOrLowDepthsAndCopiesItselfSafely) {
     CKivObjImage self = Numbered(2, 3);
     EXPECT_TRUE(self.CoverBlock(self, 0, 1));
     for (int y = 1; y < 3; ++y) EXPECT_EQ(Px(self.GetImageBits(), 1, y)[1], y - 1);
+    CKivObjImage alpha = Numbered(2, 3);
+    EXPECT_TRUE(alpha.CoverBlockAlphaChannel(alpha, 0, 1));
+    for (int y = 1; y < 3; ++y) EXPECT_EQ(Px(alpha.GetImageBits(), 1, y)[3], 200 + y - 1);
 }
 
 TEST(ObjImageCoverBlock, AlphaChannelCopiesOnlyTheAlphaByte) {
@@ -271,6 +274,19 @@ TEST(ObjImageLogicalBlend, AppliesTheOperationToTheFirstByte) {
         EXPECT_EQ(Row(d, 0, 1024)[1], c.d);
         EXPECT_EQ(Row(d, 0, 1024)[2], c.want) << c.op;
     }
+}
+
+TEST(ObjImageLogicalBlend, ReadsASharedBlockAsItWasAndSkipsItself) {
+    BITMAPINFOHEADER* d = NewDib(4, 1, 8);
+    const unsigned char start[4] = {0x01, 0x02, 0x04, 0x08};
+    std::memcpy(Row(d, 0, 1024), start, 4);
+    CKivObjImage dst(d, 0);
+    dst.LogicalBlend(dst, LOGICAL_XOR, 1, 0);
+    EXPECT_EQ(Row(d, 0, 1024)[1], 0x02);
+    const CKivObjImage borrower(d, 1);
+    dst.LogicalBlend(borrower, LOGICAL_XOR, 1, 0);
+    const unsigned char want[4] = {0x01, 0x03, 0x06, 0x0C};
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Row(d, 0, 1024)[x], want[x]) << x;
 }
 
 TEST(ObjImageExpandFrame, AddsZeroOrReplicatedMargins) {

@@ -204,25 +204,39 @@ TEST(AdaptiveThreshold, SmallBoxesUseEightPixelTiles) {
 }
 
 TEST(AdaptiveThreshold, TileMapBlendsLocalAndGlobalThresholds) {
-    // Two 8 x 8 tiles side by side; weight 0.5 and offset 3 give each tile
-    // (t + g) / 2 + 3, resampled over 16 x 8 and compared pixel by pixel.
-    std::vector<std::vector<int>> rows;
-    for (int y = 0; y < 8; ++y) {
-        std::vector<int> row;
-        for (int x = 0; x < 16; ++x) row.push_back(x < 8 ? 10 + 10 * ((x + y) % 4) : 100 + 20 * ((x + 2 * y) % 5));
-        rows.push_back(row);
+    // 8 x 8 tiles from the top-left corner; weight 0.5 and offset 3 give each tile
+    // (t + g) / 2 + 3, resampled over the tiles and compared pixel by pixel. The
+    // threshold of image row y is row y of the resampled map, also when the last
+    // tile row reaches past the image.
+    struct Case { int w, h; };
+    const Case cases[] = {{16, 8}, {16, 11}, {9, 17}};
+    for (const auto& c : cases) {
+        std::vector<std::vector<int>> rows;
+        for (int y = 0; y < c.h; ++y) {
+            std::vector<int> row;
+            for (int x = 0; x < c.w; ++x)
+                row.push_back((x < 8) == (y < 8) ? 10 + 10 * ((x + y) % 4) : 100 + 20 * ((x + 2 * y) % 5));
+            rows.push_back(row);
+        }
+        CKivObjImage image = Grey(c.w, rows);
+        CKivObjImage grey = Grey(c.w, rows);
+        const int g = grey.OptimalThreshold(1, nullptr, nullptr);
+        const int nx = (c.w + 7) / 8, ny = (c.h + 7) / 8;
+        std::vector<std::vector<int>> tiles(ny, std::vector<int>(nx));
+        for (int i = 0; i < ny; ++i) {
+            for (int j = 0; j < nx; ++j) {
+                RECT tile{8 * j, 8 * (i + 1), 8 * (j + 1), 8 * i};
+                tiles[i][j] = int(0.5f * grey.OptimalThreshold(1, &tile, nullptr) + 0.5f * g + 3);
+            }
+        }
+        CKivObjImage map = Grey(nx, tiles);
+        ASSERT_TRUE(map.Resample(8 * nx, 8 * ny, 0, nullptr));
+        ASSERT_TRUE(image.AdaptiveThreshold(1, 8, nullptr, 3, 0.5f));
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                EXPECT_EQ(image.GetPixelIndex(x, y), grey.GetPixelIndex(x, y) > map.GetPixelIndex(x, y) ? 1 : 0)
+                    << c.w << "x" << c.h << " at " << x << "," << y;
     }
-    CKivObjImage image = Grey(16, rows);
-    CKivObjImage grey = Grey(16, rows);
-    const int g = grey.OptimalThreshold(1, nullptr, nullptr);
-    RECT left{0, 8, 8, 0}, right{8, 8, 16, 0};
-    const int tl = grey.OptimalThreshold(1, &left, nullptr), tr = grey.OptimalThreshold(1, &right, nullptr);
-    CKivObjImage map = Grey(2, {{int(0.5f * tl + 0.5f * g + 3), int(0.5f * tr + 0.5f * g + 3)}});
-    ASSERT_TRUE(map.Resample(16, 8, 0, nullptr));
-    ASSERT_TRUE(image.AdaptiveThreshold(1, 8, nullptr, 3, 0.5f));
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 16; ++x)
-            EXPECT_EQ(image.GetPixelIndex(x, y), grey.GetPixelIndex(x, y) > map.GetPixelIndex(x, y) ? 1 : 0);
 }
 
 TEST(AdaptiveThreshold, Refusals) {

@@ -1,0 +1,105 @@
+// Box blur with column sums: each output row slides a window over per-column sums
+// that are themselves slid down one row at a time, so the cost per pixel does not
+// depend on the box size. The integer sums equal the full window sums exactly.
+#include <algorithm>
+#include <type_traits>
+#include <vector>
+
+#include "KivImageTransform/FiltersBlur.h"
+#include "filters/BlurSupport.h"
+#include "filters/NeighbourCopies.h"
+
+namespace KivImageTransform {
+
+namespace {
+// Largest box whose alpha-weighted window sums fit a 32-bit int (n^2 * 255 * 255).
+constexpr int kLargestIntBox = 181;
+}
+
+CKivPixelBlurBox::CKivPixelBlurBox(int size, bool replicateEdges)
+    : m_size(std::max(size, 2)), m_bReplicateEdges(replicateEdges) {}
+
+void CKivPixelBlurBox::OnEnterProcess(CKivObjImage* image) {
+    if (image) filters::MakeWidenedCopy(m_backup, *image, m_size / 2, m_bReplicateEdges);
+}
+
+// Inline: used only in this file, and called for every column of every row.
+inline void CKivPixelBlurBox::in_UpdateSum(int& red, int& green, int& blue, int& alpha,
+                                           const unsigned char* entering,
+                                           const unsigned char* leaving) {
+    int s[4] = {blue, green, red, alpha};
+    filters::SlideWeighted(s, entering, leaving, m_bRunAlpha);
+    blue = s[0];
+    green = s[1];
+    red = s[2];
+    alpha = s[3];
+}
+
+inline void CKivPixelBlurBox::in_SetPixel(int red, int green, int blue, int alpha,
+                                          unsigned char* pixel) {
+    const int s[4] = {blue, green, red, alpha};
+    filters::WriteWeighted(s, m_runArea, m_bRunAlpha, pixel);
+}
+
+template <typename Sum>
+int CKivPixelBlurBox::BlurRows(CKivObjImage* image, CKivCommonProgress* progress) {
+    const int n = m_size, width = image->Width(), height = image->Height();
+    const int bpp = image->ColorBits() / 8;
+    const bool alpha = m_bRunAlpha;
+    const long long area = static_cast<long long>(n) * n;
+    const int columns = width + n - 1;
+    // Sums of the n copy rows i ... i + n - 1 for every copy column, 4 per column.
+    std::vector<Sum> column(4 * static_cast<std::size_t>(columns), 0);
+    for (int k = 0; k < n; ++k) {
+        const unsigned char* p = m_backup.GetBits(k);
+        for (int j = 0; j < columns; ++j, p += bpp) filters::AddWeighted(&column[4 * j], p, alpha);
+    }
+    for (int i = 0; i < height; ++i) {
+        Sum window[4] = {0, 0, 0, 0};
+        for (int j = 0; j < n; ++j) {
+            for (int c = 0; c < 4; ++c) window[c] += column[4 * j + c];
+        }
+        unsigned char* out = image->GetBits(i);
+        for (int x = 0;; ++x, out += bpp) {
+            if constexpr (std::is_same_v<Sum, int>) {
+                in_SetPixel(window[2], window[1], window[0], window[3], out);
+            } else {
+                filters::WriteWeighted(window, area, alpha, out);
+            }
+            if (x + 1 == width) break;
+            const Sum* in = &column[4 * (x + n)];
+            const Sum* gone = &column[4 * x];
+            for (int c = 0; c < 4; ++c) window[c] += in[c] - gone[c];
+        }
+        if (i + 1 < height) {
+            const unsigned char* entering = m_backup.GetBits(i + n);
+            const unsigned char* leaving = m_backup.GetBits(i);
+            for (int j = 0; j < columns; ++j, entering += bpp, leaving += bpp) {
+                Sum* s = &column[4 * j];
+                if constexpr (std::is_same_v<Sum, int>) {
+                    in_UpdateSum(s[2], s[1], s[0], s[3], entering, leaving);
+                } else {
+                    filters::SlideWeighted(s, entering, leaving, alpha);
+                }
+            }
+        }
+        if (ReportRowProgress(progress, i + 1, height)) return 0;
+    }
+    return 1;
+}
+
+int CKivPixelBlurBox::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
+    const int m = m_size / 2;
+    if (!image || !image->IsValidImage() || !m_backup.IsValidImage() ||
+        m_backup.Width() != image->Width() + 2 * m || m_backup.Height() != image->Height() + 2 * m) {
+        return 0;
+    }
+    m_bRunAlpha = image->ColorBits() == 32;
+    if (m_size <= kLargestIntBox) {
+        m_runArea = m_size * m_size;
+        return BlurRows<int>(image, progress);
+    }
+    return BlurRows<long long>(image, progress);
+}
+
+}  // namespace KivImageTransform

@@ -1,0 +1,253 @@
+// Convolution, median, oil paint, emboss and the alpha edge filter against brute-force
+// references with clamped borders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "PixelGrid.h"
+
+using namespace kivtest;
+
+namespace {
+
+Pixels ReferenceConvolution(const Pixels& in, const std::vector<int>& k, int size, int divisor,
+                            int offset) {
+    Pixels out = in;
+    const int h = size / 2;
+    for (int y = 0; y < in.height; ++y) {
+        for (int x = 0; x < in.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                long long sum = 0;
+                for (int j = 0; j < size; ++j) {
+                    for (int i = 0; i < size; ++i) {
+                        sum += static_cast<long long>(k[j * size + i]) * in.At(x + i - h, y + j - h)[c];
+                    }
+                }
+                const long long v = sum / divisor + offset;
+                out.bytes[(static_cast<std::size_t>(y) * in.width + x) * in.bpp + c] =
+                    static_cast<unsigned char>(std::clamp<long long>(v, 0, 255));
+            }
+        }
+    }
+    return out;
+}
+
+// Drives a process pixel by pixel: a host subclass that overrides ProcessPixel.
+template <typename Process>
+class PerPixel : public Process {
+public:
+    using Process::Process;
+    void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override {
+        Process::ProcessPixel(image, x, y, pixel);
+    }
+};
+
+struct KernelCase {
+    const char* name;
+    std::function<std::unique_ptr<CKivPixelConvolute>(bool perPixel)> make;
+    std::vector<int> kernel;
+    int size, divisor, offset;
+};
+
+template <typename P, typename... A>
+std::function<std::unique_ptr<CKivPixelConvolute>(bool)> Maker(A... args) {
+    return [=](bool perPixel) -> std::unique_ptr<CKivPixelConvolute> {
+        if (perPixel) return std::make_unique<PerPixel<P>>(args...);
+        return std::make_unique<P>(args...);
+    };
+}
+
+std::function<std::unique_ptr<CKivPixelConvolute>(bool)> Custom(std::vector<int> k, int size,
+                                                                  int divisor, int offset) {
+    return [=](bool perPixel) {
+        std::unique_ptr<CKivPixelConvolute> p = perPixel ? std::make_unique<PerPixel<CKivPixelConvolute>>()
+                                                         : std::make_unique<CKivPixelConvolute>();
+        p->SetKernel(k.data(), size, divisor, offset);
+        return p;
+    };
+}
+
+std::vector<int> Ring(int size, int centre) {
+    std::vector<int> k(size * size, -1);
+    k[k.size() / 2] = centre;
+    return k;
+}
+
+TEST(Convolute, MatchesReferenceWithClampedBorders) {
+    const std::vector<int> big(49, 9000000);
+    const std::vector<int> heavy = {100, -300, 100, 50, 900, 50, 100, -300, 100};
+    const KernelCase cases[] = {
+        {"gauss3", Maker<CKivPixelGaussianBlur3x3>(), {1, 2, 1, 2, 4, 2, 1, 2, 1}, 3, 16, 0},
+        {"gauss5", Maker<CKivPixelGaussianBlur5x5>(),
+         {0, 1, 2, 1, 0, 1, 3, 4, 3, 1, 2, 4, 8, 4, 2, 1, 3, 4, 3, 1, 0, 1, 2, 1, 0}, 5, 52, 0},
+        {"edges0", Maker<CKivPixelDetectEdges>(0), Ring(3, 8), 3, 1, 0},
+        {"edges2", Maker<CKivPixelDetectEdges>(2), Ring(5, 24), 5, 1, 0},
+        {"sharp1", Maker<CKivPixelSharp>(1), Ring(3, 9), 3, 1, 0},
+        {"sharp5", Maker<CKivPixelSharp>(5), Ring(3, 13), 3, 5, 0},
+        {"even", Custom({1, -2, 3, 1}, 2, 3, 7), {1, -2, 3, 1}, 2, 3, 7},
+        {"offset", Custom({-1, 0, 1, -2, 0, 2, -1, 0, 1}, 3, 3, 128), {-1, 0, 1, -2, 0, 2, -1, 0, 1}, 3, 3, 128},
+        {"heavy", Custom(heavy, 3, 7, 1), heavy, 3, 7, 1},  // sums beyond 16 bits
+        {"far", Custom({1, 2, 1, 2, 4, 2, 1, 2, 1}, 3, 4, 1000), {1, 2, 1, 2, 4, 2, 1, 2, 1}, 3, 4, 1000},
+        {"below", Custom({-9, 2, 1, 2, 4, 2, 1, 2, -9}, 3, 2, -300), {-9, 2, 1, 2, 4, 2, 1, 2, -9}, 3, 2, -300},
+        {"edge", Custom({-9, 2, 1, 2, 4, 2, 1, 2, -9}, 3, 1, 255), {-9, 2, 1, 2, 4, 2, 1, 2, -9}, 3, 1, 255},
+        {"wide", Custom(big, 7, 1000000007, -3), big, 7, 1000000007, -3},
+    };
+    for (const auto& c : cases) {
+        for (int bits : {24, 32}) {
+            for (bool perPixel : {false, true}) {
+                const Pixels in = RandomPixels(9, 6, bits, 7 + bits);
+                CKivObjImage image = ToImage(in);
+                auto process = c.make(perPixel);
+                ASSERT_EQ(image.SinglePixelProcessProc(*process, nullptr), 1);
+                const Pixels expected = ReferenceConvolution(in, c.kernel, c.size, c.divisor, c.offset);
+                EXPECT_EQ(FromImage(image).bytes, expected.bytes)
+                    << c.name << " " << bits << (perPixel ? " per pixel" : " rows");
+            }
+        }
+    }
+}
+
+TEST(Convolute, PresetEdgeCases) {
+    // A white dot in black: 255 * 4 / 16 at the centre, 255 * 2 / 16 beside it.
+    BITMAPINFOHEADER* h = NewDib(3, 3, 24);
+    std::fill_n(Row(h, 1, 0) + 3, 3, 255);
+    CKivObjImage dot(h, 0);
+    CKivPixelGaussianBlur3x3 blur;
+    ASSERT_EQ(dot.SinglePixelProcessProc(blur, nullptr), 1);
+    EXPECT_EQ(dot.GetPixelData(1, 1), 0x3F3F3Fu);
+    EXPECT_EQ(dot.GetPixelData(0, 1), 0x1F1F1Fu);
+    EXPECT_EQ(dot.GetPixelData(0, 0), 0x0F0F0Fu);
+
+    CKivPixelSharp sharp(1);
+    EXPECT_EQ(sharp.GetDivisor(), 1);
+    EXPECT_EQ(sharp.GetKernel()[4], 9);
+    CKivPixelDetectEdges edges(0);
+    EXPECT_EQ(edges.GetSize(), 3);
+
+    CKivPixelConvolute custom;
+    const int k[] = {1};
+    custom.SetKernel(k, 1, 0, 0);
+    EXPECT_EQ(custom.GetDivisor(), 1);
+    custom.SetKernel(nullptr, 3, 5, 0);
+    custom.SetKernel(k, 0, 5, 0);
+    EXPECT_EQ(custom.GetSize(), 1);
+}
+
+int ReferenceMedianGrey(const Pixels& in, int x, int y, int size) {
+    std::vector<int> greys;
+    for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i) greys.push_back(in.Grey(x + i - size / 2, y + j - size / 2));
+    std::sort(greys.begin(), greys.end());
+    return greys[greys.size() / 2];
+}
+
+TEST(MedianFilter, TakesTheColourOfACellWithTheMedianGrey) {
+    for (int size : {3, 5, 2}) {
+        for (bool perPixel : {false, true}) {
+            Pixels in = RandomPixels(11, 7, 32, 3 * size);
+            // Few grey levels so that ties occur.
+            for (std::size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] &= 0xC0;
+            CKivObjImage image = ToImage(in);
+            std::unique_ptr<CKivPixelMedianFilter> median =
+                perPixel ? std::make_unique<PerPixel<CKivPixelMedianFilter>>(size)
+                         : std::make_unique<CKivPixelMedianFilter>(size);
+            ASSERT_EQ(image.SinglePixelProcessProc(*median, nullptr), 1);
+            const Pixels out = FromImage(image);
+            for (int y = 0; y < in.height; ++y) {
+                for (int x = 0; x < in.width; ++x) {
+                    const unsigned char* got = out.At(x, y);
+                    const int want = ReferenceMedianGrey(in, x, y, size);
+                    bool found = false;
+                    for (int j = 0; j < size && !found; ++j) {
+                        for (int i = 0; i < size && !found; ++i) {
+                            const int cx = x + i - size / 2, cy = y + j - size / 2;
+                            found = in.Grey(cx, cy) == want && std::equal(got, got + 3, in.At(cx, cy));
+                        }
+                    }
+                    EXPECT_TRUE(found) << "size " << size << " at " << x << "," << y;
+                    EXPECT_EQ(got[3], in.At(x, y)[3]);
+                }
+            }
+        }
+    }
+}
+
+TEST(MedianFilter, RemovesALoneBrightPixelAndKeepsImageForEmptyWindow) {
+    BITMAPINFOHEADER* h = NewDib(5, 5, 24);
+    std::fill_n(Row(h, 2, 0) + 6, 3, 250);
+    CKivObjImage image(h, 0);
+    CKivPixelMedianFilter median(3);
+    ASSERT_EQ(image.SinglePixelProcessProc(median, nullptr), 1);
+    EXPECT_EQ(image.GetPixelData(2, 2), 0u);
+
+    const Pixels in = RandomPixels(4, 3, 24, 5);
+    CKivObjImage keep = ToImage(in);
+    CKivPixelMedianFilter none(0);
+    ASSERT_EQ(keep.SinglePixelProcessProc(none, nullptr), 1);
+    EXPECT_EQ(FromImage(keep).bytes, in.bytes);
+}
+
+TEST(OilPaint, TakesTheFirstCellToReachTheTopCount) {
+    struct Case { int radius, window; };
+    for (const Case c : {Case{0, 3}, Case{1, 3}, Case{2, 5}}) {
+        Pixels in = RandomPixels(8, 6, 24, 11);
+        for (std::size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] &= 0x80;
+        CKivObjImage image = ToImage(in);
+        CKivPixelOilPaint oil(c.radius);
+        EXPECT_EQ(oil.m_window, c.window);
+        ASSERT_EQ(image.SinglePixelProcessProc(oil, nullptr), 1);
+        Pixels expected = in;
+        const int r = c.window / 2;
+        for (int y = 0; y < in.height; ++y) {
+            for (int x = 0; x < in.width; ++x) {
+                int counts[256] = {}, best = 0;
+                const unsigned char* pick = nullptr;
+                for (int j = -r; j <= r; ++j)
+                    for (int i = -r; i <= r; ++i)
+                        if (++counts[in.Grey(x + i, y + j)] > best) {
+                            best = counts[in.Grey(x + i, y + j)];
+                            pick = in.At(x + i, y + j);
+                        }
+                std::copy_n(pick, 3, &expected.bytes[(y * in.width + x) * 3]);
+            }
+        }
+        EXPECT_EQ(FromImage(image).bytes, expected.bytes) << c.radius;
+    }
+}
+
+TEST(Emboss, GreyFromTheRightNeighbour) {
+    struct Case { int depth; std::vector<unsigned char> row; std::vector<unsigned char> out; };
+    const Case cases[] = {
+        {5, {40, 50, 60, 40, 50, 60}, {128, 128, 128, 128, 128, 128}},
+        {3, {40, 50, 60, 30, 40, 50}, {158, 158, 158, 128, 128, 128}},
+        {-1, {0, 0, 2, 0, 0, 0}, {128, 128, 128, 128, 128, 128}},  // -2 / 3 truncates to 0
+        {10, {255, 255, 255, 0, 0, 0}, {255, 255, 255, 128, 128, 128}},
+    };
+    for (const auto& c : cases) {
+        CKivObjImage image = ImageFromRows(2, 24, {c.row});
+        CKivPixelEmboss emboss(c.depth);
+        ASSERT_EQ(image.SinglePixelProcessProc(emboss, nullptr), 1);
+        const unsigned char* p = Row(image.GetImageBits(), 0, 0);
+        EXPECT_EQ(std::vector<unsigned char>(p, p + 6), c.out) << c.depth;
+    }
+}
+
+TEST(FindEdge, RewritesOnlyAlpha) {
+    struct Case { bool soft; unsigned char in, out; };
+    const Case cases[] = {{true, 10, 100}, {true, 23, 230}, {true, 24, 255}, {true, 0, 0},
+                          {false, 10, 255}, {false, 0, 255}};
+    for (const auto& c : cases) {
+        CKivObjImage image = ImageFromRows(1, 32, {{1, 2, 3, c.in}});
+        CKivPixelFindEdge edge(c.soft);
+        ASSERT_EQ(image.SinglePixelProcessProc(edge, nullptr), 1);
+        EXPECT_EQ(image.GetPixelData(0, 0), (unsigned long)(c.out) << 24 | 0x030201u);
+    }
+    CKivObjImage rgb(2, 2, 24);
+    CKivPixelFindEdge edge(true);
+    EXPECT_EQ(rgb.SinglePixelProcessProc(edge, nullptr), 0);
+}
+
+}  // namespace

@@ -20,33 +20,14 @@ const CKivObjImage& Source() {
     return source;
 }
 
-void BM_PlainCopy(benchmark::State& state) {
-    CKivObjImage dst(kSide, kSide, 32);
-    for (auto _ : state) {
-        CopyPixels(Source(), dst);
-        benchmark::DoNotOptimize(dst.GetMemStart());
-    }
-}
+void BM_PlainCopy(benchmark::State& state) { RunPlainCopy(state, Source()); }
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
-
-// Each iteration restores `source` (untimed; the shadow enlarges the image) and runs
-// the process once.
-void RunOn(benchmark::State& state, const CKivObjImage& source, CKivInterfacePixelProcess& process) {
-    CKivObjImage image;
-    for (auto _ : state) {
-        state.PauseTiming();
-        image.Create(source.GetImageBits());
-        state.ResumeTiming();
-        image.SinglePixelProcessProc(process, nullptr);
-        benchmark::DoNotOptimize(image.GetMemStart());
-    }
-}
 
 template <class P, class... Args>
 void Register(const char* name, Args... args) {
     benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
         P process(args...);
-        RunOn(state, Source(), process);
+        RunProcessOnCopy(state, Source(), process);
     })->Unit(benchmark::kMillisecond);
 }
 
@@ -77,7 +58,7 @@ void BM_SmoothEdgeRagged(benchmark::State& state) {
     std::deque<POINT> points;
     CKivPixelSmoothEdge::RecordHaloPoint(alpha, points);
     CKivPixelSmoothEdge smooth(3);
-    RunOn(state, source, smooth);
+    RunProcessOnCopy(state, source, smooth);
     state.counters["points"] = static_cast<double>(points.size());
     state.counters["ns_per_point"] = benchmark::Counter(
         static_cast<double>(points.size()), benchmark::Counter::kIsIterationInvariantRate |
@@ -94,7 +75,7 @@ void BM_ExportAscII(benchmark::State& state) {
     const std::string path = ScratchPath();
     {
         CKivPixelExportAscII ascii(path.c_str());
-        RunOn(state, Source(), ascii);
+        RunProcessOnCopy(state, Source(), ascii);
     }
     std::remove(path.c_str());
 }
@@ -107,10 +88,13 @@ const bool kRegistered = [] {
     Register<CKivPixelMosaic>("Mosaic", 8);
     Register<CKivPixelFill3DSolidFrame>("Fill3DSolidFrame", 40);
     Register<CKivPixelSmoothEdge>("SmoothEdgeNoisyAlpha", 3);
+    SHADOWDATA shadow;
+    Register<CKivPixelAddShadow>("AddShadow", shadow);
+    Register<CKivPixelInnerBevel>("InnerBevel", 8, 5);
     benchmark::RegisterBenchmark("Knockout", [](benchmark::State& state) {
         static const CKivObjImage knock = MakeImage(kSide, kSide, 32);
         CKivPixelKnockout knockout(knock);
-        RunOn(state, Source(), knockout);
+        RunProcessOnCopy(state, Source(), knockout);
     })->Unit(benchmark::kMillisecond);
     return true;
 }();

@@ -1,10 +1,10 @@
-// Whole-image effects on a 2048 x 2048 32-bit image through the image driver, beside
-// a plain copy of the same pixels (and a few per-pixel effects); the edge smoothing also on a ragged alpha edge at
-// two sizes, to show that its time grows with the number of edge points.
+// Whole-image effects (and a few per-pixel effects) on a 2048 x 2048 32-bit image
+// through the image driver, beside a plain copy of the same pixels; the edge smoothing
+// also on a ragged alpha edge at two sizes, to show that its time grows with the
+// number of edge points.
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "BenchSupport.h"

@@ -12,6 +12,8 @@
 #include "ObjImage.h"
 #include "PixelProcess.h"
 #include "Platform.h"
+#include "FiltersArtistic.h"
+#include "FiltersEffects.h"
 #include "FiltersStatistics.h"
 #include "FiltersConvolve.h"
 #include "FiltersBlur.h"

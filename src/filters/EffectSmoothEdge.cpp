@@ -1,0 +1,123 @@
+// Edge smoothing: every point on the alpha edge stamps a round halo brush that
+// lowers the alpha around it, so hard edges fade over the brush radius. Each point
+// touches only its own brush square, so the work is linear in the number of points.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "EffectSteps.h"
+#include "KivImageTransform/FiltersEffects.h"
+
+namespace KivImageTransform {
+
+using Halo = CKivPixelSmoothEdge::CKivPixelCreateHalo;
+
+Halo::CKivPixelCreateHalo(double radius, int inner, int outer, int centerX, int centerY)
+    : m_fRadius(radius), m_nInner(inner), m_nOuter(outer), m_nCenterX(centerX), m_nCenterY(centerY) {}
+
+bool Halo::ValidateColorBits(const CKivObjImage*) { return true; }
+
+void Halo::OnEnterProcess(CKivObjImage* image) {
+    const double side = 2 * m_fRadius + 1;
+    if (!(side >= 1 && side <= 65535)) {
+        image->Destroy();
+        return;
+    }
+    const int n = static_cast<int>(side);
+    image->Create(n, n, 8, 0);
+}
+
+void Halo::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
+    const double d = std::hypot(static_cast<double>(x - m_nCenterX), static_cast<double>(y - m_nCenterY));
+    const double v = d <= m_fRadius ? std::round(m_nInner + (m_nOuter - m_nInner) * d / m_fRadius) : m_nOuter;
+    *pixel = static_cast<unsigned char>(std::clamp(v, 0.0, 255.0));
+}
+
+CKivPixelSmoothEdge::CKivPixelSmoothEdge(int radius) : m_nRadius(std::max(radius, 1)) {}
+
+bool CKivPixelSmoothEdge::ValidateColorBits(const CKivObjImage* image) { return effects::Is32Bit(image); }
+
+void CKivPixelSmoothEdge::RecordHaloPoint(const CKivObjImage& alpha, std::deque<POINT>& points) {
+    if (!alpha.IsValidImage()) return;
+    const int w = alpha.Width(), h = alpha.Height();
+    const std::size_t pw = static_cast<std::size_t>(w) + 2;
+    const std::size_t ph = static_cast<std::size_t>(h) + 2;
+    std::vector<unsigned char> v(pw * ph, 0), mark(pw * ph, 0);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = alpha.GetBits(y);
+        std::copy(row, row + w, v.begin() + static_cast<std::ptrdiff_t>((y + 1) * pw + 1));
+    }
+    const std::ptrdiff_t steps[4] = {-static_cast<std::ptrdiff_t>(pw), static_cast<std::ptrdiff_t>(pw), -1, 1};
+    for (std::size_t py = 1; py <= static_cast<std::size_t>(h); ++py) {
+        for (std::size_t px = 1; px <= static_cast<std::size_t>(w); ++px) {
+            const std::size_t p = py * pw + px;
+            for (const std::ptrdiff_t s : steps) {
+                const std::size_t n = p + static_cast<std::size_t>(s);
+                if (v[n] != v[p]) mark[v[n] > v[p] ? p : n] = 1;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < mark.size(); ++i) {
+        if (mark[i]) points.push_back(POINT{static_cast<LONG>(i % pw) - 1, static_cast<LONG>(i / pw) - 1});
+    }
+}
+
+void CKivPixelSmoothEdge::DrawHalo(CKivObjImage& out, CKivObjImage& alpha, CKivObjImage& brush, POINT pt) {
+    if (!out.IsValidImage() || !alpha.IsValidImage() || !brush.IsValidImage()) return;
+    // The brush square is 2 half + 1 wide, centred on the point, cut to both images.
+    const int half = (std::min(brush.Width(), brush.Height()) - 1) / 2;
+    const int width = std::min(out.Width(), alpha.Width()), height = std::min(out.Height(), alpha.Height());
+    const int left = std::max<int>(pt.x - half, 0), right = std::min<int>(pt.x + half + 1, width);
+    const int top = std::max<int>(pt.y - half, 0), bottom = std::min<int>(pt.y + half + 1, height);
+    if (left >= right || top >= bottom) return;
+    const int floor = alpha.IsInside(pt.x, pt.y) ? *alpha.GetBits(pt.x, pt.y) : 0;
+    // Rows are stored bottom-up: the next row down lies one pitch lower in memory.
+    const std::ptrdiff_t outPitch = out.GetPitch(), alphaPitch = alpha.GetPitch(), brushPitch = brush.GetPitch();
+    unsigned char* o = out.GetBits(top);
+    const unsigned char* a = alpha.GetBits(top);
+    const unsigned char* b = brush.GetBits(top - pt.y + half) + (left - pt.x + half);
+    const int n = right - left;
+    o += left, a += left;
+    for (int j = 0; j < bottom - top; ++j) {
+        unsigned char* orow = o - j * outPitch;
+        const unsigned char* arow = a - j * alphaPitch;
+        const unsigned char* brow = b - j * brushPitch;
+        for (int i = 0; i < n; ++i) {
+            const int v = std::max(floor, arow[i] * brow[i] / 255);
+            orow[i] = static_cast<unsigned char>(std::min<int>(orow[i], v));
+        }
+    }
+}
+
+int CKivPixelSmoothEdge::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
+    if (!ValidateColorBits(image)) return 0;
+    CKivObjImage alpha;
+    image->GetAlphaChannel(&alpha);
+    std::deque<POINT> points;
+    RecordHaloPoint(alpha, points);
+    if (points.empty()) return 0;
+
+    CKivObjImage brush(1, 1, 8);
+    {
+        effects::ProgressStep step(progress, 0.3f);
+        const int r = m_nRadius;
+        CKivPixelCreateHalo halo(r + 1.0, 0, 255, r + 1, r + 1);
+        if (brush.SinglePixelProcessProc(halo, progress) == 0 || !brush.IsValidImage()) return 0;
+    }
+    CKivObjImage out(alpha);
+    if (!out.IsValidImage()) return 0;
+    {
+        effects::ProgressStep step(progress, 0.5f);
+        const long long n = static_cast<long long>(points.size());
+        long long done = 0;
+        for (const POINT& pt : points) {
+            DrawHalo(out, alpha, brush, pt);
+            if (ReportRowProgress(progress, ++done, n)) return 0;
+        }
+    }
+    effects::ProgressStep step(progress, 0.2f);
+    image->AppendAlphaChannel(out);
+    return 1;
+}
+
+}  // namespace KivImageTransform

@@ -1,0 +1,55 @@
+// kivimg ascii IN OUT.txt
+#include <cstdio>
+#include <memory>
+
+#include "Command.h"
+#include "ImageFile.h"
+#include "Interrupt.h"
+#include "PixelRows.h"
+#include "ProcessRun.h"
+
+namespace kivimg {
+
+namespace {
+
+int RunAscii(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    if (const int status = SplitArgs(args, {}, {}, parsed); status != kExitOk) return status;
+    if (parsed.positional.size() != 2) return UsageError("ascii needs an input picture and an output text file");
+    const std::string& in = parsed.positional[0];
+    const std::string& out = parsed.positional[1];
+    CKivObjImage image;
+    std::string error;
+    if (!LoadImageFile(in, image, error)) return FileError(in, error);
+    if (image.ColorBits() < 24) {
+        CKivObjImage converted;
+        if (!ConvertDepth(image, 24, converted)) return FileError(in, "out of memory");
+        image.Transfer(converted);
+    }
+    RunResult result = RunResult::Failed;
+    {
+        // The text is complete once the process is gone and its file closed.
+        auto ascii = std::make_unique<CKivPixelExportAscII>(out.c_str());
+        if (!ascii->IsOpen()) return FileError(out, "cannot open for writing");
+        result = RunProcess(*ascii, image, "ascii").result;
+    }
+    if (result == RunResult::Done) return kExitOk;
+    std::remove(out.c_str());  // no partial text is left behind
+    if (result == RunResult::Interrupted) {
+        std::fputs("kivimg: interrupted\n", stderr);
+        return kExitInterrupted;
+    }
+    return FileError(out, "could not write the text");
+}
+
+}  // namespace
+
+KIVIMG_COMMAND(ascii) {
+    return CommandEntry{"ascii", "ascii IN OUT.txt",
+                        "Writes a picture as text: one character per 8 x 16 pixel cell, denser for darker cells",
+                        "  IN          a PNG or BMP picture\n"
+                        "  OUT.txt     the text file, one line per 16 pixel rows, lines ending in CR LF\n",
+                        RunAscii};
+}
+
+}  // namespace kivimg

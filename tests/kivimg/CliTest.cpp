@@ -17,12 +17,7 @@ protected:
         EXPECT_TRUE(kivimg::SaveImageFile(path, image, error)) << error;
         return path;
     }
-    CKivObjImage Load(const std::string& path) {
-        CKivObjImage image;
-        std::string error;
-        EXPECT_TRUE(kivimg::LoadImageFile(path, image, error)) << error;
-        return image;
-    }
+    static CKivObjImage Load(const std::string& path) { return LoadPicture(path); }
     ScratchDir dir;
     const std::string in24 = dir / "in24.bmp";
     const std::string in8 = dir / "in8.png";

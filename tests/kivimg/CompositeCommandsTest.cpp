@@ -46,12 +46,7 @@ protected:
         for (int x = 0; x < 6; ++x) Row(grey, 1, 1024)[x] = x % 2 ? 0 : 255;  // the end levels too
         ASSERT_TRUE(kivimg::SaveImageFile(maskFile, CKivObjImage(grey, 0), error)) << error;
     }
-    CKivObjImage Load(const std::string& path) {
-        CKivObjImage image;
-        std::string error;
-        EXPECT_TRUE(kivimg::LoadImageFile(path, image, error)) << error;
-        return image;
-    }
+    static CKivObjImage Load(const std::string& path) { return LoadPicture(path); }
     ScratchDir dir;
     const std::string dstFile = dir / "dst.png", srcFile = dir / "src.png", fillFile = dir / "fill.png";
     const std::string maskFile = dir / "mask.png";

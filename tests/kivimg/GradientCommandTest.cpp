@@ -18,12 +18,7 @@ protected:
         ASSERT_TRUE(kivimg::SaveImageFile(in24, PatternImage(6, 4, 24), error)) << error;
         WriteBytes(damaged, {1, 0, 0});
     }
-    CKivObjImage Load(const std::string& path) {
-        CKivObjImage image;
-        std::string error;
-        EXPECT_TRUE(kivimg::LoadImageFile(path, image, error)) << error;
-        return image;
-    }
+    static CKivObjImage Load(const std::string& path) { return LoadPicture(path); }
     ScratchDir dir;
     const std::string in24 = dir / "in24.bmp";
     const std::string damaged = dir / "damaged.kgd";

@@ -13,12 +13,21 @@
 #include <vector>
 
 #include "Command.h"
+#include "ImageFile.h"
 #include "Interrupt.h"
 #include "TestSupport.h"
 
 namespace kivtest {
 
 namespace fs = std::filesystem;
+
+// The picture stored in `path`; a load failure fails the test.
+inline CKivObjImage LoadPicture(const std::string& path) {
+    CKivObjImage image;
+    std::string error;
+    EXPECT_TRUE(kivimg::LoadImageFile(path, image, error)) << error;
+    return image;
+}
 
 // A fresh directory below the system's temporary directory, removed afterwards.
 class ScratchDir {

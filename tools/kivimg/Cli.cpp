@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "Command.h"
+#include "ImageFile.h"
 #include "Interrupt.h"
 #include "Registry.h"
 #include "Suggest.h"
@@ -54,6 +55,11 @@ int UsageError(const std::string& message) {
 int FileError(const std::string& file, const std::string& message) {
     std::fprintf(stderr, "kivimg: %s: %s\n", file.c_str(), message.c_str());
     return kExitFailure;
+}
+
+int OutputFormatError(const std::string& out) {
+    if (IsWritableImagePath(out)) return 0;
+    return UsageError(out + ": unsupported output format (use .png or .bmp)");
 }
 
 void PrintCommandHelp(const CommandEntry& command, std::FILE* out) {

@@ -49,6 +49,8 @@ int RunCommandLine(const std::vector<std::string>& args);
 int UsageError(const std::string& message);
 // "kivimg: FILE: MESSAGE" on stderr; returns kExitFailure.
 int FileError(const std::string& file, const std::string& message);
+// 0 when `out` names a format the tool writes, else the usage error for it.
+int OutputFormatError(const std::string& out);
 
 void PrintCommandHelp(const CommandEntry& command, std::FILE* out);
 

@@ -90,7 +90,7 @@ int RunApply(const std::vector<std::string>& args) {
     const std::string& out = parsed.positional[1];
     ParamValues values = DefaultValues(*entry);
     if ((status = TakeValues(*entry, parsed, values)) != kExitOk) return status;
-    if (!IsWritableImagePath(out)) return UsageError(out + ": unsupported output format (use .png or .bmp)");
+    if (const int refused = OutputFormatError(out)) return refused;
 
     CKivObjImage image;
     std::string error, file;

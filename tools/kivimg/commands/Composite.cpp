@@ -119,7 +119,7 @@ int RunComposite(const std::vector<std::string>& args) {
     in.factor = static_cast<int>(factor);
     in.scale = static_cast<unsigned long>(std::lround(scale * 32768));
     const std::string& out = parsed.positional[2];
-    if (!IsWritableImagePath(out)) return UsageError(out + ": unsupported output format (use .png or .bmp)");
+    if (const int refused = OutputFormatError(out)) return refused;
     CKivObjImage dst, src, mask;
     std::string error;
     const std::string& dstFile = parsed.positional[0];

@@ -38,7 +38,7 @@ int RunFill(const std::vector<std::string>& args) {
     if ((status = OptionColour(parsed, "match", true, match)) != kExitOk) return status;
     const std::string& in = parsed.positional[0];
     const std::string& out = parsed.positional[1];
-    if (!IsWritableImagePath(out)) return UsageError(out + ": unsupported output format (use .png or .bmp)");
+    if (const int refused = OutputFormatError(out)) return refused;
     CKivObjImage image;
     std::string error;
     if (!Load32(in, image, error)) return FileError(in, error);

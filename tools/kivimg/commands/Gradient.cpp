@@ -116,7 +116,7 @@ int RunGradient(const std::vector<std::string>& args) {
     if (parsed.positional.empty() || parsed.positional.size() > 2)
         return UsageError("gradient needs an output file, optionally after an input file");
     const std::string& out = parsed.positional.back();
-    if (!IsWritableImagePath(out)) return UsageError(out + ": unsupported output format (use .png or .bmp)");
+    if (const int refused = OutputFormatError(out)) return refused;
     const auto save = parsed.options.find("save");
     if (save != parsed.options.end() && !kind->multiStop)
         return UsageError("--save writes a stop definition; '" + std::string(kind->name) + "' has two colours");

@@ -113,7 +113,7 @@ int RunResize(const std::vector<std::string>& args) {
     }
     const std::string& in = parsed.positional[1];
     const std::string& out = parsed.positional[2];
-    if (!IsWritableImagePath(out)) return UsageError(out + ": unsupported output format (use .png or .bmp)");
+    if (const int refused = OutputFormatError(out)) return refused;
     CKivObjImage image;
     std::string error;
     if (!LoadImageFile(in, image, error)) return FileError(in, error);

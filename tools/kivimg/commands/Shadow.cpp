@@ -25,7 +25,7 @@ int RunShadow(const std::vector<std::string>& args) {
     if ((status = OptionInt(parsed, "length", 0, 1000, length)) != kExitOk) return status;
     const std::string& in = parsed.positional[0];
     const std::string& out = parsed.positional[1];
-    if (!IsWritableImagePath(out)) return UsageError(out + ": unsupported output format (use .png or .bmp)");
+    if (const int refused = OutputFormatError(out)) return refused;
     CKivObjImage picture;
     std::string error;
     if (!Load32(in, picture, error)) return FileError(in, error);

@@ -90,7 +90,7 @@ int RunThreshold(const std::vector<std::string>& args) {
     }
     const std::string& in = parsed.positional[0];
     const std::string& out = parsed.positional[1];
-    if (!IsWritableImagePath(out)) return UsageError(out + ": unsupported output format (use .png or .bmp)");
+    if (const int refused = OutputFormatError(out)) return refused;
     CKivObjImage image;
     std::string error;
     if (!LoadImageFile(in, image, error)) return FileError(in, error);

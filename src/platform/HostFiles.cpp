@@ -1,6 +1,7 @@
 // File classes of the host class library: a file on disk and a file in memory.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "KivImageTransform/HostClasses.h"
 
@@ -54,7 +55,15 @@ unsigned CMemFile::Read(void* buffer, unsigned count) {
 
 void CMemFile::Write(const void* buffer, unsigned count) {
     if (!buffer || count == 0) return;
-    if (m_position + count > m_data.size()) m_data.resize(m_position + count);
+    if (m_position + count > m_data.size()) {
+        // Growth that cannot be had is a failed write, like a full disk for a file.
+        try {
+            m_data.resize(m_position + count);
+        } catch (const std::bad_alloc&) {
+            m_writeError = true;
+            return;
+        }
+    }
     std::memcpy(m_data.data() + m_position, buffer, count);
     m_position += count;
 }

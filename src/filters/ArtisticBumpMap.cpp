@@ -8,10 +8,11 @@
 
 namespace KivImageTransform {
 
-// A depth below 1 would divide by zero in the normal's height; 1 is the least.
+// A depth of 0 would divide by zero in the normal's height; it becomes 1. Other
+// depths, negative ones included, are kept.
 CKivPixelBumpMap::CKivPixelBumpMap(const CKivObjImage* bump, int azimuth, int elevation,
                                    int depth, int flatLight)
-    : m_pBump(bump), m_nDepth(std::max(depth, 1)) {
+    : m_pBump(bump), m_nDepth(depth == 0 ? 1 : depth) {
     const double az = azimuth * std::numbers::pi / 180.0;
     const double el = elevation * std::numbers::pi / 180.0;
     m_fLx = std::cos(az) * std::cos(el);
@@ -36,12 +37,13 @@ bool CKivPixelBumpMap::ValidateColorBits_Selection(const CKivObjImage* image) {
 }
 
 void CKivPixelBumpMap::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
-    // Positions outside the height map read its nearest border pixel.
+    // Positions outside the height map read its nearest border pixel; they are summed
+    // in 64 bits, so no depth overflows them.
     const int w = m_pBump->Width(), h = m_pBump->Height();
     const auto height = [&](int dx, int dy) -> double {
-        const int bx = std::clamp(x + m_nDepth + dx, 0, w - 1);
-        const int by = std::clamp(y + m_nDepth + dy, 0, h - 1);
-        return *m_pBump->GetBits(bx, by);
+        const long long bx = std::clamp(0LL + x + m_nDepth + dx, 0LL, w - 1LL);
+        const long long by = std::clamp(0LL + y + m_nDepth + dy, 0LL, h - 1LL);
+        return *m_pBump->GetBits(static_cast<int>(bx), static_cast<int>(by));
     };
     double nx = height(-1, -1) + height(-1, 0) + height(-1, 1) - height(1, -1) - height(1, 0) -
                 height(1, 1);

@@ -84,8 +84,9 @@ void CKivPixelSplash::ProcessPixel(CKivObjImage* image, int x, int y, unsigned c
 
 KIV_ARTISTIC_ROW_PATH(CKivPixelSplash)
 
-// Fewer than one sector would divide by zero; one sector is the least.
-CKivPixelIllusion::CKivPixelIllusion(int divisions) : m_nDivisions(std::max(divisions, 1)) {}
+// No sectors would divide by zero; that count becomes one sector. A negative count
+// gives the sectors of its magnitude and is kept.
+CKivPixelIllusion::CKivPixelIllusion(int divisions) : m_nDivisions(divisions == 0 ? 1 : divisions) {}
 
 void CKivPixelIllusion::OnEnterProcess(CKivObjImage* image) {
     CKivPixelBackupProcess::OnEnterProcess(image);

@@ -20,13 +20,15 @@ CKivPixel3DGrid::CKivPixel3DGrid(int size, int depth) : m_nSize(size < 2 ? 1 : s
 
 void CKivPixel3DGrid::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
     const int c = m_nSize;
+    // Any depth beyond 255 limits the channels just as 255 does, and cannot overflow.
+    const int depth = std::clamp(m_nDepth, -255, 255);
     int v = 0;
     if ((y - 1) % c == 0 && InsideCell(x, c)) {
-        v = -m_nDepth;
+        v = -depth;
     } else if (((y + 2) % c == 0 && InsideCell(x, c)) || ((x - 1) % c == 0 && InsideCell(y, c))) {
-        v = m_nDepth;
+        v = depth;
     } else if ((x + 2) % c == 0 && InsideCell(y, c)) {
-        v = -m_nDepth;
+        v = -depth;
     }
     if (v == 0) return;
     for (int i = 0; i < 3; ++i) pixel[i] = Clamp255(pixel[i] + v);

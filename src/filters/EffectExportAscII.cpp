@@ -1,6 +1,7 @@
 // Text export: the picture as lines of characters, one per 8 x 16 pixel cell.
-#include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "EffectSteps.h"
 #include "KivImageTransform/FiltersEffects.h"
@@ -77,10 +78,13 @@ int CKivPixelExportAscII::ProcessWholeImage(CKivObjImage*, CKivCommonProgress* p
         charOf[static_cast<std::size_t>(level)] = m_ramp[i];
     }
     const int lines = m_backup.Height() / kCellHeight, cells = m_backup.Width() / kCellWidth;
+    // One line of text and one sum per cell, reused by every line.
     std::string line;
+    line.reserve(static_cast<std::size_t>(cells) + 2);
+    std::vector<int> sums(static_cast<std::size_t>(cells));
     for (int l = 0; l < lines; ++l) {
         line.assign(static_cast<std::size_t>(cells), ' ');
-        std::vector<int> sums(static_cast<std::size_t>(cells), 0);
+        std::fill(sums.begin(), sums.end(), 0);
         for (int r = 0; r < kCellHeight; ++r) {
             const unsigned char* g = m_backup.GetBits(l * kCellHeight + r);
             for (int c = 0; c < cells; ++c, g += kCellWidth) {

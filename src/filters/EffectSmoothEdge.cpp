@@ -2,6 +2,7 @@
 // lowers the alpha around it, so hard edges fade over the brush radius. Each point
 // touches only its own brush square, so the work is linear in the number of points.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -100,8 +101,11 @@ int CKivPixelSmoothEdge::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
     CKivObjImage brush(1, 1, 8);
     {
         effects::ProgressStep step(progress, 0.3f);
-        const int r = m_nRadius;
-        CKivPixelCreateHalo halo(r + 1.0, 0, 255, r + 1, r + 1);
+        // The centre is R, summed without overflow; a brush that large is refused
+        // by the halo itself.
+        const double radius = m_nRadius + 1.0;
+        const int centre = static_cast<int>(std::min<long long>(m_nRadius + 1LL, INT_MAX));
+        CKivPixelCreateHalo halo(radius, 0, 255, centre, centre);
         if (brush.SinglePixelProcessProc(halo, progress) == 0 || !brush.IsValidImage()) return 0;
     }
     CKivObjImage out(alpha);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -60,6 +62,41 @@ TEST(ArtisticNoise, SeededNoiseIsReproducible) {
     EXPECT_NE(PixelBytes(PatternImage(16, 16, 32)), first);
 }
 
+TEST(ArtisticNoise, OffsetsFollowTheSeededSequence) {
+    // Seed 1 gives the draws 41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, ...
+    using Make = std::function<std::unique_ptr<CKivInterfacePixelProcess>()>;
+    const auto gauss = [](int amount) -> Make {
+        return [amount] {
+            auto p = std::make_unique<CKivPixelNoisify>(amount);  // seeds with the time
+            KivSrand(1);
+            return p;
+        };
+    };
+    const auto uniform = [](int amount) -> Make {
+        return [amount] { return std::make_unique<CKivPixelAddRandomNoise>(amount, 1); };
+    };
+    struct Case {
+        const char* name;
+        Make make;
+        Bgra first, second;
+    };
+    const Case cases[] = {
+        // four draws per pixel, one offset for all channels: -95 and 68 at 100 percent
+        {"gauss 100", gauss(100), {33, 33, 33, 9}, {196, 196, 196, 9}},
+        {"gauss 40", gauss(40), {90, 90, 90, 9}, {155, 155, 155, 9}},
+        // one draw per channel, blue first: -50, 6, -31 and 31, 9, -2 at amount 100
+        {"uniform 100", uniform(100), {78, 134, 97, 9}, {159, 137, 126, 9}},
+        {"uniform 255", uniform(255), {1, 144, 50, 9}, {207, 150, 123, 9}},
+    };
+    for (const Case& c : cases) {
+        const auto process = c.make();
+        CKivObjImage image = Plain(2, 1, {128, 128, 128, 9});
+        ASSERT_EQ(image.SinglePixelProcessProc(*process, nullptr), 1);
+        EXPECT_EQ(At(image, 0, 0), c.first) << c.name;
+        EXPECT_EQ(At(image, 1, 0), c.second) << c.name;
+    }
+}
+
 TEST(ArtisticNoise, GaussianOffsetIsSharedByTheChannelsAndAlphaKept) {
     CKivPixelNoisify noise(100);
     CKivObjImage image = Plain(32, 32, {128, 128, 128, 9});
@@ -79,18 +116,20 @@ TEST(ArtisticNoise, GaussianOffsetIsSharedByTheChannelsAndAlphaKept) {
 
 TEST(Artistic3DGrid, RaisesAndLowersTheCellBorders) {
     struct Case {
-        int size, x, y, delta;
+        int size, depth, x, y, value;
     };
     const Case cases[] = {
-        {1, 3, 1, 0},  {8, 3, 1, -10}, {8, 0, 1, 0},   {8, 1, 3, +10},
-        {8, 3, 6, 10}, {8, 6, 3, -10}, {8, 4, 4, 0},   {8, 3, 9, -10},
+        {1, 10, 3, 1, 100},  {8, 10, 3, 1, 90},  {8, 10, 0, 1, 100}, {8, 10, 1, 3, 110},
+        {8, 10, 3, 6, 110},  {8, 10, 6, 3, 90},  {8, 10, 4, 4, 100}, {8, 10, 3, 9, 90},
+        // depths beyond a channel's range limit the channel and nothing else
+        {8, INT_MIN, 3, 1, 255}, {8, INT_MAX, 3, 1, 0}, {8, INT_MAX, 1, 3, 255}, {8, INT_MIN, 6, 3, 255},
     };
     for (const Case& c : cases) {
-        CKivPixel3DGrid grid(c.size, 10);
+        CKivPixel3DGrid grid(c.size, c.depth);
         CKivObjImage image = Plain(16, 16, {100, 100, 100, 50});
         ASSERT_EQ(image.SinglePixelProcessProc(grid, nullptr), 1);
-        EXPECT_EQ(At(image, c.x, c.y), (Bgra{100 + c.delta, 100 + c.delta, 100 + c.delta, 50}))
-            << c.size << " " << c.x << "," << c.y;
+        EXPECT_EQ(At(image, c.x, c.y), (Bgra{c.value, c.value, c.value, 50}))
+            << c.size << " " << c.depth << " " << c.x << "," << c.y;
     }
 }
 
@@ -213,6 +252,52 @@ TEST(ArtisticSplash, TakesEveryPixelFromItsNeighbourhood) {
     EXPECT_GT(moved, 0);
 }
 
+TEST(ArtisticSplash, DrawsPickTheColumnFirstAndStayInTheImage) {
+    // Seed 1: 41 % 3 - 1 = 1, 18467 % 3 - 1 = 1; 6334, 26500 give 0, 0; 19169, 15724
+    // give 1, 0; 11478, 29358 give -1, -1.
+    BITMAPINFOHEADER* dib = NewDib(3, 3, 32);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) PixelAt(dib, x, y)[0] = static_cast<unsigned char>(10 * x + y);
+    }
+    CKivObjImage image(dib, 0);
+    CKivPixelSplash splash(3);
+    KivSrand(1);
+    ASSERT_EQ(image.SinglePixelProcessProc(splash, nullptr), 1);
+    const int sources[4][2] = {{1, 1}, {1, 0}, {2, 0}, {0, 0}};  // pixels (0, 0) (1, 0) (2, 0) (0, 1)
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(At(image, i % 3, i / 3)[0], 10 * sources[i][0] + sources[i][1]) << i;
+}
+
+TEST(ArtisticIllusion, BlendsWithTheCopyShiftedAlongTheSector) {
+    // 4 x 4, two sectors: D = sqrt 32 / 2, offset 1. Pixel (3, 3) lies at r = 0.5 in
+    // the lower sector (theta = pi / 2) and reads (3, 2); pixel (2, 3) at r = 0.354
+    // reads (2, 2). Every byte moves towards the source by the truncated share.
+    BITMAPINFOHEADER* dib = NewDib(4, 4, 32);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const unsigned char base[4] = {10, 30, 90, 190}, lifted[4] = {21, 41, 101, 201};
+            std::memcpy(PixelAt(dib, x, y), y == 2 ? lifted : base, 4);
+        }
+    }
+    CKivObjImage image(dib, 0);
+    CKivPixelIllusion illusion(2);
+    ASSERT_EQ(image.SinglePixelProcessProc(illusion, nullptr), 1);
+    EXPECT_EQ(At(image, 3, 3), (Bgra{15, 35, 95, 195}));
+    EXPECT_EQ(At(image, 2, 3), (Bgra{13, 33, 93, 193}));
+}
+
+TEST(ArtisticIllusion, OnlyAZeroCountIsReplaced) {
+    // A negative count gives the sectors of its magnitude (up to rounding at their
+    // borders), so it is kept; no sectors at all would divide by zero and become one.
+    const int counts[][2] = {{-6, -6}, {-1, -1}, {0, 1}, {1, 1}, {7, 7}};
+    for (const auto& c : counts) EXPECT_EQ(CKivPixelIllusion(c[0]).m_nDivisions, c[1]) << c[0];
+    const auto run = [](int divisions) {
+        CKivPixelIllusion illusion(divisions);
+        return Apply(illusion, PatternImage(21, 17, 32));
+    };
+    EXPECT_EQ(run(0), run(1));
+    EXPECT_NE(run(-6), run(1));
+}
+
 TEST(ArtisticIllusion, KeepsTheCentreAndSurvivesZeroDivisions) {
     for (int divisions : {0, 1, 6}) {
         CKivPixelIllusion illusion(divisions);
@@ -225,16 +310,20 @@ TEST(ArtisticIllusion, KeepsTheCentreAndSurvivesZeroDivisions) {
 
 TEST(ArtisticBumpMap, FlatMapShadesByTheLightHeight) {
     struct Case {
-        int elevation, flat;
+        int elevation, flat, depth;
         int expected;
     };
-    const Case cases[] = {{90, 0, 200}, {30, 0, 100}, {30, 1, 200}, {0, 0, 0}};
+    const Case cases[] = {
+        {90, 0, 1, 200}, {30, 0, 1, 100}, {30, 1, 1, 200}, {0, 0, 1, 0}, {90, 0, 3, 200},
+        {90, 0, 0, 200},   // depth 0 is taken as 1
+        {90, 0, -1, 0},    // a negative depth turns the normal away from the light
+    };
     for (const Case& c : cases) {
         CKivObjImage bump = Plain(8, 8, {77, 0, 0, 0}, 8);
-        CKivPixelBumpMap map(&bump, 45, c.elevation, 1, c.flat);
+        CKivPixelBumpMap map(&bump, 45, c.elevation, c.depth, c.flat);
         CKivObjImage image = Plain(6, 6, {200, 200, 200, 33});
         ASSERT_EQ(image.SinglePixelProcessProc(map, nullptr), 1);
-        EXPECT_EQ(At(image, 2, 3), (Bgra{c.expected, c.expected, c.expected, 33})) << c.elevation;
+        EXPECT_EQ(At(image, 2, 3), (Bgra{c.expected, c.expected, c.expected, 33})) << c.elevation << " " << c.depth;
     }
 }
 

@@ -105,6 +105,31 @@ TEST(Registry, EveryRegisteredProcessIsUsableWithItsDefaults) {
     }
 }
 
+// Runs the registered bump map with `bump` as its height picture over a fixed image.
+std::vector<unsigned char> BumpRun(const CKivObjImage& bump) {
+    const ProcessEntry* entry = FindProcess("bump-map");
+    EXPECT_NE(entry, nullptr);
+    if (!entry) return {};
+    ParamValues values = DefaultValues(*entry);
+    values.m_images["bump"] = std::make_shared<CKivObjImage>(bump);
+    const auto process = entry->make(values);
+    CKivObjImage image = kivtest::PatternImage(6, 5, 32);
+    EXPECT_EQ(image.SinglePixelProcessProc(*process, nullptr), 1);
+    const unsigned char* bits = image.GetBits(4);
+    return {bits, bits + 6 * 5 * 4};
+}
+
+TEST(Registry, BumpHeightsAreGreyLevelsNotPaletteIndices) {
+    // Scattered indices into a table whose every entry is the same grey: a flat relief,
+    // lit like a true-colour picture of that grey.
+    BITMAPINFOHEADER* indexed = kivtest::NewDib(6, 5, 8);
+    for (int i = 0; i < 256; ++i) std::memset(kivtest::Bytes(indexed) + 40 + 4 * i, 100, 3);
+    kivtest::FillPattern(kivtest::Row(indexed, 4, 1024), static_cast<std::size_t>(kivtest::Stride(6, 8)) * 5, 3);
+    BITMAPINFOHEADER* plain = kivtest::NewDib(6, 5, 24);
+    std::memset(kivtest::Row(plain, 4, 0), 100, static_cast<std::size_t>(kivtest::Stride(6, 24)) * 5);
+    EXPECT_EQ(BumpRun(CKivObjImage(indexed, 0)), BumpRun(CKivObjImage(plain, 0)));
+}
+
 TEST(Registry, AcceptedDepthsComeFromProbing) {
     const std::pair<const char*, std::vector<int>> cases[] = {
         {"test-invert", {24, 32}}, {"test-grey-only", {8}}, {"test-same-size", {24, 32}},

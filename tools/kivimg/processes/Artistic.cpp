@@ -16,6 +16,8 @@ int IntOf(const ParamValues& v, const std::string& name) { return static_cast<in
 
 // The bump map reads heights from an 8-bit picture widened by `depth` on every side;
 // the given picture is turned grey and widened so that it lines up with the image.
+// An 8-bit picture is turned grey as well: its pixels are colour-table indices, and
+// a grey ramp maps onto itself.
 class ToolBumpMap : private HeldPicture, public CKivPixelBumpMap {
 public:
     ToolBumpMap(const CKivObjImage& picture, int azimuth, int elevation, int depth, bool flat)
@@ -24,7 +26,7 @@ public:
 private:
     static CKivObjImage HeightMap(const CKivObjImage& picture, int depth) {
         CKivObjImage grey(picture);
-        if (grey.IsValidImage() && grey.ColorBits() != 8) grey.GrayScale();
+        if (grey.IsValidImage()) grey.GrayScale();
         grey.ExpandFrame(true, depth, depth, depth, depth);
         return grey;
     }

@@ -1,4 +1,8 @@
 // Whole-image effects.
+#include <cstdio>
+#include <string>
+#include <utility>
+
 #include "SecondPicture.h"
 
 namespace kivimg {
@@ -12,6 +16,30 @@ int IntOf(const ParamValues& v, const std::string& name) { return static_cast<in
 class ToolKnockout : private HeldPicture, public CKivPixelKnockout {
 public:
     explicit ToolKnockout(const CKivObjImage& knock) : HeldPicture{TrueColourCopy(knock)}, CKivPixelKnockout(held) {}
+};
+
+// The export opens its text file as soon as it is built, before the picture is
+// checked; unless a run completes, the file is removed again, so a refused, failed or
+// interrupted run leaves no text behind.
+class ToolExportAscII : public CKivPixelExportAscII {
+public:
+    explicit ToolExportAscII(std::string path) : CKivPixelExportAscII(path.c_str()), m_path(std::move(path)) {}
+    ToolExportAscII(const ToolExportAscII&) = delete;
+    ToolExportAscII& operator=(const ToolExportAscII&) = delete;
+    ~ToolExportAscII() override {
+        if (m_written || !IsOpen()) return;
+        m_file.reset();  // closed before it is removed
+        std::remove(m_path.c_str());
+    }
+    int ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) override {
+        const int result = CKivPixelExportAscII::ProcessWholeImage(image, progress);
+        m_written = result != 0;
+        return result;
+    }
+
+private:
+    std::string m_path;
+    bool m_written = false;
 };
 
 }  // namespace
@@ -65,7 +93,7 @@ KIVIMG_REGISTER(knockout) {
 KIVIMG_REGISTER(export_ascii) {
     ProcessEntry entry{"export-ascii", "Writes the picture as a text file of characters (the picture is kept)",
         {Param::Text("text", "", "path of the text file to write")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelExportAscII>(v.Text("text").c_str()); },
+        [](const ParamValues& v) { return std::make_unique<ToolExportAscII>(v.Text("text")); },
         nullptr};
     entry.inDemo = false;  // it writes a file of its own
     return entry;

@@ -39,9 +39,11 @@ public:
     virtual unsigned Read(void* buffer, unsigned count);
     virtual void Write(const void* buffer, unsigned count);
 
+protected:
+    bool m_writeError = false;
+
 private:
     std::FILE* m_file = nullptr;
-    bool m_writeError = false;
 };
 
 // A growable file in memory.

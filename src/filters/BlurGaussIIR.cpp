@@ -2,113 +2,28 @@
 // rows, applied to the columns by turning the image a quarter and back.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
-#include <vector>
 
 #include "KivImageTransform/FiltersBlur.h"
 #include "KivImageTransform/FiltersGeometry.h"
+#include "filters/BlurIirKernel.h"
 
 namespace KivImageTransform {
 
-namespace {
+namespace iir {
 
-struct IirCoefficients {
-    double nP[5], nM[5], dP[5], dM[5], bdP[5], bdM[5];
-};
-
-// Rows filtered side by side: lane l holds a value of row y + l. Every operation is
-// the same per lane, so each lane computes exactly the doubles of a row filtered
-// alone, and the recursions of the rows overlap instead of waiting on each other.
-constexpr int kLanes = 2;
-typedef double RowLanes __attribute__((vector_size(8 * kLanes)));
-typedef int IntLanes __attribute__((vector_size(4 * kLanes)));
-
-inline unsigned char ClampToByte(int v) { return static_cast<unsigned char>(std::clamp(v, 0, 255)); }
-
-// trunc(v) clamped to a byte, per lane: lane 0 into *first, lane l > 0 into
-// rest[(l - 1) * laneStride].
-inline void Put(RowLanes v, unsigned char* first, unsigned char* rest, std::size_t laneStride) {
-    const IntLanes t = __builtin_convertvector(v, IntLanes);
-    *first = ClampToByte(t[0]);
-    for (int l = 1; l < kLanes; ++l) rest[(l - 1) * laneStride] = ClampToByte(t[l]);
+int RowPassPortable(CKivObjImage* image, const Coefficients& k, CKivCommonProgress* progress) {
+    return FilterRowGroups<2, 2>(image, k, progress);
 }
 
-// Columns 4 ... W - 1 forward and W - 5 ... 0 backward, where every term comes from
-// inside the row (width > 4).
-template <typename T>
-void SteadyState(const IirCoefficients& k, const T* src, T* fwd, T* bwd, int width) {
-    // The terms with a zero coefficient (dP0, nP4, nM0, dM0) add exact zeros, so
-    // leaving them out gives the same doubles.
-    const double n0 = k.nP[0], n1 = k.nP[1], n2 = k.nP[2], n3 = k.nP[3];
-    const double m1 = k.nM[1], m2 = k.nM[2], m3 = k.nM[3], m4 = k.nM[4];
-    const double d1 = k.dP[1], d2 = k.dP[2], d3 = k.dP[3], d4 = k.dP[4];
-    const double e1 = k.dM[1], e2 = k.dM[2], e3 = k.dM[3], e4 = k.dM[4];
-    // Both directions advance together (forward over columns 4 ... W - 1, backward
-    // over W - 5 ... 0), each carrying its last four outputs in variables so that the
-    // recursion does not wait on its own stores.
-    T f1[3], f2[3], f3[3], f4[3], b1[3], b2[3], b3[3], b4[3];
-    const int last = 3 * (width - 1);
-    for (int c = 0; c < 3; ++c) {
-        f1[c] = fwd[9 + c], f2[c] = fwd[6 + c], f3[c] = fwd[3 + c], f4[c] = fwd[c];
-        b1[c] = bwd[last - 9 + c], b2[c] = bwd[last - 6 + c], b3[c] = bwd[last - 3 + c], b4[c] = bwd[last + c];
-    }
-    for (int col = 4; col < width; ++col) {
-        const int m = width - 1 - col;
-        const T* s = src + 3 * col;
-        const T* r = src + 3 * m;
-        for (int c = 0; c < 3; ++c) {
-            T v = n0 * s[c];
-            v += n1 * s[c - 3] - d1 * f1[c];
-            v += n2 * s[c - 6] - d2 * f2[c];
-            v += n3 * s[c - 9] - d3 * f3[c];
-            v += -(d4 * f4[c]);
-            fwd[3 * col + c] = v;
-            f4[c] = f3[c], f3[c] = f2[c], f2[c] = f1[c], f1[c] = v;
-            T w = m1 * r[c + 3] - e1 * b1[c];
-            w += m2 * r[c + 6] - e2 * b2[c];
-            w += m3 * r[c + 9] - e3 * b3[c];
-            w += m4 * r[c + 12] - e4 * b4[c];
-            bwd[3 * m + c] = w;
-            b4[c] = b3[c], b3[c] = b2[c], b2[c] = b1[c], b1[c] = w;
-        }
-    }
+RowPass SelectedRowPass() {
+#ifdef KIV_IIR_AVX2_KERNEL
+    if (__builtin_cpu_supports("avx2")) return RowPassAvx2;
+#endif
+    return RowPassPortable;
 }
 
-// Runs the causal (fwd) and anti-causal (bwd) recursions over one row of `width`
-// pixels, three channels each, from `src` (fwd and bwd hold 3 * width values), and
-// writes trunc(fwd + bwd) of each channel: lane 0 into the pixels of `out` (`bpp`
-// bytes apart), the other lanes into `packed` (3 bytes per pixel, 3 * width per lane).
-template <typename T>
-void FilterRow(const IirCoefficients& k, const T* src, T* fwd, T* bwd, int width,
-               unsigned char* out, int bpp, unsigned char* packed) {
-    const int edge = std::min(width, 4);
-    std::fill(fwd, fwd + 3 * edge, T{});
-    std::fill(bwd + 3 * (width - edge), bwd + 3 * width, T{});
-    const std::size_t laneStride = 3 * static_cast<std::size_t>(width);
-    auto emit = [&](int x, int c, T v) { Put(v, out + x * bpp + c, packed + 3 * x + c, laneStride); };
-    for (int c = 0; c < 3; ++c) {
-        const T first = src[c], last = src[3 * (width - 1) + c];
-        // The first four positions of each direction fold the missing samples beyond the
-        // row's end into its end value.
-        for (int col = 0; col < std::min(width, 4); ++col) {
-            const int m = width - 1 - col;
-            for (int t = 0; t <= col; ++t) {
-                fwd[3 * col + c] += k.nP[t] * src[3 * (col - t) + c] - k.dP[t] * fwd[3 * (col - t) + c];
-                bwd[3 * m + c] += k.nM[t] * src[3 * (m + t) + c] - k.dM[t] * bwd[3 * (m + t) + c];
-            }
-            for (int t = col + 1; t <= 4; ++t) {
-                fwd[3 * col + c] += (k.nP[t] - k.bdP[t]) * first;
-                bwd[3 * m + c] += (k.nM[t] - k.bdM[t]) * last;
-            }
-        }
-    }
-    if (width > 4) SteadyState(k, src, fwd, bwd, width);
-    for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 3; ++c) emit(x, c, fwd[3 * x + c] + bwd[3 * x + c]);
-}
-
-}  // namespace
+}  // namespace iir
 
 CKivPixelBlurGaussIIR::CKivPixelBlurGaussIIR(int horizontalRadius, int verticalRadius)
     : m_horizontalRadius(std::max(horizontalRadius, 1)), m_verticalRadius(std::max(verticalRadius, 1)) {}
@@ -161,42 +76,12 @@ int CKivPixelBlurGaussIIR::GaussIIRBlurImage(CKivObjImage* image, int radius,
     if (!image || !image->IsValidImage()) return 0;
     const double r = std::max(radius + 1, 2);
     const double deviation = std::sqrt(-(r * r) / (2 * std::log(1.0 / 255)));
-    IirCoefficients k;
+    iir::Coefficients k;
     find_constants(k.nP, k.nM, k.dP, k.dM, k.bdP, k.bdM, deviation);
-
     // Each row is read completely before it is written, so the image itself serves as
-    // the source. Rows go through in pairs, one per vector lane; the second row of a
-    // pair is written only after the first one's report, as a cancel there leaves it.
-    const int width = image->Width(), height = image->Height(), bpp = image->ColorBits() / 8;
-    std::vector<RowLanes> buffers(9 * static_cast<std::size_t>(width));
-    std::vector<unsigned char> later(3 * static_cast<std::size_t>(width) * (kLanes - 1));
-    RowLanes* src = buffers.data();
-    RowLanes* fwd = src + 3 * width;
-    RowLanes* bwd = fwd + 3 * width;
-    for (int y = 0; y < height; y += kLanes) {
-        // A short last group repeats its last row in the spare lanes.
-        const int rows = std::min(kLanes, height - y);
-        unsigned char* row[kLanes];
-        for (int l = 0; l < kLanes; ++l) row[l] = image->GetBits(y + std::min(l, rows - 1));
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                RowLanes v;
-                for (int l = 0; l < kLanes; ++l) v[l] = row[l][x * bpp + c];
-                src[3 * x + c] = v;
-            }
-        }
-        FilterRow(k, src, fwd, bwd, width, row[0], bpp, later.data());
-        // The later rows of the group are written only after the report before them, as
-        // a cancel there would have left them.
-        for (int l = 0; l < rows; ++l) {
-            if (l > 0) {
-                const unsigned char* from = &later[(l - 1) * 3 * static_cast<std::size_t>(width)];
-                for (int x = 0; x < width; ++x) std::memcpy(row[l] + x * bpp, from + 3 * x, 3);
-            }
-            if (ReportRowProgress(progress, y + l + 1, height)) return 0;
-        }
-    }
-    return 1;
+    // the source.
+    static const iir::RowPass pass = iir::SelectedRowPass();
+    return pass(image, k, progress);
 }
 
 int CKivPixelBlurGaussIIR::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {

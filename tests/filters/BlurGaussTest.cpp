@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PixelGrid.h"
+#include "filters/BlurIirRows.h"
 
 using namespace kivtest;
 
@@ -54,10 +55,15 @@ struct Deriche {
     }
 };
 
+// The coefficients a row pass with this radius uses.
+Deriche ForRadius(int radius) {
+    const double r = std::max(radius + 1, 2);
+    return Deriche(std::sqrt(-(r * r) / (2 * std::log(1.0 / 255))));
+}
+
 // The recursion written out term by term, channel by channel.
 void ReferenceIirRows(Pixels& p, int radius) {
-    const double r = std::max(radius + 1, 2);
-    const Deriche d(std::sqrt(-(r * r) / (2 * std::log(1.0 / 255))));
+    const Deriche d = ForRadius(radius);
     const double *nP = d.nP, *nM = d.nM, *dP = d.dP, *dM = d.dM, *bdP = d.bdP, *bdM = d.bdM;
     const int w = p.width;
     for (int y = 0; y < p.height; ++y) {
@@ -149,6 +155,35 @@ TEST(BlurGaussIIR, NestedStepsAndCancelDuringTheTurn) {
     const Pixels out = FromImage(cancelled);
     EXPECT_TRUE(std::equal(out.bytes.begin(), out.bytes.begin() + 16, turned.bytes.begin()));
     EXPECT_TRUE(std::all_of(out.bytes.begin() + 16, out.bytes.end(), [](unsigned char b) { return b == 0; }));
+}
+
+// Each build of the row pass (the portable one, and the AVX2 one where the processor
+// has it) matches the recursion, at widths around the four edge positions and heights
+// that leave short last groups of rows.
+TEST(BlurGaussIIR, EveryBuildOfTheRowPassMatchesTheRecursion) {
+    std::vector<std::pair<const char*, iir::RowPass>> builds = {{"portable", &iir::RowPassPortable}};
+#ifdef KIV_IIR_AVX2_KERNEL
+    if (__builtin_cpu_supports("avx2")) builds.emplace_back("avx2", &iir::RowPassAvx2);
+#endif
+    for (const auto& [name, pass] : builds) {
+        for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 37}) {
+            for (int height : {1, 5, 11}) {
+                const int bits = width % 2 ? 24 : 32, radius = height % 4;
+                const Pixels in = RandomPixels(width, height, bits, width * 16 + height);
+                const Deriche d = ForRadius(radius);
+                iir::Coefficients k;
+                for (int i = 0; i < 5; ++i) {
+                    k.nP[i] = d.nP[i], k.nM[i] = d.nM[i], k.dP[i] = d.dP[i], k.dM[i] = d.dM[i];
+                    k.bdP[i] = d.bdP[i], k.bdM[i] = d.bdM[i];
+                }
+                CKivObjImage image = ToImage(in);
+                ASSERT_EQ(pass(&image, k, nullptr), 1);
+                Pixels expected = in;
+                ReferenceIirRows(expected, radius);
+                EXPECT_EQ(FromImage(image).bytes, expected.bytes) << name << " " << width << "x" << height;
+            }
+        }
+    }
 }
 
 // Column pass then row pass: weights c[-h .. h - 1] over edge-clamped positions.

@@ -1,0 +1,275 @@
+// The row pass of the recursive Gaussian, written once and compiled once per
+// instruction set. Everything here lives in an anonymous namespace (and the buffers
+// hold types of that namespace), so each translation unit that includes this file
+// keeps its own copy: the AVX2 build can never stand in for the portable one.
+#pragma once
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "filters/BlurIirRows.h"
+
+namespace KivImageTransform::iir {
+namespace {
+
+constexpr int Smaller(int a, int b) { return a < b ? a : b; }
+
+// Vectors of n lanes, the lane-wise conversions between them, and the transpose of
+// n vectors of n pixels (spelled out per lane count: the vector builtins do not take
+// the types of a template parameter).
+template <int n>
+struct Lanes;
+
+template <>
+struct Lanes<2> {
+    typedef double Vec __attribute__((vector_size(16)));
+    typedef int Ints __attribute__((vector_size(8)));
+    typedef unsigned Words __attribute__((vector_size(8)));
+    static void ToDoubles(const Words& v, Vec& out) { out = __builtin_convertvector((Ints)v, Vec); }
+    static void Truncate(const Vec& v, Ints& out) { out = __builtin_convertvector(v, Ints); }
+    static void Transpose(Words* m) {
+        const Words a = m[0], b = m[1];
+        m[0] = __builtin_shufflevector(a, b, 0, 2);
+        m[1] = __builtin_shufflevector(a, b, 1, 3);
+    }
+};
+
+template <>
+struct Lanes<4> {
+    typedef double Vec __attribute__((vector_size(32)));
+    typedef int Ints __attribute__((vector_size(16)));
+    typedef unsigned Words __attribute__((vector_size(16)));
+    static void ToDoubles(const Words& v, Vec& out) { out = __builtin_convertvector((Ints)v, Vec); }
+    static void Truncate(const Vec& v, Ints& out) { out = __builtin_convertvector(v, Ints); }
+    static void Transpose(Words* m) {
+        const Words a = __builtin_shufflevector(m[0], m[1], 0, 4, 1, 5);
+        const Words b = __builtin_shufflevector(m[0], m[1], 2, 6, 3, 7);
+        const Words c = __builtin_shufflevector(m[2], m[3], 0, 4, 1, 5);
+        const Words d = __builtin_shufflevector(m[2], m[3], 2, 6, 3, 7);
+        m[0] = __builtin_shufflevector(a, c, 0, 1, 4, 5);
+        m[1] = __builtin_shufflevector(a, c, 2, 3, 6, 7);
+        m[2] = __builtin_shufflevector(b, d, 0, 1, 4, 5);
+        m[3] = __builtin_shufflevector(b, d, 2, 3, 6, 7);
+    }
+};
+
+// kSets vectors of kLanes rows each filtered side by side: lane l of set s holds a value
+// of row y + s * kLanes + l. Every operation is the same per lane, so each lane computes
+// exactly the doubles of a row filtered alone, and the recursions of the rows overlap
+// instead of waiting on each other. The recursions run over "slots": channel c of set s
+// is slot 3 * s + c.
+template <int kLanes, int kSets>
+class RowGroup {
+public:
+    using L = Lanes<kLanes>;
+    using Vec = typename L::Vec;
+    using Ints = typename L::Ints;
+    using Words = typename L::Words;
+    static constexpr int kRows = kLanes * kSets, kSlots = 3 * kSets;
+    static constexpr int kBlock = 32;  // pixels per block of the anti-causal recursion
+
+    RowGroup(const Coefficients& k, int width, int bpp)
+        : m_width(width), m_bpp(bpp), m_words(width), m_src(width), m_fwd(width) {
+        for (int t = 0; t < 5; ++t) {
+            m_k.nP[t] = Vec{} + k.nP[t], m_k.dP[t] = Vec{} + k.dP[t];
+            m_k.nM[t] = Vec{} + k.nM[t], m_k.dM[t] = Vec{} + k.dM[t];
+            m_k.edgeP[t] = Vec{} + (k.nP[t] - k.bdP[t]);
+            m_k.edgeM[t] = Vec{} + (k.nM[t] - k.bdM[t]);
+        }
+    }
+
+    // Filters rows[0 .. kRows - 1] into the group's own buffer; Store writes them back.
+    void Filter(unsigned char* const* rows) {
+        for (int s = 0; s < kSets; ++s) Load(rows + s * kLanes, s);
+        Forward();
+        Backward();
+    }
+
+    // Writes the filtered colour bytes of rows[r] back into it.
+    void Store(int r, unsigned char* row) const {
+        // Four bytes at a time; in a 24-bit row the fourth byte is the next pixel's first
+        // and is written again with that pixel, so only the last pixel needs three.
+        const int whole = m_bpp >= 4 ? m_width : m_width - 1;
+        const int s = r / kLanes, l = r % kLanes;
+        int x = 0;
+        for (unsigned char* p = row; x < whole; ++x, p += m_bpp) Put(p, m_words[x].w[s][l], 4);
+        if (x < m_width) Put(row + x * m_bpp, m_words[x].w[s][l], 3);
+    }
+
+private:
+    struct Taps {
+        Vec nP[5], nM[5], dP[5], dM[5], edgeP[5], edgeM[5];  // edge = n - bd
+    };
+    // The values of one pixel in every slot.
+    struct Pixel {
+        Vec c[kSlots];
+    };
+    // The first four bytes of one pixel of every row (colours are bits 0 .. 23).
+    struct PixelWords {
+        Words w[kSets];
+    };
+
+    static unsigned Get(const unsigned char* p, int n) {
+        unsigned v = 0;
+        for (int i = 0; i < n; ++i) v |= static_cast<unsigned>(p[i]) << (8 * i);
+        return v;
+    }
+    static void Put(unsigned char* p, unsigned v, int n) {
+        for (int i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    }
+
+    // Reads the rows of set s: 32-bit rows kLanes pixels at a time, turned so that each
+    // vector holds one pixel of every row.
+    void Load(unsigned char* const* rows, int s) {
+        int x = 0;
+        if (std::endian::native == std::endian::little && m_bpp == 4) {
+            for (; x + kLanes <= m_width; x += kLanes) {
+                Words block[kLanes];
+                for (int l = 0; l < kLanes; ++l) std::memcpy(&block[l], rows[l] + 4 * x, sizeof(Words));
+                L::Transpose(block);
+                for (int j = 0; j < kLanes; ++j) Keep(x + j, s, block[j]);
+            }
+        }
+        for (; x < m_width; ++x) {
+            const int n = m_bpp >= 4 || x + 1 < m_width ? 4 : 3;
+            Words w = {};
+            for (int l = 0; l < kLanes; ++l) w[l] = Get(rows[l] + x * m_bpp, n);
+            Keep(x, s, w);
+        }
+    }
+
+    void Keep(int x, int s, const Words& w) {
+        m_words[x].w[s] = w;
+        for (int c = 0; c < 3; ++c) L::ToDoubles((w >> (8 * c)) & 0xFFu, m_src[x].c[3 * s + c]);
+    }
+
+    // The causal recursion into m_fwd. The first four positions fold the samples
+    // missing before the row's start into its first value.
+    void Forward() {
+        for (int col = 0; col < Smaller(m_width, 4); ++col) {
+            for (int c = 0; c < kSlots; ++c) {
+                Vec acc = {};
+                for (int t = 0; t <= col; ++t)
+                    acc += m_k.nP[t] * m_src[col - t].c[c] - m_k.dP[t] * (t == 0 ? acc : m_fwd[col - t].c[c]);
+                for (int t = col + 1; t <= 4; ++t) acc += m_k.edgeP[t] * m_src[0].c[c];
+                m_fwd[col].c[c] = acc;
+            }
+        }
+        if (m_width > 4) ForwardSteady();
+    }
+
+    // Columns 4 ... W - 1, where every term comes from inside the row. The terms with
+    // a zero coefficient (dP0, nP4) add exact zeros, so leaving them out gives the same
+    // doubles. Only the latest output is carried in a variable: the older ones are read
+    // back from m_fwd, which keeps the recursions in registers.
+    void ForwardSteady() {
+        // Local copies: the stores into m_fwd cannot change them, so they stay in registers.
+        const Vec n0 = m_k.nP[0], n1 = m_k.nP[1], n2 = m_k.nP[2], n3 = m_k.nP[3];
+        const Vec d1 = m_k.dP[1], d2 = m_k.dP[2], d3 = m_k.dP[3], d4 = m_k.dP[4];
+        Vec last[kSlots];
+        for (int c = 0; c < kSlots; ++c) last[c] = m_fwd[3].c[c];
+        for (int x = 4; x < m_width; ++x) {
+            const Pixel* s = &m_src[x];
+            Pixel* f = &m_fwd[x];
+            for (int c = 0; c < kSlots; ++c) {
+                Vec v = n0 * s[0].c[c];
+                v += n1 * s[-1].c[c] - d1 * last[c];
+                v += n2 * s[-2].c[c] - d2 * f[-2].c[c];
+                v += n3 * s[-3].c[c] - d3 * f[-3].c[c];
+                v += -(d4 * f[-4].c[c]);
+                f[0].c[c] = last[c] = v;
+            }
+        }
+    }
+
+    // The anti-causal recursion, right to left. The anti-causal values take the place
+    // of the causal ones in m_fwd, where the pixels to the left read them, once their
+    // sum has been set aside for writing the pixel.
+    void Backward() {
+        const int last = m_width - 1;
+        for (int col = 0; col < Smaller(m_width, 4); ++col) {
+            const int m = last - col;
+            Pixel sum;
+            for (int c = 0; c < kSlots; ++c) {
+                Vec acc = {};
+                for (int t = 0; t <= col; ++t)
+                    acc += m_k.nM[t] * m_src[m + t].c[c] - m_k.dM[t] * (t == 0 ? acc : m_fwd[m + t].c[c]);
+                for (int t = col + 1; t <= 4; ++t) acc += m_k.edgeM[t] * m_src[last].c[c];
+                sum.c[c] = m_fwd[m].c[c] + acc;
+                m_fwd[m].c[c] = acc;
+            }
+            Pack(m, sum);
+        }
+        for (int hi = m_width - 5; hi >= 0; hi -= kBlock) BackwardSteady(Smaller(hi, kBlock - 1) + 1, hi);
+    }
+
+    // Columns hi ... hi - n + 1 (below W - 4); nM0 and dM0 are zero and left out as
+    // above. The pixels are written after the recursion has passed the whole block, so
+    // that the loop carrying it does nothing else.
+    void BackwardSteady(int n, int hi) {
+        const Vec n1 = m_k.nM[1], n2 = m_k.nM[2], n3 = m_k.nM[3], n4 = m_k.nM[4];
+        const Vec d1 = m_k.dM[1], d2 = m_k.dM[2], d3 = m_k.dM[3], d4 = m_k.dM[4];
+        Pixel sums[kBlock];
+        Vec last[kSlots];
+        for (int c = 0; c < kSlots; ++c) last[c] = m_fwd[hi + 1].c[c];
+        for (int i = 0; i < n; ++i) {
+            const Pixel* r = &m_src[hi - i];
+            Pixel* b = &m_fwd[hi - i];
+            for (int c = 0; c < kSlots; ++c) {
+                Vec v = n1 * r[1].c[c] - d1 * last[c];
+                v += n2 * r[2].c[c] - d2 * b[2].c[c];
+                v += n3 * r[3].c[c] - d3 * b[3].c[c];
+                v += n4 * r[4].c[c] - d4 * b[4].c[c];
+                sums[i].c[c] = b[0].c[c] + v;
+                b[0].c[c] = last[c] = v;
+            }
+        }
+        for (int i = 0; i < n; ++i) Pack(hi - i, sums[i]);
+    }
+
+    // Pixel x becomes trunc(fwd + bwd) clamped to a byte in each channel; its fourth
+    // byte is kept.
+    void Pack(int x, const Pixel& sum) {
+        for (int s = 0; s < kSets; ++s) {
+            Words out = m_words[x].w[s] & 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                Ints v;
+                L::Truncate(sum.c[3 * s + c], v);
+                v = v < 0 ? Ints{} : v;
+                v = v > 255 ? Ints{} + 255 : v;
+                out |= (Words)v << (8 * c);
+            }
+            m_words[x].w[s] = out;
+        }
+    }
+
+    int m_width, m_bpp;
+    Taps m_k;
+    std::vector<PixelWords> m_words;
+    std::vector<Pixel> m_src, m_fwd;
+};
+
+// The row pass, kLanes x kSets rows per group. A short last group repeats its last row
+// in the spare lanes. The rows of a group are written one by one, each after the report
+// of the row before it, as a cancel at that report leaves the later rows unchanged.
+template <int kLanes, int kSets>
+int FilterRowGroups(CKivObjImage* image, const Coefficients& k, CKivCommonProgress* progress) {
+    using Group = RowGroup<kLanes, kSets>;
+    const int width = image->Width(), height = image->Height();
+    Group group(k, width, image->ColorBits() / 8);
+    for (int y = 0; y < height; y += Group::kRows) {
+        const int rows = Smaller(Group::kRows, height - y);
+        unsigned char* row[Group::kRows];
+        for (int r = 0; r < Group::kRows; ++r) row[r] = image->GetBits(y + Smaller(r, rows - 1));
+        group.Filter(row);
+        for (int r = 0; r < rows; ++r) {
+            group.Store(r, row[r]);
+            if (ReportRowProgress(progress, y + r + 1, height)) return 0;
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+}  // namespace KivImageTransform::iir

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "KivImageTransform/DIB32.h"
-#include "dib32/BlendKernels.h"
 #include "dib32/Placement.h"
+#include "dib32/RowKernels.h"
 
 namespace KivImageTransform {
 
@@ -30,14 +30,14 @@ void Paint32(const Layer& d, const Layer& s, const Sampling& sm, Rule rule, unsi
     const int n = sm.area.Width();
     if (sm.area.Empty()) return;
     std::vector<std::uint32_t> buf(static_cast<std::size_t>(n));
-    const SubtractAlpha alpha{t};
+    const RowKernels& k = ActiveRowKernels();
     for (int y = sm.area.top; y < sm.area.bottom; ++y) {
         const auto* srow = reinterpret_cast<const std::uint32_t*>(s.Row(sm.rows[y - sm.area.top]));
         for (int i = 0; i < n; ++i) buf[i] = srow[sm.cols[i]];
         const auto* b = reinterpret_cast<const unsigned char*>(buf.data());
         unsigned char* dp = d.At(sm.area.left, y);
-        if (rule == Rule::Mix) MixRow(dp, b, nullptr, n, alpha);
-        else BlitRow(dp, b, nullptr, n, alpha, false);
+        if (rule == Rule::Mix) k.mix(dp, b, n, t);
+        else k.blit(dp, b, n, t, false);
     }
 }
 

@@ -2,32 +2,15 @@
 #include <cstring>
 
 #include "KivImageTransform/DIB32.h"
-#include "dib32/BlendKernels.h"
 #include "dib32/OverRule.h"
 #include "dib32/Placement.h"
+#include "dib32/RowKernels.h"
 
 namespace KivImageTransform {
 
 using namespace dib32;
 
 namespace {
-
-// Source alpha scaled by k / 255 (k = 255 - t), then by the mask byte / 255.
-struct ScaledAlpha {
-    unsigned k;
-    unsigned One(const unsigned char* s, const unsigned char* m) const {
-        const unsigned a = s[3] * k / 255;
-        return m ? a * *m / 255 : a;
-    }
-#if defined(__SSE2__)
-    __m128i Vec(__m128i src, const unsigned char* m) const {
-        __m128i a = _mm_srli_epi32(src, 24);  // As * 255 / 255 = As
-        if (k != 255) a = Div255Lanes(_mm_mullo_epi16(a, _mm_set1_epi32(static_cast<int>(k))));
-        if (m) a = Div255Lanes(_mm_mullo_epi16(a, LoadMaskBytes(m)));
-        return a;
-    }
-#endif
-};
 
 template <class PixelFn>
 void ForEachPixel(BITMAPINFOHEADER* dst, const POINT& dOrg, BITMAPINFOHEADER* src, const POINT& sOrg,
@@ -57,16 +40,16 @@ CDIB32::~CDIB32() = default;
 
 void CDIB32::BitBlt32DIBMMX(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,
                             unsigned char t) {
-    ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg), [t](unsigned char* d, unsigned char* s, int n) {
-        BlitRow(d, s, nullptr, n, SubtractAlpha{t}, true);
-    });
+    const auto blit = ActiveRowKernels().blit;
+    ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg),
+               [=](unsigned char* d, unsigned char* s, int n) { blit(d, s, n, t, true); });
 }
 
 void CDIB32::BitBlt32DIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,
                          unsigned char t) {
-    ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg), [t](unsigned char* d, unsigned char* s, int n) {
-        BlitRow(d, s, nullptr, n, SubtractAlpha{t}, false);
-    });
+    const auto blit = ActiveRowKernels().blit;
+    ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg),
+               [=](unsigned char* d, unsigned char* s, int n) { blit(d, s, n, t, false); });
 }
 
 void CDIB32::BitBlt32DIBPlain(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,
@@ -126,8 +109,9 @@ void CDIB32::BitBlt8BitsDIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEAD
 
 void CDIB32::CombineBlock(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,
                           unsigned char t) {
+    const auto over = ActiveRowKernels().over;
     ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg),
-               [t](unsigned char* d, unsigned char* s, int n) { OverRow(d, s, n, t); });
+               [=](unsigned char* d, unsigned char* s, int n) { over(d, s, n, t); });
 }
 
 void CDIB32::CopyBlock(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg) {
@@ -171,17 +155,19 @@ void CDIB32::Erase32BitsBlock(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHE
 void CDIB32::Mix32BitsDIBMMX(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,
                              unsigned char t) {
     if (t == 255) return;
-    const ScaledAlpha rule{255u - t};
+    const auto mix = ActiveRowKernels().mixScaled;
+    const unsigned k = 255u - t;
     ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg),
-               [&](unsigned char* d, unsigned char* s, int n) { MixRow(d, s, nullptr, n, rule); });
+               [=](unsigned char* d, unsigned char* s, int n) { mix(d, s, nullptr, n, k); });
 }
 
 void CDIB32::Mix32BitsDIBMMX_Mask(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,
                                   unsigned char t, BITMAPINFOHEADER* mask, CPoint& maskOrg) {
     if (t == 255) return;
-    const ScaledAlpha rule{255u - t};
+    const auto mix = ActiveRowKernels().mixScaled;
+    const unsigned k = 255u - t;
     ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg), MakeLayer(mask, maskOrg),
-               [&](unsigned char* d, unsigned char* s, unsigned char* m, int n) { MixRow(d, s, m, n, rule); });
+               [=](unsigned char* d, unsigned char* s, unsigned char* m, int n) { mix(d, s, m, n, k); });
 }
 
 void CDIB32::Reduce32BitsDIBOpacity(BITMAPINFOHEADER* dib, unsigned char t) {

@@ -3,6 +3,8 @@
 // area size is safe.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 
@@ -74,6 +76,31 @@ public:
         const std::uint64_t i = std::uint64_t(y) * m_width + x;
         m_words[i >> 6] |= std::uint64_t{1} << (i & 63);
     }
+    // Sets the bits of x0 ... x1 of row y.
+    void MarkRun(int x0, int x1, int y) {
+        const std::uint64_t row = std::uint64_t(y) * m_width, end = row + x1 + 1;
+        for (std::uint64_t i = row + x0; i < end;) {
+            const unsigned shift = i & 63;
+            const std::uint64_t n = std::min<std::uint64_t>(64 - shift, end - i);
+            m_words[i >> 6] |= (n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1) << shift;
+            i += n;
+        }
+    }
+    // The first x' in x ... last of row y whose bit is clear, or last + 1; whole
+    // words of set bits are skipped at once.
+    int NextClear(int x, int last, int y) const {
+        const std::uint64_t row = std::uint64_t(y) * m_width, end = row + last + 1;
+        std::uint64_t i = row + x;
+        while (i < end) {
+            const std::uint64_t clear = ~m_words[i >> 6] >> (i & 63);
+            if (clear) {
+                i += static_cast<unsigned>(std::countr_zero(clear));
+                break;
+            }
+            i = (i | 63) + 1;
+        }
+        return static_cast<int>(std::min(i, end) - row);
+    }
 
 private:
     std::uint64_t* m_words = nullptr;
@@ -103,23 +130,28 @@ bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
         if (v == Visit::Reject) seen.Mark(x, y);
         return v == Visit::Push;
     };
-    const auto fill = [&](int x, int y) {
-        seen.Mark(x, y);
-        take(x, y);
+    // Takes the open points after x (a taken point) in direction step, up to limit,
+    // and marks them together once the run ends; returns the last point taken. Marks
+    // can wait: the run never looks back at the points it has taken.
+    const auto extend = [&](int x, int y, int step, int limit) {
+        const int from = x;
+        while (x != limit && open(x + step, y)) take(x += step, y);
+        seen.MarkRun(std::min(from, x), std::max(from, x), y);
+        return x;
     };
-    fill(sx, sy);
+    seen.Mark(sx, sy);
+    take(sx, sy);
     Span s;
     while (stack.Pop(s)) {
-        int left = s.x0, right = s.x1;
-        while (left > 0 && open(left - 1, s.y)) fill(--left, s.y);
-        while (right + 1 < width && open(right + 1, s.y)) fill(++right, s.y);
+        const int left = extend(s.x0, s.y, -1, 0), right = extend(s.x1, s.y, 1, width - 1);
         for (const int row : {s.y + 1, s.y - 1}) {
             if (row < 0 || row >= height) continue;
             for (int i = left; i <= right; ++i) {
-                if (!open(i, row)) continue;
+                i = seen.NextClear(i, right, row);  // visited points cannot be taken again
+                if (i > right || !open(i, row)) continue;
                 const int start = i;
-                fill(i, row);
-                while (i + 1 <= right && open(i + 1, row)) fill(++i, row);
+                take(i, row);
+                i = extend(i, row, 1, right);
                 if (!stack.Push(Span{start, i, row})) return false;
             }
         }

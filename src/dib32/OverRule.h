@@ -10,11 +10,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "dib32/Lanes.h"
 
-namespace KivImageTransform::dib32 {
+namespace KivImageTransform::dib32::inline KIV_DIB32_ISA {
 
 struct Reciprocals {
     std::array<std::uint64_t, 256> r{};
@@ -43,43 +41,46 @@ inline void OverPixel(unsigned char* d, unsigned b, unsigned g, unsigned r, unsi
     d[3] = static_cast<unsigned char>(ao);
 }
 
-// OverPixel of every source pixel with alpha As - t (0 when As <= t) over n pixels.
-// The vector path works in single precision: every product stays below 2^24 and so
+// OverPixel of every source pixel with alpha As - t (0 when As <= t).
+// The vector step works in single precision: every product stays below 2^24 and so
 // is exact, and a correctly rounded quotient truncates to the exact integer quotient
 // because a non-integer quotient n / q (q <= 255, result < 2^16) lies at least 1/255
 // from the next integer, more than half a unit in the last place.
-inline void OverRow(unsigned char* d, const unsigned char* s, int n, unsigned t) {
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i ff = _mm_set1_epi32(0xFF), tv = _mm_set1_epi32(static_cast<int>(t));
-    const __m128 f255 = _mm_set1_ps(255.0f);
-    for (; i + 4 <= n; i += 4) {
-        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
-        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
-        const __m128 ad = _mm_cvtepi32_ps(_mm_srli_epi32(dst, 24));
-        const __m128 sa = _mm_cvtepi32_ps(_mm_subs_epu16(_mm_srli_epi32(src, 24), tv));
-        const __m128 keep = _mm_sub_ps(f255, sa);
-        const __m128i ao = _mm_sub_epi32(
-            ff, _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(_mm_sub_ps(f255, ad), keep), f255)));
-        const __m128 aoNonZero = _mm_cvtepi32_ps(_mm_or_si128(ao, _mm_and_si128(_mm_cmpeq_epi32(ao, _mm_setzero_si128()), _mm_set1_epi32(1))));
-        const __m128 w = _mm_mul_ps(keep, ad);
-        __m128i out = _mm_slli_epi32(ao, 24);
+struct OverKernel {
+    unsigned char* d;
+    const unsigned char* s;
+    unsigned t;
+
+    template <class L>
+    void Step(int i) const {
+        using V = typename L::V;
+        using F = typename L::F;
+        const V ff = L::Set32(0xFF);
+        const F f255 = L::SetF(255.0f);
+        const V dst = L::Load(d + 4 * i), src = L::Load(s + 4 * i);
+        const F ad = L::ToFloat(L::ShiftRight32(dst, 24));
+        const F sa = L::ToFloat(L::SubSatU16(L::ShiftRight32(src, 24), L::Set32(static_cast<int>(t))));
+        const F keep = L::SubF(f255, sa);
+        const V ao = L::Sub32(ff, L::Truncate(L::DivF(L::MulF(L::SubF(f255, ad), keep), f255)));
+        const F aoNonZero = L::ToFloat(L::Or(ao, L::And(L::Equal32(ao, L::Zero()), L::Set32(1))));
+        const F w = L::MulF(keep, ad);
+        V out = L::ShiftLeft32(ao, 24);
         for (int c = 0; c < 3; ++c) {
-            const __m128 cd = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(dst, 8 * c), ff));
-            const __m128 cs = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(src, 8 * c), ff));
-            const __m128 lower = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(cd, w), f255)));
-            __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_add_ps(lower, _mm_mul_ps(cs, sa)), aoNonZero));
-            q = _mm_min_epi16(q, ff);
-            out = _mm_or_si128(out, _mm_slli_epi32(q, 8 * c));
+            const F cd = L::ToFloat(L::And(L::ShiftRight32(dst, 8 * c), ff));
+            const F cs = L::ToFloat(L::And(L::ShiftRight32(src, 8 * c), ff));
+            const F lower = L::ToFloat(L::Truncate(L::DivF(L::MulF(cd, w), f255)));
+            const V q = L::Min16(L::Truncate(L::DivF(L::AddF(lower, L::MulF(cs, sa)), aoNonZero)), ff);
+            out = L::Or(out, L::ShiftLeft32(q, 8 * c));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), out);
+        L::Store(d + 4 * i, out);
     }
-#endif
-    for (; i < n; ++i) {
+    void One(int i) const {
         const unsigned char* p = s + 4 * i;
         OverPixel(d + 4 * i, p[0], p[1], p[2], p[3] > t ? p[3] - t : 0);
     }
-}
+};
+
+inline void OverRow(unsigned char* d, const unsigned char* s, int n, unsigned t) { RunRow(OverKernel{d, s, t}, n); }
 
 // OverPixel of one fixed colour and alpha over pixels whose alpha is known: the
 // result alpha is fixed and each channel depends on its own value only.
@@ -98,4 +99,4 @@ struct OverTable {
     }
 };
 
-}  // namespace KivImageTransform::dib32
+}  // namespace KivImageTransform::dib32::inline KIV_DIB32_ISA

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "KivImageTransform/DIB32.h"
-#include "dib32/BlendKernels.h"
 #include "dib32/Placement.h"
+#include "dib32/RowKernels.h"
 
 namespace KivImageTransform {
 
@@ -26,18 +26,33 @@ struct Sampling {
     std::vector<int> cols, rows;
 };
 
+// True when the pixel memory of the two layers is apart.
+bool Disjoint(const Layer& a, const Layer& b) {
+    const auto start = [](const Layer& l) { return reinterpret_cast<std::uintptr_t>(l.bits); };
+    const auto end = [&](const Layer& l) { return start(l) + static_cast<std::uintptr_t>(l.stride * l.height); };
+    return end(a) <= start(b) || end(b) <= start(a);
+}
+
 void Paint32(const Layer& d, const Layer& s, const Sampling& sm, Rule rule, unsigned t) {
     const int n = sm.area.Width();
     if (sm.area.Empty()) return;
     std::vector<std::uint32_t> buf(static_cast<std::size_t>(n));
-    const SubtractAlpha alpha{t};
+    const RowKernels& k = ActiveRowKernels();
+    // Rows repeated by a zoom in or a stretch reuse the sampled buffer, unless the
+    // painting can change the source.
+    const bool reuse = Disjoint(d, s);
+    int sampled = -1;
     for (int y = sm.area.top; y < sm.area.bottom; ++y) {
-        const auto* srow = reinterpret_cast<const std::uint32_t*>(s.Row(sm.rows[y - sm.area.top]));
-        for (int i = 0; i < n; ++i) buf[i] = srow[sm.cols[i]];
+        const int sy = sm.rows[y - sm.area.top];
+        if (sy != sampled || !reuse) {
+            const auto* srow = reinterpret_cast<const std::uint32_t*>(s.Row(sy));
+            for (int i = 0; i < n; ++i) buf[i] = srow[sm.cols[i]];
+            sampled = sy;
+        }
         const auto* b = reinterpret_cast<const unsigned char*>(buf.data());
         unsigned char* dp = d.At(sm.area.left, y);
-        if (rule == Rule::Mix) MixRow(dp, b, nullptr, n, alpha);
-        else BlitRow(dp, b, nullptr, n, alpha, false);
+        if (rule == Rule::Mix) k.mix(dp, b, n, t);
+        else k.blit(dp, b, n, t, false);
     }
 }
 

@@ -1,0 +1,37 @@
+// The baseline build of the row kernels and the choice between the builds.
+#include "dib32/RowKernels.h"
+
+#include <atomic>
+
+#include "dib32/RowKernelTable.h"
+
+namespace KivImageTransform::dib32 {
+
+namespace {
+
+std::atomic<bool> g_baselineOnly{false};
+
+const RowKernels& Detect() {
+#if defined(KIV_DIB32_AVX2)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return *Avx2RowKernels();
+#endif
+    return BaselineRowKernels();
+}
+
+}  // namespace
+
+const RowKernels& BaselineRowKernels() { return kRowKernels; }
+
+#if !defined(KIV_DIB32_AVX2)
+const RowKernels* Avx2RowKernels() { return nullptr; }
+#endif
+
+const RowKernels& ActiveRowKernels() {
+    static const RowKernels& detected = Detect();
+    return g_baselineOnly.load(std::memory_order_relaxed) ? BaselineRowKernels() : detected;
+}
+
+void UseBaselineRowKernels(bool on) { g_baselineOnly.store(on, std::memory_order_relaxed); }
+
+}  // namespace KivImageTransform::dib32

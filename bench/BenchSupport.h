@@ -58,4 +58,32 @@ inline void RunProcessOnCopy(benchmark::State& state, const CKivObjImage& source
     }
 }
 
+// Registers `name`: a P built from `args` run on a fresh copy of `source` per iteration.
+template <class P, class... Args>
+void RegisterProcess(const char* name, const CKivObjImage& (*source)(), Args... args) {
+    benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
+        P process(args...);
+        RunProcessOnCopy(state, source(), process);
+    })->Unit(benchmark::kMillisecond);
+}
+
+// The benchmarks of one program over one side x side 32-bit source: the source, made
+// once, its plain copy as "BM_PlainCopy", and processes run on fresh copies of it.
+template <int Side>
+struct SquareSource {
+    static const CKivObjImage& Get() {
+        static const CKivObjImage source = MakeImage(Side, Side, 32);
+        return source;
+    }
+    static void RegisterPlainCopy() {
+        benchmark::RegisterBenchmark("BM_PlainCopy", [](benchmark::State& state) {
+            RunPlainCopy(state, Get());
+        })->Unit(benchmark::kMillisecond);
+    }
+    template <class P, class... Args>
+    static void Register(const char* name, Args... args) {
+        RegisterProcess<P>(name, &Get, args...);
+    }
+};
+
 }  // namespace kivbench

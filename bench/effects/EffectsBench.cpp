@@ -14,22 +14,9 @@ namespace {
 using namespace kivbench;
 
 constexpr int kSide = 2048;
+using Bench = SquareSource<kSide>;
 
-const CKivObjImage& Source() {
-    static const CKivObjImage source = MakeImage(kSide, kSide, 32);
-    return source;
-}
-
-void BM_PlainCopy(benchmark::State& state) { RunPlainCopy(state, Source()); }
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
-
-template <class P, class... Args>
-void Register(const char* name, Args... args) {
-    benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
-        P process(args...);
-        RunProcessOnCopy(state, Source(), process);
-    })->Unit(benchmark::kMillisecond);
-}
+const CKivObjImage& Source() { return Bench::Get(); }
 
 // A side x side picture whose alpha is opaque left of a boundary that zigzags by up
 // to 64 pixels from row to row, and pitted with scattered transparent pixels there:
@@ -82,15 +69,16 @@ void BM_ExportAscII(benchmark::State& state) {
 BENCHMARK(BM_ExportAscII)->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = [] {
-    Register<CKivPixelGlasstile>("Glasstile", 20, 20);
+    Bench::RegisterPlainCopy();
+    Bench::Register<CKivPixelGlasstile>("Glasstile", 20, 20);
     // A few per-pixel effects, on their row paths.
-    Register<CKivPixelAddRandomNoise>("AddRandomNoise", 60, 1);
-    Register<CKivPixelMosaic>("Mosaic", 8);
-    Register<CKivPixelFill3DSolidFrame>("Fill3DSolidFrame", 40);
-    Register<CKivPixelSmoothEdge>("SmoothEdgeNoisyAlpha", 3);
+    Bench::Register<CKivPixelAddRandomNoise>("AddRandomNoise", 60, 1);
+    Bench::Register<CKivPixelMosaic>("Mosaic", 8);
+    Bench::Register<CKivPixelFill3DSolidFrame>("Fill3DSolidFrame", 40);
+    Bench::Register<CKivPixelSmoothEdge>("SmoothEdgeNoisyAlpha", 3);
     SHADOWDATA shadow;
-    Register<CKivPixelAddShadow>("AddShadow", shadow);
-    Register<CKivPixelInnerBevel>("InnerBevel", 8, 5);
+    Bench::Register<CKivPixelAddShadow>("AddShadow", shadow);
+    Bench::Register<CKivPixelInnerBevel>("InnerBevel", 8, 5);
     benchmark::RegisterBenchmark("Knockout", [](benchmark::State& state) {
         static const CKivObjImage knock = MakeImage(kSide, kSide, 32);
         CKivPixelKnockout knockout(knock);

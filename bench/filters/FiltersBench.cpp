@@ -8,45 +8,31 @@ namespace {
 using namespace kivbench;
 
 constexpr int kSide = 4096;
-
-const CKivObjImage& Source() {
-    static const CKivObjImage source = MakeImage(kSide, kSide, 32);
-    return source;
-}
-
-void BM_PlainCopy(benchmark::State& state) { RunPlainCopy(state, Source()); }
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
-
-template <class P, class... Args>
-void Register(const char* name, Args... args) {
-    benchmark::RegisterBenchmark(name, [=](benchmark::State& state) {
-        P process(args...);
-        RunProcessOnCopy(state, Source(), process);
-    })->Unit(benchmark::kMillisecond);
-}
+using Bench = SquareSource<kSide>;
 
 const bool kRegistered = [] {
-    Register<CKivPixelBrightness>("Brightness", 130, CHANNEL_RGB);
-    Register<CKivPixelContrast>("Contrast", 130, CHANNEL_RGB);
-    Register<CKivPixelGamma>("Gamma", 1.8, CHANNEL_RGB);
-    Register<CKivPixelInvert>("Invert", CHANNEL_RGB);
-    Register<CKivPixelPosterize>("Posterize", 6, CHANNEL_RGB);
-    Register<CKivPixelSolarize>("Solarize", 128, CHANNEL_RGB);
-    Register<CKivPixelAdjustRGB>("AdjustRGB", 20, -10, 5);
-    Register<CKivPixelGrayscale>("Grayscale");
-    Register<CKivPixelFlip>("Flip");
-    Register<CKivPixelMirror>("Mirror");
-    Register<CKivPixelRotate90>("Rotate90");
-    Register<CKivPixelRotate180>("Rotate180");
-    Register<CKivPixelRotate270>("Rotate270");
-    Register<CKivPixelHueSaturation>("HueSaturation", 80, 120);
-    Register<CKivPixelColorTone>("ColorTone", RGBQUAD{40, 90, 200, 0});
-    Register<CKivPixelThreshold>("Threshold", 128);
-    Register<CKivPixelAdjustRange>("AdjustRange", 50);
-    Register<CKivPixelTransparency>("Transparency", 40);
-    Register<CKivPixelCombineColor>("CombineColor", RGBQUAD{40, 90, 200, 100});
-    Register<CKivPixelConvertTo16Bit>("ConvertTo16Bit");
-    Register<CKivPixelConvertTo8BitGray>("ConvertTo8BitGray");
+    Bench::RegisterPlainCopy();
+    Bench::Register<CKivPixelBrightness>("Brightness", 130, CHANNEL_RGB);
+    Bench::Register<CKivPixelContrast>("Contrast", 130, CHANNEL_RGB);
+    Bench::Register<CKivPixelGamma>("Gamma", 1.8, CHANNEL_RGB);
+    Bench::Register<CKivPixelInvert>("Invert", CHANNEL_RGB);
+    Bench::Register<CKivPixelPosterize>("Posterize", 6, CHANNEL_RGB);
+    Bench::Register<CKivPixelSolarize>("Solarize", 128, CHANNEL_RGB);
+    Bench::Register<CKivPixelAdjustRGB>("AdjustRGB", 20, -10, 5);
+    Bench::Register<CKivPixelGrayscale>("Grayscale");
+    Bench::Register<CKivPixelFlip>("Flip");
+    Bench::Register<CKivPixelMirror>("Mirror");
+    Bench::Register<CKivPixelRotate90>("Rotate90");
+    Bench::Register<CKivPixelRotate180>("Rotate180");
+    Bench::Register<CKivPixelRotate270>("Rotate270");
+    Bench::Register<CKivPixelHueSaturation>("HueSaturation", 80, 120);
+    Bench::Register<CKivPixelColorTone>("ColorTone", RGBQUAD{40, 90, 200, 0});
+    Bench::Register<CKivPixelThreshold>("Threshold", 128);
+    Bench::Register<CKivPixelAdjustRange>("AdjustRange", 50);
+    Bench::Register<CKivPixelTransparency>("Transparency", 40);
+    Bench::Register<CKivPixelCombineColor>("CombineColor", RGBQUAD{40, 90, 200, 100});
+    Bench::Register<CKivPixelConvertTo16Bit>("ConvertTo16Bit");
+    Bench::Register<CKivPixelConvertTo8BitGray>("ConvertTo8BitGray");
     return true;
 }();
 

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "KivImageTransform/FiltersConvolve.h"
 #include "filters/ExactDivide.h"
 #include "filters/NeighbourCopies.h"
@@ -125,6 +129,75 @@ void FinishSmallSums(const short* acc, unsigned char* tmp, std::size_t bytes, co
     }
 }
 
+#if defined(__SSE2__)
+// DivideSmall on eight 16-bit sums; for powers of two only up to 2^15.
+template <bool PowerOfTwo>
+inline __m128i DivideSmall8(const SmallDivider& d, __m128i n) {
+    const __m128i sign = _mm_srai_epi16(n, 15);
+    const __m128i count = _mm_cvtsi32_si128(d.shift);
+    if constexpr (PowerOfTwo) {
+        const __m128i mask = _mm_set1_epi16(static_cast<short>(d.mask));
+        return _mm_sra_epi16(_mm_add_epi16(n, _mm_and_si128(sign, mask)), count);
+    } else {
+        // |n| as an unsigned 16-bit value (32768 included), and the sign put back.
+        const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(n, sign), sign);
+        const __m128i multiplier = _mm_set1_epi16(static_cast<short>(d.multiplier));
+        const __m128i q = _mm_srl_epi16(_mm_mulhi_epu16(magnitude, multiplier), count);
+        return _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+    }
+}
+
+// Finished bytes of sixteen sums v0 + v1 + v2 (see FinishByte).
+template <bool PowerOfTwo>
+inline __m128i FinishSixteen(const short* v0, const short* v1, const short* v2, const SmallDivider& d,
+                             __m128i offset) {
+    const __m128i low = _mm_set1_epi16(-256), high = _mm_set1_epi16(511);
+    __m128i half[2];
+    for (int h = 0; h < 2; ++h) {
+        auto load = [h](const short* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * h)); };
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(load(v0), load(v1)), load(v2));
+        const __m128i q = _mm_min_epi16(_mm_max_epi16(DivideSmall8<PowerOfTwo>(d, sum), low), high);
+        half[h] = _mm_add_epi16(q, offset);
+    }
+    return _mm_packus_epi16(half[0], half[1]);  // clamps to 0 ... 255
+}
+#endif
+
+// The finished byte of the sum v0 + v1 + v2.
+template <bool PowerOfTwo>
+inline unsigned char FinishByte(short v0, short v1, short v2, const SmallDivider& d, int offset) {
+    const short sum = static_cast<short>(v0 + v1 + v2);
+    // Quotients beyond -256 ... 511 clamp the same way whatever the offset
+    // (|offset| <= 255 here), so everything stays in 16 bits.
+    short q = static_cast<short>(DivideSmall<PowerOfTwo>(d, sum));
+    q = q < -256 ? -256 : q > 511 ? 511 : q;
+    const short v = static_cast<short>(q + offset);
+    return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Per byte of a row the sum of three column sums, its quotient and clamping, written
+// to blue, green and red of `out` (a 32-bit pixel keeps its alpha).
+template <bool PowerOfTwo>
+void FinishColumnSums(const short* v0, const short* v1, const short* v2, std::size_t bytes, int bpp,
+                      const SmallDivider& d, int offset, unsigned char* out) {
+    std::size_t t = 0;
+#if defined(__SSE2__)
+    if (!PowerOfTwo || d.shift <= 15) {
+        const __m128i off = _mm_set1_epi16(static_cast<short>(offset));
+        const __m128i keep = bpp == 4 ? _mm_set1_epi32(static_cast<int>(0xFF000000u)) : _mm_setzero_si128();
+        for (; t + 16 <= bytes; t += 16) {
+            auto* o = reinterpret_cast<__m128i*>(out + t);
+            const __m128i v = FinishSixteen<PowerOfTwo>(v0 + t, v1 + t, v2 + t, d, off);
+            _mm_storeu_si128(o, _mm_or_si128(_mm_andnot_si128(keep, v), _mm_and_si128(keep, _mm_loadu_si128(o))));
+        }
+    }
+#endif
+    for (; t < bytes; ++t) {
+        if (bpp == 4 && t % 4 == 3) continue;
+        out[t] = FinishByte<PowerOfTwo>(v0[t], v1[t], v2[t], d, offset);
+    }
+}
+
 // The 3 x 3 case of the above, for offsets within -255 ... 255: first the column sums
 // of the three copy rows for each of the kernel's columns (the first one serving for
 // the last when the two are equal, as in symmetric kernels), then per byte the sum of
@@ -132,7 +205,7 @@ void FinishSmallSums(const short* acc, unsigned char* tmp, std::size_t bytes, co
 // span = bytes + 2 * bpp.
 template <bool PowerOfTwo>
 void Convolve3x3Bytes(const unsigned char* const* rows, const int* k, int bpp, std::size_t bytes,
-                      const SmallDivider& d, int offset, short* columns, unsigned char* tmp) {
+                      const SmallDivider& d, int offset, short* columns, unsigned char* out) {
     const std::size_t span = bytes + 2 * static_cast<std::size_t>(bpp);
     const unsigned char *r0 = rows[0], *r1 = rows[1], *r2 = rows[2];
     const bool mirrored = k[0] == k[2] && k[3] == k[5] && k[6] == k[8];
@@ -143,18 +216,7 @@ void Convolve3x3Bytes(const unsigned char* const* rows, const int* k, int bpp, s
         short* v = sums[i];
         for (std::size_t t = 0; t < span; ++t) v[t] = static_cast<short>(a * r0[t] + b * r1[t] + c * r2[t]);
     }
-    const short* v0 = sums[0];
-    const short* v1 = sums[1] + bpp;
-    const short* v2 = sums[2] + 2 * bpp;
-    for (std::size_t t = 0; t < bytes; ++t) {
-        const short sum = static_cast<short>(v0[t] + v1[t] + v2[t]);
-        // Quotients beyond -256 ... 511 clamp the same way whatever the offset
-        // (|offset| <= 255 here), so everything stays in 16 bits.
-        short q = static_cast<short>(DivideSmall<PowerOfTwo>(d, sum));
-        q = q < -256 ? -256 : q > 511 ? 511 : q;
-        const short v = static_cast<short>(q + offset);
-        tmp[t] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
-    }
+    FinishColumnSums<PowerOfTwo>(sums[0], sums[1] + bpp, sums[2] + 2 * bpp, bytes, bpp, d, offset, out);
 }
 
 // Blue, green and red of each pixel from `tmp`; a 32-bit pixel keeps its alpha.
@@ -184,7 +246,6 @@ void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigne
     const std::size_t bytes = static_cast<std::size_t>(width) * bpp;
     if constexpr (std::is_same_v<Acc, short>) {
         if (m_size == 3 && m_offset >= -255 && m_offset <= 255) {
-            if (m_rowBytes.size() < bytes) m_rowBytes.resize(bytes);
             const std::size_t span = bytes + 2 * static_cast<std::size_t>(bpp);
             if (m_rowSums16.size() < 3 * span) m_rowSums16.resize(3 * span);
             const unsigned char* rows[3] = {m_backup.GetBits(y), m_backup.GetBits(y + 1),
@@ -193,12 +254,11 @@ void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigne
             const int offset = m_offset;
             if (divide.powerOfTwo) {
                 Convolve3x3Bytes<true>(rows, m_kernel.data(), bpp, bytes, divide, offset,
-                                       m_rowSums16.data(), m_rowBytes.data());
+                                       m_rowSums16.data(), out);
             } else {
                 Convolve3x3Bytes<false>(rows, m_kernel.data(), bpp, bytes, divide, offset,
-                                        m_rowSums16.data(), m_rowBytes.data());
+                                        m_rowSums16.data(), out);
             }
-            StoreColour(m_rowBytes.data(), out, width, bpp);
             return;
         }
     }

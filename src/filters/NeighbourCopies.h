@@ -2,7 +2,11 @@
 // repeating (or zeroing) the border, and its grey version.
 #pragma once
 
+#include <climits>
+#include <cstdint>
+
 #include "KivImageTransform/ObjImage.h"
+#include "image/BlockOps.h"
 
 namespace KivImageTransform::filters {
 
@@ -12,10 +16,10 @@ inline unsigned char GreyLevel(const unsigned char* p) {
 }
 
 // Makes `copy` an owned copy of `image` widened by `margin` pixels on every side
-// (ExpandFrame; the border repeats the edge pixels when `replicate`, else it is zero).
-// The copy first borrows the image's block, so the widening itself makes the copy:
-// one allocation and one pass instead of a copy and a widened copy. Empty when the
-// copy could not be made.
+// (as ExpandFrame: the border repeats the edge pixels when `replicate`, else it is
+// zero), in one pass. The block `copy` held from the run before is reused when it has
+// the right size, so that repeated runs neither allocate nor touch fresh pages. Empty
+// when the copy could not be made.
 inline void MakeWidenedCopy(CKivObjImage& copy, const CKivObjImage& image, int margin,
                             bool replicate) {
     if (!image.IsValidImage()) return;
@@ -23,10 +27,19 @@ inline void MakeWidenedCopy(CKivObjImage& copy, const CKivObjImage& image, int m
         copy.Create(image.GetImageBits());
         return;
     }
-    copy.Attach(image.GetImageBits());
-    copy.ExpandFrame(replicate, margin, margin, margin, margin);
-    // Never keep the image's own block when the widening did not happen.
-    if (copy.m_bAttached) copy.Destroy();
+    const std::int64_t w = std::int64_t{image.Width()} + 2 * std::int64_t{margin};
+    const std::int64_t h = std::int64_t{image.Height()} + 2 * std::int64_t{margin};
+    CKivObjImage spare;
+    // Never reuse (or keep) the image's own block.
+    if (copy.GetImageBits() != image.GetImageBits()) spare.Transfer(copy);
+    copy.Destroy();
+    if (image.ColorBits() < 8 || w > INT_MAX || h > INT_MAX ||
+        !blocks::CreateLikeReusing(copy, spare, image, static_cast<int>(w), static_cast<int>(h), replicate)) {
+        copy.Destroy();
+        return;
+    }
+    if (image.ColorBits() == 8) copy.CopyPalette(image);
+    blocks::DrawFramed(copy, image, margin, margin, replicate);
 }
 
 // Re-creates `grey` as the 8-bit grey levels of the 24- or 32-bit `colour` (colour

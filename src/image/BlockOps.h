@@ -41,9 +41,15 @@ bool CreateLike(CKivObjImage& out, const CKivObjImage& like, int width, int heig
 
 // As CreateLike, but first offers `spare`: when it owns a block of exactly the needed
 // size, that block is re-initialised (header written, everything after it zeroed) and
-// moved into `out` instead of allocating. `spare` is left empty either way.
+// moved into `out` instead of allocating. `spare` is left empty either way. With
+// `keepPixels` a reused block keeps its old pixel bytes (row padding still zeroed), for
+// callers that write every pixel anyway.
 bool CreateLikeReusing(CKivObjImage& out, CKivObjImage& spare, const CKivObjImage& like,
-                       int width, int height);
+                       int width, int height, bool keepPixels = false);
+
+// Copies `old` into `out` at (left, top). With `replicate` the part of `out` around it
+// repeats the nearest edge pixel of `old`; otherwise it is left as it is.
+void DrawFramed(CKivObjImage& out, const CKivObjImage& old, int left, int top, bool replicate);
 
 // The source itself, or a private copy of it when it is the destination's own block
 // (reading and writing one block at once would read pixels already written).

@@ -26,12 +26,20 @@ BITMAPINFOHEADER HeaderLike(const BITMAPINFOHEADER& like, int width, int height)
 }
 
 // Writes `header` at the start of `block` (of the header's block size), zeroes the rest
-// and copies the masks of a bit-field image.
+// (with `keepPixels`, only the colour table and the row padding) and copies the masks
+// of a bit-field image.
 void InitBlock(BITMAPINFOHEADER* block, const BITMAPINFOHEADER& header,
-               const BITMAPINFOHEADER& like, std::size_t bytes) {
+               const BITMAPINFOHEADER& like, std::size_t bytes, bool keepPixels = false) {
     *block = header;
-    std::memset(dib::Bytes(block) + 40, 0, bytes - 40);
-    if (header.biCompression == 3) std::memcpy(dib::Bytes(block) + 40, dib::Bytes(&like) + 40, 12);
+    unsigned char* start = dib::Bytes(block);
+    const auto pixels = static_cast<std::size_t>(dib::PixelOffset(&header));
+    std::memset(start + 40, 0, (keepPixels ? pixels : bytes) - 40);
+    if (header.biCompression == 3) std::memcpy(start + 40, dib::Bytes(&like) + 40, 12);
+    if (!keepPixels) return;
+    const auto stride = static_cast<std::size_t>(dib::Stride(header.biWidth, header.biBitCount));
+    const std::size_t used = (static_cast<std::size_t>(header.biWidth) * header.biBitCount + 7) / 8;
+    if (used == stride) return;
+    for (std::size_t at = pixels; at + stride <= bytes; at += stride) std::memset(start + at + used, 0, stride - used);
 }
 
 }  // namespace
@@ -55,7 +63,7 @@ bool CreateLike(CKivObjImage& out, const CKivObjImage& like, int width, int heig
 }
 
 bool CreateLikeReusing(CKivObjImage& out, CKivObjImage& spare, const CKivObjImage& like,
-                       int width, int height) {
+                       int width, int height, bool keepPixels) {
     const BITMAPINFOHEADER* h = like.GetImageBits();
     BITMAPINFOHEADER* block = spare.GetImageBits();
     if (h && block && spare.m_bAttached == 0 && width > 0 && height > 0 &&
@@ -63,7 +71,7 @@ bool CreateLikeReusing(CKivObjImage& out, CKivObjImage& spare, const CKivObjImag
         const BITMAPINFOHEADER header = HeaderLike(*h, width, height);
         const std::size_t bytes = dib::BlockSize(&header);
         if (bytes != 0 && block->biSize == 40 && dib::BlockSize(block) == bytes) {
-            InitBlock(block, header, *h, bytes);
+            InitBlock(block, header, *h, bytes, keepPixels);
             out.Transfer(spare);
             return true;
         }

@@ -30,24 +30,33 @@ void CKivObjImage::ExpandFrame(bool replicate, int left, int top, int right, int
     old.Transfer(*this);
     if (!blocks::CreateLike(*this, old, static_cast<int>(newW), static_cast<int>(newH))) return;
     if (ColorBits() == 8) CopyPalette(old);
-    CoverBlock(old, left, top);
-    if (!replicate) return;
+    blocks::DrawFramed(*this, old, left, top, replicate);
+}
 
+namespace blocks {
+
+void DrawFramed(CKivObjImage& out, const CKivObjImage& old, int left, int top, bool replicate) {
+    out.CoverBlock(old, left, top);
+    if (!replicate) return;
     // Each old row gets its first pixel repeated to the left and its last pixel to the
     // right; the finished first and last rows are then repeated above and below, which
     // fills the corners with the nearest corner pixel.
-    const int w = old.Width(), h = old.Height(), bpp = ColorBits() / 8;
-    const auto rowBytes = static_cast<std::size_t>(newW) * bpp;
+    const int w = old.Width(), h = old.Height(), bpp = out.ColorBits() / 8;
+    const int right = out.Width() - left - w;
+    const auto rowBytes = static_cast<std::size_t>(out.Width()) * bpp;
+    auto repeat = [bpp](unsigned char* to, const unsigned char* pixel, int count) {
+        for (int i = 0; i < count; ++i, to += bpp) std::memcpy(to, pixel, bpp);
+    };
     for (int j = 0; j < h; ++j) {
-        const int y = top + j;
-        const RECT before{0, y, left, y + 1};
-        const RECT after{left + w, y, static_cast<LONG>(newW), y + 1};
-        __FillImageRect(*this, before, old.GetBits(0, j));
-        __FillImageRect(*this, after, old.GetBits(w - 1, j));
+        unsigned char* row = out.GetBits(top + j);
+        repeat(row, row + std::int64_t{left} * bpp, left);
+        repeat(row + std::int64_t{left + w} * bpp, row + std::int64_t{left + w - 1} * bpp, right);
     }
-    for (int y = 0; y < top; ++y) std::memcpy(GetBits(y), GetBits(top), rowBytes);
-    for (int y = top + h; y < newH; ++y) std::memcpy(GetBits(y), GetBits(top + h - 1), rowBytes);
+    for (int y = 0; y < top; ++y) std::memcpy(out.GetBits(y), out.GetBits(top), rowBytes);
+    for (int y = top + h; y < out.Height(); ++y) std::memcpy(out.GetBits(y), out.GetBits(top + h - 1), rowBytes);
 }
+
+}  // namespace blocks
 
 void CKivObjImage::ConvertTo24Bit() { __ConvertToTrueColor(24); }
 void CKivObjImage::ConvertTo32Bit() { __ConvertToTrueColor(32); }

@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "KivImageTransform/PixelProcess.h"
 #include "filters/DistortRow.h"
+#include "filters/ExactDivide.h"
 #include "image/BlockOps.h"
 
 namespace KivImageTransform {
@@ -179,12 +181,16 @@ void Bilinear(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
 // before the next row that straddles a boundary. With integer sums all of this is
 // exactly the pixel-by-pixel accumulation.
 class AreaAverager {
+    // Rows summed per column in 16 bits before they are folded in: 257 * 255 < 2^16.
+    static constexpr int kRowsPerFold = 257;
+
 public:
     AreaAverager(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys)
         : m_src(src), m_dst(dst), m_ys(ys), m_outW(dst.Width()), m_outH(dst.Height()),
           m_divisor(static_cast<std::int64_t>(xs * 1000 * ys)) {
         const int w = src.Width();
         if (m_divisor > 0) m_inverse = 1.0 / static_cast<double>(m_divisor);
+        if (m_divisor > 0 && m_divisor <= INT32_MAX) m_divide = filters::ExactDivider(static_cast<int>(m_divisor));
         m_cur.assign(3 * (static_cast<std::size_t>(m_outW) + 2), 0);
         m_next = m_cur;
         m_columnSums.assign(3 * static_cast<std::size_t>(w), 0);
@@ -199,6 +205,7 @@ public:
             xb += xs;
         }
         m_runs.push_back(Run{begin, w, -1});
+        for (std::size_t i = 0; i + 1 < m_runs.size(); ++i) m_sharesInRange &= m_runs[i].f >= 0 && m_runs[i].f <= 1000;
     }
 
     void Average() {
@@ -208,9 +215,9 @@ public:
         for (int y = 0; y < m_src.Height(); ++y) {
             const unsigned char* row = m_src.GetBits(y);
             if (yb > static_cast<float>(y)) {
-                std::uint32_t* sums = m_columnSums.data();
-                for (std::size_t i = 0; i < m_columnSums.size(); ++i) sums[i] += row[i];
-                if (++summed == (1 << 24)) FoldColumnSums(), summed = 0;  // before 32 bits overflow
+                std::uint16_t* sums = m_columnSums.data();
+                for (std::size_t i = 0; i < m_columnSums.size(); ++i) sums[i] = static_cast<std::uint16_t>(sums[i] + row[i]);
+                if (++summed == kRowsPerFold) FoldColumnSums(), summed = 0;
                 continue;
             }
             FoldColumnSums();
@@ -242,9 +249,15 @@ private:
         out[0] = b, out[1] = g, out[2] = r;
     }
 
-    // sum / D, limited to 255. The quotient through the reciprocal is at most one off
-    // and corrected, which is cheaper than a 64-bit division.
+    // sum / D (sums are never negative), limited to 255: through the exact divider
+    // while D fits it, else through a reciprocal that is at most one off and corrected.
+    // Either is cheaper than a 64-bit division.
     void Store(unsigned char* p, const std::int64_t* sum) const {
+        if (m_divisor <= INT32_MAX) {
+            const std::int64_t full = 255 * m_divisor;
+            for (int k = 0; k < 3; ++k) p[k] = sum[k] >= full ? 255 : static_cast<unsigned char>(m_divide(sum[k]));
+            return;
+        }
         for (int k = 0; k < 3; ++k) {
             std::int64_t q = static_cast<std::int64_t>(static_cast<double>(sum[k]) * m_inverse);
             while (q > 0 && q * m_divisor > sum[k]) --q;
@@ -260,13 +273,13 @@ private:
     // Adds the rows summed since the last fold with weight 1000, or 1000 - f and f.
     void FoldColumnSums() {
         std::int64_t* cur = m_cur.data();
-        const std::uint32_t* sums = m_columnSums.data();
+        const std::uint16_t* sums = m_columnSums.data();
         for (const Run& run : m_runs) {
             std::int64_t whole[3];
             SumRun(sums, run, whole);
             for (int k = 0; k < 3; ++k) cur[k] += 1000 * whole[k];
             if (run.f >= 0) {
-                const std::uint32_t* v = sums + 3 * run.end;
+                const std::uint16_t* v = sums + 3 * run.end;
                 for (int k = 0; k < 3; ++k) cur[k] += (1000 - run.f) * std::int64_t{v[k]}, cur[k + 3] += run.f * std::int64_t{v[k]};
             }
             cur += 3;
@@ -277,6 +290,16 @@ private:
     // A row with share h in the current new row and g in the next. Returns the number
     // of columns crossed.
     int StraddlingRow(const unsigned char* row, int r, int g, int h) {
+        // With every share within 0 ... 1000 no product below is negative or beyond
+        // 31 bits, and unsigned arithmetic gives the same quotients more cheaply.
+        if (m_sharesInRange && g >= 0 && g <= 1000) return StraddlingRowAs<unsigned>(row, r, g, h);
+        return StraddlingRowAs<int>(row, r, g, h);
+    }
+
+    template <typename Int>
+    int StraddlingRowAs(const unsigned char* row, int r, int gShare, int hShare) {
+        constexpr bool kInRange = std::is_unsigned_v<Int>;
+        const Int g = static_cast<Int>(gShare), h = static_cast<Int>(hShare);
         std::int64_t* cur = m_cur.data();
         std::int64_t* next = m_next.data();
         unsigned char* out = r < m_outH ? m_dst.GetBits(r) : nullptr;
@@ -284,16 +307,24 @@ private:
         for (const Run& run : m_runs) {
             std::int64_t whole[3];
             SumRun(row, run, whole);
-            for (int k = 0; k < 3; ++k) cur[k] += h * whole[k], next[k] += g * whole[k];
+            for (int k = 0; k < 3; ++k) cur[k] += hShare * whole[k], next[k] += gShare * whole[k];
             if (run.f < 0) break;
-            const int f = run.f;
+            const Int f = static_cast<Int>(run.f);
             const unsigned char* v = row + 3 * static_cast<std::int64_t>(run.end);
-            for (int k = 0; k < 3; ++k) cur[k] += v[k] * h * (1000 - f) / 1000;
-            if (out && c < m_outW) Store(out + 3 * static_cast<std::int64_t>(c), cur);
-            for (int k = 0; k < 3; ++k) {
-                next[k] += v[k] * (1000 - f) * g / 1000;
-                cur[k + 3] += v[k] * h * f / 1000;
-                next[k + 3] = v[k] * g * f / 1000;
+            if (kInRange && f == 0) {
+                // Column `end` lies wholly in the current new column: the products
+                // below reduce exactly to these.
+                for (int k = 0; k < 3; ++k) cur[k] += v[k] * h;
+                if (out && c < m_outW) Store(out + 3 * static_cast<std::int64_t>(c), cur);
+                for (int k = 0; k < 3; ++k) next[k] += v[k] * g, next[k + 3] = 0;
+            } else {
+                for (int k = 0; k < 3; ++k) cur[k] += v[k] * h * (1000 - f) / 1000;
+                if (out && c < m_outW) Store(out + 3 * static_cast<std::int64_t>(c), cur);
+                for (int k = 0; k < 3; ++k) {
+                    next[k] += v[k] * (1000 - f) * g / 1000;
+                    cur[k + 3] += v[k] * h * f / 1000;
+                    next[k + 3] = v[k] * g * f / 1000;
+                }
             }
             ++c;
             cur += 3;
@@ -309,7 +340,9 @@ private:
     std::int64_t m_divisor;
     double m_inverse = 0;
     std::vector<std::int64_t> m_cur, m_next;
-    std::vector<std::uint32_t> m_columnSums;  // 3 per source column
+    filters::ExactDivider m_divide{1};
+    bool m_sharesInRange = true;  // every share f within 0 ... 1000
+    std::vector<std::uint16_t> m_columnSums;  // 3 per source column
     std::vector<Run> m_runs;                  // one per new column, plus the rest
 };
 

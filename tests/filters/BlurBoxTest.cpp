@@ -44,14 +44,17 @@ TEST(BlurBox, MatchesReferenceAverage) {
     for (const auto& c : cases) {
         for (int bits : {24, 32}) {
             for (bool replicate : {true, false}) {
-                Pixels in = RandomPixels(c.size > 100 ? 5 : 9, c.size > 100 ? 4 : 7, bits, 17 + c.size);
-                if (bits == 32) in.bytes[3] = in.bytes[7] = 0;  // some transparent pixels
-                CKivObjImage image = ToImage(in);
                 CKivPixelBlurBox box(c.size, replicate);
                 EXPECT_EQ(box.GetSize(), c.used);
-                ASSERT_EQ(image.SinglePixelProcessProc(box, nullptr), 1);
-                EXPECT_EQ(FromImage(image).bytes, ReferenceBox(in, c.used, replicate).bytes)
-                    << "size " << c.size << " bits " << bits << " replicate " << replicate;
+                // The second run goes through the widened copy kept from the first.
+                for (int run = 0; run < 2; ++run) {
+                    Pixels in = RandomPixels(c.size > 100 ? 5 : 9, c.size > 100 ? 4 : 7, bits, 17 + c.size + 100 * run);
+                    if (bits == 32) in.bytes[3] = in.bytes[7] = 0;  // some transparent pixels
+                    CKivObjImage image = ToImage(in);
+                    ASSERT_EQ(image.SinglePixelProcessProc(box, nullptr), 1);
+                    EXPECT_EQ(FromImage(image).bytes, ReferenceBox(in, c.used, replicate).bytes)
+                        << "size " << c.size << " bits " << bits << " replicate " << replicate << " run " << run;
+                }
             }
         }
     }

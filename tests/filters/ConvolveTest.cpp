@@ -98,13 +98,16 @@ TEST(Convolute, MatchesReferenceWithClampedBorders) {
     for (const auto& c : cases) {
         for (int bits : {24, 32}) {
             for (bool perPixel : {false, true}) {
-                const Pixels in = RandomPixels(9, 6, bits, 7 + bits);
-                CKivObjImage image = ToImage(in);
                 auto process = c.make(perPixel);
-                ASSERT_EQ(image.SinglePixelProcessProc(*process, nullptr), 1);
-                const Pixels expected = ReferenceConvolution(in, c.kernel, c.size, c.divisor, c.offset);
-                EXPECT_EQ(FromImage(image).bytes, expected.bytes)
-                    << c.name << " " << bits << (perPixel ? " per pixel" : " rows");
+                // The second run goes through the widened copy kept from the first.
+                for (int run = 0; run < 2; ++run) {
+                    const Pixels in = RandomPixels(9, 6, bits, 7 + bits + 100 * run);
+                    CKivObjImage image = ToImage(in);
+                    ASSERT_EQ(image.SinglePixelProcessProc(*process, nullptr), 1);
+                    const Pixels expected = ReferenceConvolution(in, c.kernel, c.size, c.divisor, c.offset);
+                    EXPECT_EQ(FromImage(image).bytes, expected.bytes)
+                        << c.name << " " << bits << (perPixel ? " per pixel" : " rows") << " run " << run;
+                }
             }
         }
     }

@@ -117,6 +117,19 @@ TEST(RowPaths, MatchPerPixelRunsAndAreLeftAsideForHostSubclasses) {
         }
 }
 
+TEST(RowPaths, LargeTurnsMatchPerPixelRuns) {
+    // Images this large are written around the caches.
+    const std::function<Pair()> makes[] = {Both<CKivPixelRotate90>(), Both<CKivPixelRotate270>()};
+    for (const auto& make : makes) {
+        auto [fast, slow] = make();
+        CKivObjImage a = PatternImage(2051, 2050, 32), b = PatternImage(2051, 2050, 32);
+        ASSERT_EQ(a.SinglePixelProcessProc(*fast, nullptr), 1);
+        ASSERT_EQ(b.SinglePixelProcessProc(*slow, nullptr), 1);
+        ASSERT_EQ(a.Width(), 2050);
+        EXPECT_TRUE(PixelBytes(a) == PixelBytes(b)) << typeid(*fast).name();
+    }
+}
+
 TEST(GeometryMoves, RepeatedTurnsRestoreTheImageAndKeep565Masks) {
     CKivObjImage image = Numbered(5, 3, 16, 3);
     const auto before = PixelBytes(image);
@@ -191,11 +204,22 @@ TEST(GeometryDepth, ConvertsTo555AndToGreyLevels) {
 }
 
 TEST(GeometryGreying, UsesLuminanceWeights) {
-    CKivPixelGrayscale grey;
-    const int g = (11 * 10 + 30 * 250 + 59 * 20) / 100;
-    EXPECT_EQ(Apply(grey, ImageFromRows(1, 32, {{10, 20, 250, 4}})),
-              (std::vector<unsigned char>{static_cast<unsigned char>(g), static_cast<unsigned char>(g),
-                                          static_cast<unsigned char>(g), 4}));
+    // Extreme and ordinary pixels, more of them than one vector step takes.
+    const std::vector<std::vector<unsigned char>> pixels = {
+        {10, 20, 250, 4}, {255, 255, 255, 255}, {0, 0, 0, 0}, {255, 0, 0, 9}, {0, 255, 0, 1},
+        {0, 0, 255, 77}, {99, 1, 100, 0}, {254, 253, 252, 128}, {1, 1, 1, 200}, {3, 200, 17, 255},
+        {128, 128, 127, 6}};
+    for (int bits : {24, 32}) {
+        std::vector<unsigned char> row, want;
+        for (const auto& p : pixels) {
+            const auto g = static_cast<unsigned char>((11 * p[0] + 59 * p[1] + 30 * p[2]) / 100);
+            row.insert(row.end(), p.begin(), p.begin() + bits / 8);
+            want.insert(want.end(), {g, g, g});
+            if (bits == 32) want.push_back(p[3]);
+        }
+        CKivPixelGrayscale grey;
+        EXPECT_EQ(Apply(grey, ImageFromRows(static_cast<int>(pixels.size()), bits, {row})), want) << bits;
+    }
 }
 
 TEST(GeometryShift, MovesRowsByAtMostTheMaximumAndRepeatsTheEdge) {

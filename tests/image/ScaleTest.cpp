@@ -210,7 +210,7 @@ TEST(Resample, AreaAverageFollowsItsIntegerRules) {
     struct Case { int w, h, nw, nh; };
     const Case cases[] = {{4, 4, 2, 2}, {13, 11, 5, 4}, {17, 9, 6, 7}, {7, 7, 3, 2},
                           {101, 37, 10, 9}, {9, 31, 8, 3}, {15, 15, 14, 14}, {64, 301, 3, 2},
-                          {333, 7, 2, 6}, {200, 150, 7, 5}};
+                          {333, 7, 2, 6}, {200, 150, 7, 5}, {12, 10, 3, 4}, {6, 1400, 4, 2}};
     for (const auto& c : cases) {
         CKivObjImage image = Noise(c.w, c.h, 24, c.w);
         const CKivObjImage input = Noise(c.w, c.h, 24, c.w);

@@ -123,6 +123,11 @@ public:
     // Blends the processed pixel with the saved one by the selection level.
     void ProcessSelectedPixel(CKivObjImage* image, int x, int y, unsigned char* pixel,
                               unsigned char level) override;
+
+    // Set by OnEnterProcess when the run cannot be prepared (a copy or a new image could
+    // not be allocated; the image is then left as it was). The image drivers clear it
+    // before OnEnterProcess and fail the run when it is set after it.
+    bool m_bEnterFailed = false;
 };
 
 // Keeps a deep copy of the image as it was at OnEnterProcess in m_backup, for

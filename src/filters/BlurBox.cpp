@@ -20,7 +20,7 @@ CKivPixelBlurBox::CKivPixelBlurBox(int size, bool replicateEdges)
     : m_size(std::max(size, 2)), m_bReplicateEdges(replicateEdges) {}
 
 void CKivPixelBlurBox::OnEnterProcess(CKivObjImage* image) {
-    if (image) filters::MakeWidenedCopy(m_backup, *image, m_size / 2, m_bReplicateEdges);
+    if (image) m_bEnterFailed = !filters::MakeWidenedCopy(m_backup, *image, m_size / 2, m_bReplicateEdges);
 }
 
 // Inline: used only in this file, and called for every column of every row.

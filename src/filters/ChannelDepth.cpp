@@ -16,6 +16,23 @@ inline unsigned char Luminance(const unsigned char* p) {
     return static_cast<unsigned char>((11 * p[0] + 30 * p[2] + 59 * p[1]) / 100);
 }
 
+// Keeps the image as it is in `backup` and re-creates it zero-filled at `bits` per pixel;
+// a backup of `widenUpTo` bits or fewer is turned 24-bit for reading. False, with the
+// image as it was, when the memory for either is not there.
+bool RecreateAtDepth(CKivObjImage& image, CKivObjImage& backup, int bits, int widenUpTo) {
+    if (!blocks::TakeOver(image, backup)) return false;
+    if (!image.Create(backup.Width(), backup.Height(), bits, 0)) {
+        blocks::GiveBack(image, backup);
+        return false;
+    }
+    if (backup.ColorBits() > widenUpTo) return true;
+    backup.ConvertTo24Bit();
+    if (backup.ColorBits() == 24) return true;
+    image.Destroy();  // the widened copy could not be made
+    blocks::GiveBack(image, backup);
+    return false;
+}
+
 #if defined(__SSE2__)
 // The weighted sums 11 b + 59 g + 30 r of four 32-bit pixels, one per 32-bit lane.
 inline __m128i WeightedSums(__m128i pixels) {
@@ -63,9 +80,7 @@ bool CKivPixelConvertTo16Bit::ValidateColorBits(const CKivObjImage* image) {
 }
 
 void CKivPixelConvertTo16Bit::OnEnterProcess(CKivObjImage* image) {
-    if (!image || !blocks::TakeOver(*image, m_backup)) return;  // the image stays as it is
-    if (m_backup.ColorBits() <= 8) m_backup.ConvertTo24Bit();
-    image->Create(m_backup.Width(), m_backup.Height(), 16, 0);
+    if (image) m_bEnterFailed = !RecreateAtDepth(*image, m_backup, 16, 8);
 }
 
 unsigned short CKivPixelConvertTo16Bit::Combine16Bit_555(const void* pixel) {
@@ -85,9 +100,7 @@ bool CKivPixelConvertTo8BitGray::ValidateColorBits(const CKivObjImage* image) {
 }
 
 void CKivPixelConvertTo8BitGray::OnEnterProcess(CKivObjImage* image) {
-    if (!image || !blocks::TakeOver(*image, m_backup)) return;
-    if (m_backup.ColorBits() <= 16) m_backup.ConvertTo24Bit();
-    image->Create(m_backup.Width(), m_backup.Height(), 8, 0);
+    if (image) m_bEnterFailed = !RecreateAtDepth(*image, m_backup, 8, 16);
 }
 
 void CKivPixelConvertTo8BitGray::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {

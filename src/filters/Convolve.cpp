@@ -310,7 +310,7 @@ void CKivPixelConvolute::SetKernel(const int* kernel, int size, int divisor, int
 }
 
 void CKivPixelConvolute::OnEnterProcess(CKivObjImage* image) {
-    if (image) filters::MakeWidenedCopy(m_backup, *image, m_size / 2, true);
+    if (image) m_bEnterFailed = !filters::MakeWidenedCopy(m_backup, *image, m_size / 2, true);
     const filters::ExactDivider divide(m_divisor);
     m_divMultiplier = divide.Multiplier();
     m_divShift = divide.Shift();

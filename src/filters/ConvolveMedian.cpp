@@ -60,9 +60,9 @@ void CKivPixelMedianFilter::OnEnterProcess(CKivObjImage* image) {
     m_work.clear();
     if (m_size < 1 || !image) return;
     // The widened colour copy, and m_backup as its grey levels.
-    filters::MakeWidenedCopy(m_colour, *image, m_size / 2, true);
-    filters::MakeGreyCopy(m_backup, m_colour);
-    if (!m_backup.IsValidImage()) return;
+    m_bEnterFailed = !filters::MakeWidenedCopy(m_colour, *image, m_size / 2, true) ||
+                     !filters::MakeGreyCopy(m_backup, m_colour);
+    if (m_bEnterFailed) return;
     try {
         m_work.assign(static_cast<std::size_t>(m_size) * m_size, WorkCell{});
     } catch (const std::bad_alloc&) {

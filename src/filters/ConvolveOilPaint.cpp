@@ -9,8 +9,8 @@ CKivPixelOilPaint::CKivPixelOilPaint(int radius)
 
 void CKivPixelOilPaint::OnEnterProcess(CKivObjImage* image) {
     if (!image) return;
-    filters::MakeWidenedCopy(m_backup, *image, m_radius, true);
-    filters::MakeGreyCopy(m_gray, m_backup);
+    m_bEnterFailed = !filters::MakeWidenedCopy(m_backup, *image, m_radius, true) ||
+                     !filters::MakeGreyCopy(m_gray, m_backup);
 }
 
 void CKivPixelOilPaint::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {

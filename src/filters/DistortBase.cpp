@@ -15,7 +15,7 @@ bool CKivPixelBilinearDistord::ValidateColorBits(const CKivObjImage* image) {
 }
 
 void CKivPixelBilinearDistord::OnEnterProcess(CKivObjImage* image) {
-    if (image && image->IsValidImage()) m_backup.Create(image->GetImageBits());
+    if (image && image->IsValidImage()) m_bEnterFailed = !m_backup.Create(image->GetImageBits());
 }
 
 void CKivPixelBilinearDistord::SampleSource(const CKivObjImage* image, double sx, double sy,

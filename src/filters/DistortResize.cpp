@@ -16,11 +16,14 @@ void CopyCorners(const POINT* const corners, POINT* out) {
 }
 
 // Re-creates `image` zero-filled at width x height with its former depth. A zero
-// size leaves it empty, so that no pixel is visited.
-void Recreate(CKivObjImage* image, int width, int height) {
-    if (!image || !image->IsValidImage()) return;
+// size leaves it empty, so that no pixel is visited. False when the new image could
+// not be made: the image then gets its pixels back from the source copy `backup`.
+bool Recreate(CKivObjImage* image, CKivObjImage& backup, int width, int height) {
+    if (!image || !image->IsValidImage()) return true;
     const int bits = image->ColorBits();
-    image->Create(width, height, bits, 0);
+    if (image->Create(width, height, bits, 0) || width <= 0 || height <= 0) return true;
+    image->Transfer(backup);
+    return false;
 }
 
 bool InsideSource(const CKivObjImage& source, double sx, double sy) {
@@ -45,7 +48,7 @@ void CKivPixelSkew::OnEnterProcess(CKivObjImage* image) {
     const POINT* p = m_corners;
     m_targetWidth = SizeOf(std::max(Span(p[0].x, p[2].x), Span(p[1].x, p[3].x)));
     m_targetHeight = SizeOf(std::max(Span(p[0].y, p[2].y), Span(p[1].y, p[3].y)));
-    Recreate(image, m_targetWidth, m_targetHeight);
+    if (!m_bEnterFailed) m_bEnterFailed = !Recreate(image, m_backup, m_targetWidth, m_targetHeight);
 }
 
 bool CKivPixelSkew::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
@@ -85,7 +88,7 @@ void CKivPixelPerspective::OnEnterProcess(CKivObjImage* image) {
     const POINT* p = m_corners;
     m_targetWidth = SizeOf(std::max(Span(p[0].x, p[1].x), Span(p[2].x, p[3].x)));
     m_targetHeight = SizeOf(std::max(Span(p[0].y, p[3].y), Span(p[1].y, p[2].y)));
-    Recreate(image, m_targetWidth, m_targetHeight);
+    if (!m_bEnterFailed) m_bEnterFailed = !Recreate(image, m_backup, m_targetWidth, m_targetHeight);
 }
 
 bool CKivPixelPerspective::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
@@ -146,7 +149,7 @@ void CKivPixelRotate::OnEnterProcess(CKivObjImage* image) {
     }
     m_targetWidth = maxX - minX;
     m_targetHeight = maxY - minY;
-    Recreate(image, m_targetWidth, m_targetHeight);
+    if (!m_bEnterFailed) m_bEnterFailed = !Recreate(image, m_backup, m_targetWidth, m_targetHeight);
 }
 
 bool CKivPixelRotate::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {

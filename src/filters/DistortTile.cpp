@@ -17,7 +17,7 @@ CKivPixelRibbon::CKivPixelRibbon(int percent, int frequency)
 void CKivPixelRibbon::OnEnterProcess(CKivObjImage* image) {
     CKivPixelBilinearDistord::OnEnterProcess(image);
     m_columns.clear();
-    if (!image || !image->IsValidImage()) return;
+    if (!image || !image->IsValidImage() || m_bEnterFailed) return;
     const int w = image->Width();
     const long long h = image->Height();
     std::memset(image->GetMemStart(), 0,

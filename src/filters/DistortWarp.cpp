@@ -146,7 +146,7 @@ CKivPixelLens::CKivPixelLens(double refraction, bool keepOutside)
 
 void CKivPixelLens::OnEnterProcess(CKivObjImage* image) {
     CKivPixelBilinearDistord::OnEnterProcess(image);
-    if (!m_keepOutside && image && image->IsValidImage()) {
+    if (!m_keepOutside && image && image->IsValidImage() && !m_bEnterFailed) {
         std::memset(image->GetMemStart(), 0,
                     static_cast<std::size_t>(image->GetPitch()) * static_cast<std::size_t>(image->Height()));
     }

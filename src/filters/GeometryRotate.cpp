@@ -110,12 +110,15 @@ void GatherQuads(const CKivObjImage& old, const BandGeometry& g, int rows, int c
 // of the same layout, carrying over the colour table of an 8-bit image. An owned block
 // moves into the backup instead of being copied, and the block the backup held from
 // the run before is reused for the new image when it has the right size. False, with
-// the image unchanged, when no backup could be made.
+// the image as it was, when the backup or the new image could not be made.
 bool TakeBackupAndRecreate(CKivObjImage* image, CKivObjImage& backup, int width, int height) {
     CKivObjImage spare;
     spare.Transfer(backup);
     if (!blocks::TakeOver(*image, backup)) return false;
-    if (!blocks::CreateLikeReusing(*image, spare, backup, width, height)) return true;
+    if (!blocks::CreateLikeReusing(*image, spare, backup, width, height)) {
+        blocks::GiveBack(*image, backup);
+        return false;
+    }
     if (backup.ColorBits() == 8) image->CopyPalette(backup);
     return true;
 }
@@ -129,7 +132,11 @@ bool CKivPixelRotate90::ValidateColorBits(const CKivObjImage* image) {
 void CKivPixelRotate90::OnEnterProcess(CKivObjImage* image) {
     m_bandFirst = -1;
     m_bandRows = 0;
-    if (!image || !TakeBackupAndRecreate(image, m_backup, image->Height(), image->Width())) return;
+    if (!image) return;
+    if (!TakeBackupAndRecreate(image, m_backup, image->Height(), image->Width())) {
+        m_bEnterFailed = true;
+        return;
+    }
     m_band.assign(kBandRows * BandStride(image->Width(), PixelBytes(*image)), 0);
 }
 
@@ -193,7 +200,7 @@ bool CKivPixelRotate180::ValidateColorBits(const CKivObjImage* image) {
 }
 
 void CKivPixelRotate180::OnEnterProcess(CKivObjImage* image) {
-    if (image) TakeBackupAndRecreate(image, m_backup, image->Width(), image->Height());
+    if (image && !TakeBackupAndRecreate(image, m_backup, image->Width(), image->Height())) m_bEnterFailed = true;
 }
 
 void CKivPixelRotate180::ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) {

@@ -18,15 +18,12 @@ inline unsigned char GreyLevel(const unsigned char* p) {
 // Makes `copy` an owned copy of `image` widened by `margin` pixels on every side
 // (as ExpandFrame: the border repeats the edge pixels when `replicate`, else it is
 // zero), in one pass. The block `copy` held from the run before is reused when it has
-// the right size, so that repeated runs neither allocate nor touch fresh pages. Empty
-// when the copy could not be made.
-inline void MakeWidenedCopy(CKivObjImage& copy, const CKivObjImage& image, int margin,
+// the right size, so that repeated runs neither allocate nor touch fresh pages. False,
+// with `copy` empty, when the copy could not be made.
+inline bool MakeWidenedCopy(CKivObjImage& copy, const CKivObjImage& image, int margin,
                             bool replicate) {
-    if (!image.IsValidImage()) return;
-    if (margin <= 0) {
-        copy.Create(image.GetImageBits());
-        return;
-    }
+    if (!image.IsValidImage()) return false;
+    if (margin <= 0) return copy.Create(image.GetImageBits());
     const std::int64_t w = std::int64_t{image.Width()} + 2 * std::int64_t{margin};
     const std::int64_t h = std::int64_t{image.Height()} + 2 * std::int64_t{margin};
     CKivObjImage spare;
@@ -36,18 +33,19 @@ inline void MakeWidenedCopy(CKivObjImage& copy, const CKivObjImage& image, int m
     if (image.ColorBits() < 8 || w > INT_MAX || h > INT_MAX ||
         !blocks::CreateLikeReusing(copy, spare, image, static_cast<int>(w), static_cast<int>(h), replicate)) {
         copy.Destroy();
-        return;
+        return false;
     }
     if (image.ColorBits() == 8) copy.CopyPalette(image);
     blocks::DrawFramed(copy, image, margin, margin, replicate);
+    return true;
 }
 
 // Re-creates `grey` as the 8-bit grey levels of the 24- or 32-bit `colour` (colour
-// table all zero). Empty when the allocation fails.
-inline void MakeGreyCopy(CKivObjImage& grey, const CKivObjImage& colour) {
+// table all zero). False, with `grey` empty, when the allocation fails.
+inline bool MakeGreyCopy(CKivObjImage& grey, const CKivObjImage& colour) {
     if (!colour.IsValidImage() || !grey.Create(colour.Width(), colour.Height(), 8, 0)) {
         grey.Destroy();
-        return;
+        return false;
     }
     const int width = colour.Width(), step = colour.ColorBits() / 8;
     for (int y = 0; y < colour.Height(); ++y) {
@@ -55,6 +53,7 @@ inline void MakeGreyCopy(CKivObjImage& grey, const CKivObjImage& colour) {
         unsigned char* out = grey.GetBits(y);
         for (int x = 0; x < width; ++x, p += step) out[x] = GreyLevel(p);
     }
+    return true;
 }
 
 }  // namespace KivImageTransform::filters

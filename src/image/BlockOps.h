@@ -63,6 +63,12 @@ inline const CKivObjImage& Unaliased(const CKivObjImage& src, const CKivObjImage
 // Makes `backup` hold the image exactly as it is: an owned block moves into it (the
 // image is left empty, ready to be re-created), a borrowed block is copied. False, with
 // the image unchanged, when the copy cannot be made.
+inline bool TakeOver(CKivObjImage& image, CKivObjImage& backup);
+
+// Undoes TakeOver when the image could not be re-created: it gets its pixels back from
+// `backup` (a borrowed block comes back as an owned copy of it).
+inline void GiveBack(CKivObjImage& image, CKivObjImage& backup) { image.Transfer(backup); }
+
 inline bool TakeOver(CKivObjImage& image, CKivObjImage& backup) {
     if (!image.IsValidImage()) return false;
     if (image.m_bAttached == 0) return backup.Transfer(image);

@@ -28,7 +28,10 @@ void CKivObjImage::ExpandFrame(bool replicate, int left, int top, int right, int
 
     CKivObjImage old;
     old.Transfer(*this);
-    if (!blocks::CreateLike(*this, old, static_cast<int>(newW), static_cast<int>(newH))) return;
+    if (!blocks::CreateLike(*this, old, static_cast<int>(newW), static_cast<int>(newH))) {
+        Transfer(old);  // no memory for the larger image: it stays as it was
+        return;
+    }
     if (ColorBits() == 8) CopyPalette(old);
     blocks::DrawFramed(*this, old, left, top, replicate);
 }
@@ -65,7 +68,10 @@ void CKivObjImage::__ConvertToTrueColor(int bits) {
     if (!IsValidImage() || (bits != 24 && bits != 32) || bits == ColorBits()) return;
     CKivObjImage old;
     old.Transfer(*this);
-    if (!Create(old.Width(), old.Height(), bits, 0)) return;
+    if (!Create(old.Width(), old.Height(), bits, 0)) {
+        Transfer(old);  // no memory for the new depth: the image stays as it was
+        return;
+    }
     const int oldBits = old.ColorBits(), step = bits / 8;
     const int entries = old.GetPaletteEntryCount();
     const RGBQUAD* table = old.GetPalette();

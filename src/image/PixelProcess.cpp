@@ -40,11 +40,11 @@ void CKivSinglePixelProcessBase::ProcessSelectedPixel(CKivObjImage* image, int x
 }
 
 void CKivPixelBackupProcess::OnEnterProcess(CKivObjImage* image) {
-    if (image && image->IsValidImage()) m_backup.Create(image->GetImageBits());
+    if (image && image->IsValidImage()) m_bEnterFailed = !m_backup.Create(image->GetImageBits());
 }
 
 void CKivPixelWholeImageBase::OnEnterProcess(CKivObjImage* image) {
-    if (image && image->IsValidImage()) m_backup.Create(image->GetImageBits());
+    if (image && image->IsValidImage()) m_bEnterFailed = !m_backup.Create(image->GetImageBits());
 }
 
 CKivPixelLUTRoutine::CKivPixelLUTRoutine(IMAGE_CHANNEL channels)
@@ -105,7 +105,13 @@ const std::type_info& CKivPixelLUTRoutine::RowPathOwner() const {
 int CKivObjImage::SinglePixelProcessProc(CKivInterfacePixelProcess& process,
                                          CKivCommonProgress* progress) {
     if (!process.ValidateColorBits(this)) return 0;
+    auto* base = dynamic_cast<CKivSinglePixelProcessBase*>(&process);
+    if (base) base->m_bEnterFailed = false;
     process.OnEnterProcess(this);
+    if (base && base->m_bEnterFailed) {
+        process.OnLeaveProcess(this);
+        return 0;
+    }
     const CKivInterfacePixelProcess::PROCESS_TYPE type = process.QueryProcessType();
     if (type == CKivInterfacePixelProcess::PT_WHOLE_IMAGE) {
         const int result = process.ProcessWholeImage(this, progress);

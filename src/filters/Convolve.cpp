@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <type_traits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -303,14 +305,19 @@ CKivPixelConvolute::CKivPixelConvolute() : m_rowOwner(&typeid(CKivPixelConvolute
 
 void CKivPixelConvolute::SetKernel(const int* kernel, int size, int divisor, int offset) {
     if (!kernel || size < 1) return;
-    m_kernel.assign(kernel, kernel + static_cast<std::size_t>(size) * size);
+    try {
+        m_kernel.assign(kernel, kernel + static_cast<std::size_t>(size) * size);
+    } catch (const std::exception&) {
+        return;  // a kernel too large to hold is not taken
+    }
     m_size = size;
     m_divisor = divisor < 2 ? 1 : divisor;
     m_offset = offset;
 }
 
 void CKivPixelConvolute::OnEnterProcess(CKivObjImage* image) {
-    if (image) m_bEnterFailed = !filters::MakeWidenedCopy(m_backup, *image, m_size / 2, true);
+    // Without a kernel there is nothing to compute: the run fails.
+    if (image) m_bEnterFailed = m_size < 1 || !filters::MakeWidenedCopy(m_backup, *image, m_size / 2, true);
     const filters::ExactDivider divide(m_divisor);
     m_divMultiplier = divide.Multiplier();
     m_divShift = divide.Shift();
@@ -359,18 +366,25 @@ CKivPixelGaussianBlur5x5::CKivPixelGaussianBlur5x5() {
 }
 
 CKivPixelDetectEdges::CKivPixelDetectEdges(int radius) {
-    const int r = radius < 2 ? 1 : radius;
-    const int size = 2 * r + 1;
-    std::vector<int> kernel(static_cast<std::size_t>(size) * size, -1);
-    kernel[kernel.size() / 2] = size * size - 1;
-    SetKernel(kernel.data(), size, 1, 0);
     m_rowOwner = &typeid(CKivPixelDetectEdges);
+    const std::int64_t r = radius < 2 ? 1 : radius;
+    const std::int64_t size = 2 * r + 1;
+    // A centre weight of size * size - 1 must fit an int; a larger window (or one
+    // that cannot be held) leaves the process without a kernel, so its runs fail.
+    if (size * size - 1 > INT32_MAX) return;
+    try {
+        std::vector<int> kernel(static_cast<std::size_t>(size * size), -1);
+        kernel[kernel.size() / 2] = static_cast<int>(size * size - 1);
+        SetKernel(kernel.data(), static_cast<int>(size), 1, 0);
+    } catch (const std::exception&) {
+    }
 }
 
 CKivPixelSharp::CKivPixelSharp(int amount) {
+    m_rowOwner = &typeid(CKivPixelSharp);
+    if (amount > INT32_MAX - 8) return;  // the centre weight would not fit: no kernel, runs fail
     const int kernel[] = {-1, -1, -1, -1, amount + 8, -1, -1, -1, -1};
     SetKernel(kernel, 3, amount, 0);
-    m_rowOwner = &typeid(CKivPixelSharp);
 }
 
 }  // namespace KivImageTransform

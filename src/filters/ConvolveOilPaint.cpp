@@ -1,11 +1,15 @@
 // Oil paint: each pixel takes the colour of the most frequent grey of its window.
+#include <climits>
+
 #include "KivImageTransform/FiltersConvolve.h"
 #include "filters/NeighbourCopies.h"
 
 namespace KivImageTransform {
 
 CKivPixelOilPaint::CKivPixelOilPaint(int radius)
-    : m_radius(radius < 2 ? 1 : radius), m_window(2 * m_radius + 1) {}
+    : m_radius(radius < 2 ? 1 : radius),
+      // A window too wide for an int cannot be run anyway: its widened copy fails.
+      m_window(m_radius > (INT_MAX - 1) / 2 ? INT_MAX : 2 * m_radius + 1) {}
 
 void CKivPixelOilPaint::OnEnterProcess(CKivObjImage* image) {
     if (!image) return;

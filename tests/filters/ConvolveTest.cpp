@@ -2,11 +2,14 @@
 // references with clamped borders.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "FilterSupport.h"
 #include "PixelGrid.h"
 
 using namespace kivtest;
@@ -137,6 +140,20 @@ TEST(Convolute, PresetEdgeCases) {
     custom.SetKernel(nullptr, 3, 5, 0);
     custom.SetKernel(k, 0, 5, 0);
     EXPECT_EQ(custom.GetSize(), 1);
+}
+
+TEST(Convolute, WindowsTooLargeToHoldRefuseTheRunAndKeepTheImage) {
+    const CKivObjImage original = PatternImage(4, 3, 24);
+    CKivPixelConvolute noKernel;
+    CKivPixelDetectEdges hugeEdges(INT_MAX);
+    CKivPixelSharp hugeSharp(INT_MAX);
+    CKivPixelOilPaint hugeOil(INT_MAX);
+    CKivInterfacePixelProcess* processes[] = {&noKernel, &hugeEdges, &hugeSharp, &hugeOil};
+    for (CKivInterfacePixelProcess* p : processes) {
+        CKivObjImage image(original);
+        EXPECT_EQ(image.SinglePixelProcessProc(*p, nullptr), 0);
+        EXPECT_EQ(PixelBytes(image), PixelBytes(original));
+    }
 }
 
 int ReferenceMedianGrey(const Pixels& in, int x, int y, int size) {

@@ -367,11 +367,12 @@ CKivPixelGaussianBlur5x5::CKivPixelGaussianBlur5x5() {
 
 CKivPixelDetectEdges::CKivPixelDetectEdges(int radius) {
     m_rowOwner = &typeid(CKivPixelDetectEdges);
+    // The centre weight size * size - 1 must fit an int (radius 23169 at most); a larger
+    // window, or one that cannot be held, leaves the process without a kernel, so its
+    // runs fail.
+    if (radius > 23169) return;
     const std::int64_t r = radius < 2 ? 1 : radius;
     const std::int64_t size = 2 * r + 1;
-    // A centre weight of size * size - 1 must fit an int; a larger window (or one
-    // that cannot be held) leaves the process without a kernel, so its runs fail.
-    if (size * size - 1 > INT32_MAX) return;
     try {
         std::vector<int> kernel(static_cast<std::size_t>(size * size), -1);
         kernel[kernel.size() / 2] = static_cast<int>(size * size - 1);

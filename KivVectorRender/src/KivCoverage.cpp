@@ -54,6 +54,8 @@ bool CoverageRasterizer::PrepareSweep(int& yFirst, int& yEnd) {
     cells_.assign(static_cast<std::size_t>(width_) + 2, 0.0);
     coverage_.assign(static_cast<std::size_t>(width_), 0.0f);
     active_.clear();
+    // All memory is taken here: the rows are handed out without allocating.
+    active_.reserve(edges_.size());
     return yFirst < yEnd;
 }
 

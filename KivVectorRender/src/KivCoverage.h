@@ -14,7 +14,8 @@ public:
     // Contours are closed implicitly by the caller adding the closing edge.
     void AddLine(double x0, double y0, double x1, double y1);
     // Calls sink(y, coverage) for every row that edges touch; coverage[x] in
-    // [0, 1] for x in [0, width).
+    // [0, 1] for x in [0, width). When it runs out of memory it throws before the
+    // first call of sink.
     template <class Sink>
     void Sweep(Sink&& sink);
 

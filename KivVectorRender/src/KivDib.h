@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "KivImageTransform/PlatformTypes.h"
 
@@ -20,9 +21,11 @@ struct Dib32 {
     unsigned char* Pixel(int x, int y) const { return Row(y) + 4 * static_cast<std::size_t>(x); }
 };
 
-// False unless the bitmap is a 32-bit packed bitmap with a positive size.
-inline bool View32(const KivPlatform::BITMAPINFOHEADER* h, Dib32& out) {
-    if (!h || h->biBitCount != 32 || h->biWidth <= 0 || h->biHeight == 0 || h->biSize < 40)
+// False unless the bitmap is a 32-bit packed bitmap with a positive size (a height
+// of INT32_MIN has no positive counterpart).
+inline bool View32(const KivPlatform::BITMAPINFOHEADER* h, Dib32& out) noexcept {
+    if (!h || h->biBitCount != 32 || h->biWidth <= 0 || h->biHeight == 0 ||
+        h->biHeight == INT32_MIN || h->biSize < 40)
         return false;
     out.width = h->biWidth;
     out.topDown = h->biHeight < 0;

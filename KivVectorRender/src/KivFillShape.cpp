@@ -4,6 +4,7 @@
 #include "KivCoverage.h"
 #include "KivDib.h"
 #include "KivVecLib/KivRender.h"
+#include "common/NoThrow.h"
 
 namespace KivVecLib {
 
@@ -41,10 +42,10 @@ void AddPath(CoverageRasterizer& raster, CKivPathStorage& path, const CKivTransM
 
 }  // namespace detail
 
-int FillShape(BITMAPINFOHEADER* bitmap, CKivPathStorage& path, const CKivTransMatrix& m,
-              const _TEXTFILLMODE& mode, int antiAlias) {
-    detail::Dib32 dib;
-    if (!detail::View32(bitmap, dib)) return 0;
+namespace {
+
+void Fill(const detail::Dib32& dib, CKivPathStorage& path, const CKivTransMatrix& m,
+          const _TEXTFILLMODE& mode, int antiAlias) {
     detail::CoverageRasterizer raster(dib.width, dib.height);
     detail::AddPath(raster, path, m);
     const unsigned char b = static_cast<unsigned char>(mode.color >> 16),
@@ -64,7 +65,18 @@ int FillShape(BITMAPINFOHEADER* bitmap, CKivPathStorage& path, const CKivTransMa
             }
         }
     });
-    return 1;
+}
+
+}  // namespace
+
+int FillShape(BITMAPINFOHEADER* bitmap, CKivPathStorage& path, const CKivTransMatrix& m,
+              const _TEXTFILLMODE& mode, int antiAlias) noexcept {
+    detail::Dib32 dib;
+    if (!detail::View32(bitmap, dib)) return 0;
+    return KivCommon::NoThrow(0, [&] {
+        Fill(dib, path, m, mode, antiAlias);
+        return 1;
+    });
 }
 
 }  // namespace KivVecLib

@@ -6,6 +6,7 @@
 #include "KivCoverage.h"
 #include "KivDib.h"
 #include "KivVecLib/KivRender.h"
+#include "common/NoThrow.h"
 
 namespace KivVecLib {
 
@@ -71,21 +72,23 @@ void Put(unsigned char* p, const Sample& s, bool replace) {
 
 int TransformImage(BITMAPINFOHEADER* dst, const BITMAPINFOHEADER* src, const CKivTransMatrix& m,
                    CKivPathStorage& clip, const CKivTransMatrix& clipMatrix, int filter,
-                   int replace) {
+                   int replace) noexcept {
     detail::Dib32 d, s;
     if (!detail::View32(dst, d) || !detail::View32(src, s)) return 0;
-    detail::CoverageRasterizer raster(d.width, d.height);
-    detail::AddPath(raster, clip, clipMatrix);
-    raster.Sweep([&](int y, const float* coverage) {
-        unsigned char* p = d.Row(y);
-        for (int x = 0; x < d.width; ++x, p += 4) {
-            if (coverage[x] < 0.5f) continue;
-            double u = x + 0.5, v = y + 0.5;
-            m.Transform(&u, &v);
-            Put(p, filter == 0 ? Bilinear(s, u, v) : Nearest(s, u, v), replace != 0);
-        }
+    return KivCommon::NoThrow(0, [&] {
+        detail::CoverageRasterizer raster(d.width, d.height);
+        detail::AddPath(raster, clip, clipMatrix);
+        raster.Sweep([&](int y, const float* coverage) {
+            unsigned char* p = d.Row(y);
+            for (int x = 0; x < d.width; ++x, p += 4) {
+                if (coverage[x] < 0.5f) continue;
+                double u = x + 0.5, v = y + 0.5;
+                m.Transform(&u, &v);
+                Put(p, filter == 0 ? Bilinear(s, u, v) : Nearest(s, u, v), replace != 0);
+            }
+        });
+        return 1;
     });
-    return 1;
 }
 
 namespace {
@@ -128,7 +131,7 @@ bool Adjugate(const double* m, double* a) {
 
 }  // namespace
 
-int BulidPerspective(BITMAPINFOHEADER* dst, const BITMAPINFOHEADER* src, const double* quad) {
+int BulidPerspective(BITMAPINFOHEADER* dst, const BITMAPINFOHEADER* src, const double* quad) noexcept {
     detail::Dib32 d, s;
     double h[9], inv[9];
     if (!quad || !detail::View32(dst, d) || !detail::View32(src, s) || !SquareToQuad(quad, h) ||

@@ -3,6 +3,6 @@
 
 namespace KivVecLib {
 
-int LibraryVersion() { return 1; }
+int LibraryVersion() noexcept { return 1; }
 
 }  // namespace KivVecLib

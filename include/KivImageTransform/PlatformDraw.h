@@ -57,33 +57,33 @@ struct LOGBRUSH {
 
 // Width 0 or 1 gives a one-pixel line; wider pens are geometric with round ends
 // and joins. Only solid and null styles draw.
-KIV_API HPEN CreatePen(int style, int width, COLORREF color);
+KIV_API HPEN CreatePen(int style, int width, COLORREF color) noexcept;
 // Geometric or cosmetic solid pens from a solid brush; user styles unsupported.
 KIV_API HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
-                          const DWORD* styles);
-KIV_API HBRUSH CreateSolidBrush(COLORREF color);
+                          const DWORD* styles) noexcept;
+KIV_API HBRUSH CreateSolidBrush(COLORREF color) noexcept;
 
-KIV_API BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
+KIV_API BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) noexcept;
 // Clips drawing to a copy of the region (device coordinates); null removes the
 // clip. Returns the clip's complexity or ERROR.
-KIV_API int SelectClipRgn(HDC dc, HRGN rgn);
-KIV_API int SetPolyFillMode(HDC dc, int mode);
+KIV_API int SelectClipRgn(HDC dc, HRGN rgn) noexcept;
+KIV_API int SetPolyFillMode(HDC dc, int mode) noexcept;
 
 // Fills [left, right) x [top, bottom) with the brush; no outline.
-KIV_API int FillRect(HDC dc, const RECT* rc, HBRUSH brush);
-KIV_API BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
+KIV_API int FillRect(HDC dc, const RECT* rc, HBRUSH brush) noexcept;
+KIV_API BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) noexcept;
 // Draws from the current position to (x, y) and moves there. A one-pixel pen
 // leaves out the last pixel.
-KIV_API BOOL LineTo(HDC dc, int x, int y);
-KIV_API BOOL Polyline(HDC dc, const POINT* points, int count);
+KIV_API BOOL LineTo(HDC dc, int x, int y) noexcept;
+KIV_API BOOL Polyline(HDC dc, const POINT* points, int count) noexcept;
 // Filled with the brush (by the polygon fill mode), outlined with the pen.
-KIV_API BOOL Polygon(HDC dc, const POINT* points, int count);
-KIV_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
-KIV_API BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
-KIV_API BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height);
+KIV_API BOOL Polygon(HDC dc, const POINT* points, int count) noexcept;
+KIV_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) noexcept;
+KIV_API BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) noexcept;
+KIV_API BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) noexcept;
 // The colour actually stored, or CLR_INVALID outside the bitmap or the clip.
-KIV_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
-KIV_API COLORREF GetPixel(HDC dc, int x, int y);
+KIV_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) noexcept;
+KIV_API COLORREF GetPixel(HDC dc, int x, int y) noexcept;
 
 // Draws rows of a packed-bitmap image: the w x h block whose lower-left corner is
 // (xSrc, ySrc) counted from the image's bottom-left pixel goes to (x, y). `bits`
@@ -91,9 +91,9 @@ KIV_API COLORREF GetPixel(HDC dc, int x, int y);
 // Returns the lines given, 0 on failure.
 KIV_API int SetDIBitsToDevice(HDC dc, int x, int y, DWORD w, DWORD h, int xSrc, int ySrc,
                               UINT startScan, UINT lines, const void* bits,
-                              const BITMAPINFO* info, UINT usage);
+                              const BITMAPINFO* info, UINT usage) noexcept;
 // Copies a block between the bitmaps of two contexts, converting the depth.
 // Only SRCCOPY is supported.
-KIV_API BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop);
+KIV_API BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) noexcept;
 
 }  // namespace KivPlatform

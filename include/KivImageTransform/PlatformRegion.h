@@ -34,30 +34,30 @@ struct XFORM {
     float eDy;
 };
 
-KIV_API HRGN CreateRectRgn(int left, int top, int right, int bottom);
-KIV_API HRGN CreateRectRgnIndirect(const RECT* rc);
+KIV_API HRGN CreateRectRgn(int left, int top, int right, int bottom) noexcept;
+KIV_API HRGN CreateRectRgnIndirect(const RECT* rc) noexcept;
 // The pixels whose centres lie strictly inside the ellipse inscribed in the box.
-KIV_API HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
-KIV_API HRGN CreateEllipticRgnIndirect(const RECT* rc);
+KIV_API HRGN CreateEllipticRgn(int left, int top, int right, int bottom) noexcept;
+KIV_API HRGN CreateEllipticRgnIndirect(const RECT* rc) noexcept;
 // The box with its corners cut by quarter ellipses of the given full width and height.
-KIV_API HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
+KIV_API HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) noexcept;
 // The pixels whose centres lie inside the polygon (left edges inside, right edges
 // outside), by even-odd (ALTERNATE) or non-zero winding (WINDING) filling.
-KIV_API HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
+KIV_API HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) noexcept;
 // The union of the listed rectangles. Only a null transform is supported.
-KIV_API HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data);
+KIV_API HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) noexcept;
 // Writes the region's rectangles (bands top down, left to right); with null data
 // returns the bytes needed, 0 when `count` is too small.
-KIV_API DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* data);
+KIV_API DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* data) noexcept;
 
 // dst = src1 (mode) src2; dst may be one of the sources. Returns NULLREGION,
 // SIMPLEREGION, COMPLEXREGION or ERROR.
-KIV_API int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode);
-KIV_API int OffsetRgn(HRGN rgn, int dx, int dy);
-KIV_API int GetRgnBox(HRGN rgn, RECT* box);
-KIV_API BOOL PtInRegion(HRGN rgn, int x, int y);
-KIV_API BOOL RectInRegion(HRGN rgn, const RECT* rc);
-KIV_API BOOL EqualRgn(HRGN a, HRGN b);
-KIV_API BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom);
+KIV_API int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) noexcept;
+KIV_API int OffsetRgn(HRGN rgn, int dx, int dy) noexcept;
+KIV_API int GetRgnBox(HRGN rgn, RECT* box) noexcept;
+KIV_API BOOL PtInRegion(HRGN rgn, int x, int y) noexcept;
+KIV_API BOOL RectInRegion(HRGN rgn, const RECT* rc) noexcept;
+KIV_API BOOL EqualRgn(HRGN a, HRGN b) noexcept;
+KIV_API BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom) noexcept;
 
 }  // namespace KivPlatform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/NoThrow.h"
 #include "platform/GdiObjects.h"
 
 namespace KivPlatform {
@@ -67,7 +68,7 @@ void FillColorTable(const Bitmap* b, BITMAPINFOHEADER* h) {
     if (h->biBitCount <= 8) {
         const int n = pixels::FormatOf(h).colorCount;
         const bool own = h->biBitCount == b->bits;
-        const std::vector<RGBQUAD>& standard = StandardColors(h->biBitCount);
+        const std::span<const RGBQUAD> standard = StandardColors(h->biBitCount);
         auto* out = reinterpret_cast<RGBQUAD*>(table);
         for (int i = 0; i < n; ++i) {
             if (own) out[i] = i < b->colorCount ? b->colors[i] : RGBQUAD{0, 0, 0, 0};
@@ -105,7 +106,7 @@ Bitmap* SelectedSection(HDC dc) {
 }  // namespace
 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-                       const BITMAPINFO* info, UINT usage) {
+                       const BITMAPINFO* info, UINT usage) noexcept {
     const BITMAPINFOHEADER* format = info ? &info->bmiHeader : header;
     if (!ContextOk(dc) || usage != DIB_RGB_COLORS || !header || !DescriptionOk(format) ||
         header->biWidth <= 0 || header->biHeight == 0 || header->biHeight == INT32_MIN)
@@ -123,7 +124,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
 }
 
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
-                         HANDLE section, DWORD) {
+                         HANDLE section, DWORD) noexcept {
     if (bits) *bits = nullptr;
     if (!ContextOk(dc) || !info || usage != DIB_RGB_COLORS || section ||
         !DescriptionOk(&info->bmiHeader))
@@ -135,24 +136,24 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     return ToHandle<HBITMAP>(b);
 }
 
-HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) noexcept {
     const DC* d = Lookup<DC>(dc);
     if (dc && !d) return nullptr;
     const Bitmap* like = d && d->bitmap && !d->bitmap->stock ? d->bitmap : nullptr;
     Bitmap* b = NewBitmap(width, height, like ? like->bits : 32, false);
     if (b && like) {
-        b->colors = like->colors;
+        std::copy(like->colors.begin(), like->colors.end(), b->colors.begin());  // same depth
         b->colorCount = like->colorCount;
         b->rgb565 = like->rgb565;
     }
     return ToHandle<HBITMAP>(b);
 }
 
-HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) {
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) noexcept {
     if (planes != 1 || bitCount > 32) return nullptr;
     Bitmap* b = NewBitmap(width, height, static_cast<int>(bitCount), false);
     if (!b) return nullptr;
-    const std::vector<RGBQUAD>& standard = StandardColors(b->bits);
+    const std::span<const RGBQUAD> standard = StandardColors(b->bits);
     std::copy(standard.begin(), standard.end(), b->colors.begin());
     b->colorCount = static_cast<int>(standard.size());
     if (bits) {
@@ -166,7 +167,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const vo
 }
 
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
-              const BITMAPINFO* info, UINT usage) {
+              const BITMAPINFO* info, UINT usage) noexcept {
     Bitmap* b = Lookup<Bitmap>(bitmap);
     if (!ContextOk(dc) || !b || !bits || !info || usage != DIB_RGB_COLORS ||
         !DescriptionOk(&info->bmiHeader))
@@ -176,13 +177,17 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
     if (band.rows == 0) return 0;
     std::ptrdiff_t step = 0;
     const BYTE* src = BufferBottom(const_cast<BYTE*>(static_cast<const BYTE*>(bits)), h, band.rows, step);
-    pixels::ConvertRows(pixels::FormatOf(h), src, step, b->Format(), b->RowFromBottom(band.first),
-                        b->UpStep(), std::min(b->width, static_cast<int>(h->biWidth)), band.rows);
-    return band.rows;
+    // The converter takes its memory before the first row is written.
+    return KivCommon::NoThrow(0, [&] {
+        pixels::ConvertRows(pixels::FormatOf(h), src, step, b->Format(),
+                            b->RowFromBottom(band.first), b->UpStep(),
+                            std::min(b->width, static_cast<int>(h->biWidth)), band.rows);
+        return band.rows;
+    });
 }
 
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
-              UINT usage) {
+              UINT usage) noexcept {
     const Bitmap* b = Lookup<Bitmap>(bitmap);
     if (!ContextOk(dc) || !b || !info || usage != DIB_RGB_COLORS ||
         info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER))
@@ -200,13 +205,15 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     if (band.rows == 0) return 0;
     std::ptrdiff_t step = 0;
     BYTE* dst = BufferBottom(static_cast<BYTE*>(bits), h, band.rows, step);
-    pixels::ConvertRows(b->Format(), b->RowFromBottom(band.first), b->UpStep(),
-                        pixels::FormatOf(h), dst, step,
-                        std::min(b->width, static_cast<int>(h->biWidth)), band.rows);
-    return band.rows;
+    return KivCommon::NoThrow(0, [&] {
+        pixels::ConvertRows(b->Format(), b->RowFromBottom(band.first), b->UpStep(),
+                            pixels::FormatOf(h), dst, step,
+                            std::min(b->width, static_cast<int>(h->biWidth)), band.rows);
+        return band.rows;
+    });
 }
 
-UINT SetDIBColorTable(HDC dc, UINT first, UINT count, const RGBQUAD* colors) {
+UINT SetDIBColorTable(HDC dc, UINT first, UINT count, const RGBQUAD* colors) noexcept {
     Bitmap* b = SelectedSection(dc);
     if (!b || !colors || first >= b->colors.size()) return 0;
     const UINT n = std::min<UINT>(count, static_cast<UINT>(b->colors.size()) - first);
@@ -215,7 +222,7 @@ UINT SetDIBColorTable(HDC dc, UINT first, UINT count, const RGBQUAD* colors) {
     return n;
 }
 
-UINT GetDIBColorTable(HDC dc, UINT first, UINT count, RGBQUAD* colors) {
+UINT GetDIBColorTable(HDC dc, UINT first, UINT count, RGBQUAD* colors) noexcept {
     const Bitmap* b = SelectedSection(dc);
     if (!b || !colors || first >= static_cast<UINT>(b->colorCount)) return 0;
     const UINT n = std::min<UINT>(count, static_cast<UINT>(b->colorCount) - first);

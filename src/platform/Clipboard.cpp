@@ -4,6 +4,7 @@
 
 #include "KivImageTransform/PlatformGdi.h"
 #include "KivImageTransform/PlatformMemory.h"
+#include "common/NoThrow.h"
 
 namespace KivPlatform {
 
@@ -14,11 +15,8 @@ struct ClipboardState {
     std::map<UINT, HANDLE> data;
 };
 
-ClipboardState& Clipboard() {
-    // Never destroyed: what the clipboard holds at exit stays valid until the end.
-    static auto* const state = new ClipboardState;
-    return *state;
-}
+// Never destroyed: what the clipboard holds at exit stays valid until the end.
+ClipboardState& Clipboard() { return KivCommon::Lasting<ClipboardState>(); }
 
 void Release(UINT format, HANDLE data) {
     if (format == CF_PALETTE) DeleteObject(data);
@@ -27,21 +25,21 @@ void Release(UINT format, HANDLE data) {
 
 }  // namespace
 
-BOOL OpenClipboard(HWND) {
+BOOL OpenClipboard(HWND) noexcept {
     ClipboardState& c = Clipboard();
     if (c.open) return FALSE;
     c.open = true;
     return TRUE;
 }
 
-BOOL CloseClipboard() {
+BOOL CloseClipboard() noexcept {
     ClipboardState& c = Clipboard();
     if (!c.open) return FALSE;
     c.open = false;
     return TRUE;
 }
 
-BOOL EmptyClipboard() {
+BOOL EmptyClipboard() noexcept {
     ClipboardState& c = Clipboard();
     if (!c.open) return FALSE;
     for (const auto& [format, data] : c.data) Release(format, data);
@@ -49,27 +47,25 @@ BOOL EmptyClipboard() {
     return TRUE;
 }
 
-HANDLE SetClipboardData(UINT format, HANDLE data) {
+HANDLE SetClipboardData(UINT format, HANDLE data) noexcept {
     ClipboardState& c = Clipboard();
     if (!c.open || !data) return nullptr;
-    try {
+    return KivCommon::NoThrow(nullptr, [&] {
         HANDLE& slot = c.data[format];
         if (slot && slot != data) Release(format, slot);
         slot = data;
-    } catch (...) {
-        return nullptr;
-    }
-    return data;
+        return data;
+    });
 }
 
-HANDLE GetClipboardData(UINT format) {
+HANDLE GetClipboardData(UINT format) noexcept {
     const ClipboardState& c = Clipboard();
     if (!c.open) return nullptr;
     auto it = c.data.find(format);
     return it == c.data.end() ? nullptr : it->second;
 }
 
-BOOL IsClipboardFormatAvailable(UINT format) {
+BOOL IsClipboardFormatAvailable(UINT format) noexcept {
     return Clipboard().data.count(format) != 0 ? TRUE : FALSE;
 }
 

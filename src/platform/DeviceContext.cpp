@@ -20,29 +20,29 @@ bool IsDisplayName(LPCWSTR name) {
 
 }  // namespace
 
-HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const void*) {
+HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const void*) noexcept {
     if (!IsDisplayName(driver) && !IsDisplayName(device)) return nullptr;
     return ToHandle<HDC>(NewDC(true));
 }
 
-HDC CreateCompatibleDC(HDC dc) {
+HDC CreateCompatibleDC(HDC dc) noexcept {
     if (dc && !Lookup<DC>(dc)) return nullptr;
     return ToHandle<HDC>(NewDC(false));
 }
 
-BOOL DeleteDC(HDC dc) {
+BOOL DeleteDC(HDC dc) noexcept {
     DC* d = Lookup<DC>(dc);
     if (!d) return FALSE;
     Destroy(d);
     return TRUE;
 }
 
-HDC GetDC(HWND window) {
+HDC GetDC(HWND window) noexcept {
     if (window) return nullptr;  // there are no windows, only the screen
     return ToHandle<HDC>(NewDC(true));
 }
 
-int ReleaseDC(HWND, HDC dc) {
+int ReleaseDC(HWND, HDC dc) noexcept {
     DC* d = Lookup<DC>(dc);
     if (!d || !d->display) return 0;
     Destroy(d);

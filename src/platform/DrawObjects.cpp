@@ -2,6 +2,7 @@
 #include "platform/DrawObjects.h"
 
 #include "KivImageTransform/PlatformRegion.h"
+#include "common/NoThrow.h"
 #include "platform/RegionObject.h"
 
 namespace KivPlatform::draw {
@@ -73,7 +74,7 @@ namespace KivPlatform {
 using draw::Brush;
 using draw::Pen;
 
-HPEN CreatePen(int style, int width, COLORREF color) {
+HPEN CreatePen(int style, int width, COLORREF color) noexcept {
     if (style != PS_SOLID && style != PS_NULL) return nullptr;
     Pen* pen = gdi::Create<Pen>();
     if (!pen) return nullptr;
@@ -85,7 +86,7 @@ HPEN CreatePen(int style, int width, COLORREF color) {
 }
 
 HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
-                  const DWORD* styles) {
+                  const DWORD* styles) noexcept {
     const DWORD kind = style & PS_STYLE_MASK, type = style & PS_TYPE_MASK,
                 cap = style & PS_ENDCAP_MASK;
     if (!brush || styleCount != 0 || styles || (kind != PS_SOLID && kind != PS_NULL) ||
@@ -103,14 +104,14 @@ HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCo
     return gdi::ToHandle<HPEN>(pen);
 }
 
-HBRUSH CreateSolidBrush(COLORREF color) {
+HBRUSH CreateSolidBrush(COLORREF color) noexcept {
     Brush* brush = gdi::Create<Brush>();
     if (!brush) return nullptr;
     brush->color = color;
     return gdi::ToHandle<HBRUSH>(brush);
 }
 
-BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) {
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) noexcept {
     gdi::DC* d = gdi::Lookup<gdi::DC>(dc);
     if (!d) return FALSE;
     if (previous) *previous = d->viewportOrg;
@@ -118,7 +119,7 @@ BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) {
     return TRUE;
 }
 
-int SelectClipRgn(HDC dc, HRGN rgn) {
+int SelectClipRgn(HDC dc, HRGN rgn) noexcept {
     gdi::DC* d = gdi::Lookup<gdi::DC>(dc);
     if (!d) return ERROR;
     if (!rgn) {
@@ -128,12 +129,16 @@ int SelectClipRgn(HDC dc, HRGN rgn) {
     }
     detail::RegionUnion* r = detail::RegionFromHandle(rgn);
     if (!r) return ERROR;
-    d->clip = r->Get();
-    d->clipped = true;
-    return detail::ComplexityOf(d->clip);
+    // Copied aside first: the context keeps its clip when memory runs out.
+    return KivCommon::NoThrow(ERROR, [&] {
+        detail::RegionData copy = r->Get();
+        d->clip = std::move(copy);
+        d->clipped = true;
+        return detail::ComplexityOf(d->clip);
+    });
 }
 
-int SetPolyFillMode(HDC dc, int mode) {
+int SetPolyFillMode(HDC dc, int mode) noexcept {
     gdi::DC* d = gdi::Lookup<gdi::DC>(dc);
     if (!d || (mode != ALTERNATE && mode != WINDING)) return 0;
     const int previous = d->polyFillMode;

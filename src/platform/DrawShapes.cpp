@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/NoThrow.h"
 #include "platform/DrawSurface.h"
 #include "platform/RegionObject.h"
 #include "platform/RegionScan.h"
@@ -144,24 +145,32 @@ std::vector<POINT> ToDevice(const gdi::DC& dc, const POINT* points, std::size_t 
     return out;
 }
 
-BOOL Stroke(HDC dc, const POINT* points, int count, bool closed, bool filled) {
+// Both pixel sets are made before either is painted: a drawing call that runs out
+// of memory leaves the bitmap as it was.
+void PaintShape(const Surface& s, const RegionData* fill, COLORREF fillColor,
+                const RegionData& outline, COLORREF penColor) {
+    if (fill) s.Paint(*fill, fillColor);
+    s.Paint(outline, penColor);
+}
+
+BOOL Stroke(HDC dc, const POINT* points, int count, bool closed, bool filled) noexcept {
     gdi::DC* d = gdi::Lookup<gdi::DC>(dc);
     Surface s(d);
     if (!s.Ok() || !points || count < 2) return FALSE;
-    const std::vector<POINT> pts = ToDevice(*d, points, static_cast<std::size_t>(count));
-    RegionData area;
-    const draw::Brush& brush = draw::CurrentBrush(d);
-    if (filled && brush.visible) {
-        draw::PolygonFillRegion(pts.data(), pts.size(), d->polyFillMode, area);
-        s.Paint(area, brush.color);
-    }
-    const draw::Pen& pen = draw::CurrentPen(d);
-    draw::StrokeRegion(pen, pts.data(), pts.size(), closed, area);
-    s.Paint(area, pen.color);
-    return TRUE;
+    return KivCommon::NoThrow(FALSE, [&] {
+        const std::vector<POINT> pts = ToDevice(*d, points, static_cast<std::size_t>(count));
+        const draw::Brush& brush = draw::CurrentBrush(d);
+        const draw::Pen& pen = draw::CurrentPen(d);
+        const bool fills = filled && brush.visible;
+        RegionData area, line;
+        if (fills) draw::PolygonFillRegion(pts.data(), pts.size(), d->polyFillMode, area);
+        draw::StrokeRegion(pen, pts.data(), pts.size(), closed, line);
+        PaintShape(s, fills ? &area : nullptr, brush.color, line, pen.color);
+        return TRUE;
+    });
 }
 
-BOOL Shape(HDC dc, int left, int top, int right, int bottom, double rx, double ry) {
+BOOL Shape(HDC dc, int left, int top, int right, int bottom, double rx, double ry) noexcept {
     gdi::DC* d = gdi::Lookup<gdi::DC>(dc);
     Surface s(d);
     if (!s.Ok()) return FALSE;
@@ -169,16 +178,17 @@ BOOL Shape(HDC dc, int left, int top, int right, int bottom, double rx, double r
     const RECT rc{left + o.x, top + o.y, right + o.x, bottom + o.y};
     const draw::Brush& brush = draw::CurrentBrush(d);
     const draw::Pen& pen = draw::CurrentPen(d);
-    RegionData fill, outline;
-    draw::RoundShapeRegions(pen, rc, rx, ry, brush.visible ? &fill : nullptr, &outline);
-    if (brush.visible) s.Paint(fill, brush.color);
-    s.Paint(outline, pen.color);
-    return TRUE;
+    return KivCommon::NoThrow(FALSE, [&] {
+        RegionData fill, outline;
+        draw::RoundShapeRegions(pen, rc, rx, ry, brush.visible ? &fill : nullptr, &outline);
+        PaintShape(s, brush.visible ? &fill : nullptr, brush.color, outline, pen.color);
+        return TRUE;
+    });
 }
 
 }  // namespace
 
-BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
+BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) noexcept {
     gdi::DC* d = gdi::Lookup<gdi::DC>(dc);
     if (!d) return FALSE;
     if (previous) *previous = d->position;
@@ -186,7 +196,7 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
     return TRUE;
 }
 
-BOOL LineTo(HDC dc, int x, int y) {
+BOOL LineTo(HDC dc, int x, int y) noexcept {
     gdi::DC* d = gdi::Lookup<gdi::DC>(dc);
     if (!d) return FALSE;
     const POINT pts[2] = {d->position, POINT{x, y}};
@@ -195,25 +205,25 @@ BOOL LineTo(HDC dc, int x, int y) {
     return ok;
 }
 
-BOOL Polyline(HDC dc, const POINT* points, int count) {
+BOOL Polyline(HDC dc, const POINT* points, int count) noexcept {
     return Stroke(dc, points, count, false, false);
 }
 
-BOOL Polygon(HDC dc, const POINT* points, int count) {
+BOOL Polygon(HDC dc, const POINT* points, int count) noexcept {
     return Stroke(dc, points, count, true, true);
 }
 
-BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) noexcept {
     return Shape(dc, left, top, right, bottom, 0, 0);
 }
 
-BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) noexcept {
     // Corner radii beyond half the size are limited to it: the inscribed ellipse.
     constexpr double kWhole = 1e12;
     return Shape(dc, left, top, right, bottom, kWhole, kWhole);
 }
 
-BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {
+BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) noexcept {
     return Shape(dc, left, top, right, bottom, 0.5 * std::abs(width), 0.5 * std::abs(height));
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "KivImageTransform/PlatformDraw.h"
+#include "common/NoThrow.h"
 #include "platform/DrawObjects.h"
 
 namespace KivPlatform::draw {
@@ -136,7 +137,7 @@ namespace KivPlatform {
 
 using draw::Surface;
 
-COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) noexcept {
     Surface s(gdi::Lookup<gdi::DC>(dc));
     if (!s.Ok()) return CLR_INVALID;
     x += s.Context().viewportOrg.x;
@@ -147,7 +148,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
     return s.Decode(v);
 }
 
-COLORREF GetPixel(HDC dc, int x, int y) {
+COLORREF GetPixel(HDC dc, int x, int y) noexcept {
     Surface s(gdi::Lookup<gdi::DC>(dc));
     if (!s.Ok()) return CLR_INVALID;
     x += s.Context().viewportOrg.x;
@@ -156,58 +157,101 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     return s.Decode(draw::GetRowPixel(s.Row(y), x, s.Bitmap().bits));
 }
 
-int FillRect(HDC dc, const RECT* rc, HBRUSH brush) {
+int FillRect(HDC dc, const RECT* rc, HBRUSH brush) noexcept {
     Surface s(gdi::Lookup<gdi::DC>(dc));
     const draw::Brush* b = gdi::Lookup<draw::Brush>(brush);
     if (!s.Ok() || !rc || !b) return 0;
     if (!b->visible) return 1;
     const POINT o = s.Context().viewportOrg;
-    detail::RegionData area;
-    area.SetRect(RECT{rc->left + o.x, rc->top + o.y, rc->right + o.x, rc->bottom + o.y});
-    s.Paint(area, b->color);
-    return 1;
+    return KivCommon::NoThrow(0, [&] {
+        detail::RegionData area;
+        area.SetRect(RECT{rc->left + o.x, rc->top + o.y, rc->right + o.x, rc->bottom + o.y});
+        s.Paint(area, b->color);
+        return 1;
+    });
 }
+
+namespace {
+
+// Rows of a packed-bitmap image to draw: the buffer holds image rows
+// [startScan, startScan + lines) counted from the bottom.
+struct ImageRows {
+    const BITMAPINFOHEADER& header;
+    const BYTE* bits;
+    UINT startScan;
+    UINT lines;
+};
+
+// Draws image rows ySrc + h - 1 down to ySrc (from the bottom), columns from xSrc,
+// at device (x, y). Memory is taken before the first row is drawn.
+void DrawImageRows(const Surface& s, const ImageRows& image, int x, int y, DWORD h, int xSrc,
+                   int ySrc, int cols) {
+    const BITMAPINFOHEADER& hd = image.header;
+    const std::int64_t stride = pixels::RowBytes(hd.biWidth, hd.biBitCount);
+    const gdi::Bitmap& bm = s.Bitmap();
+    pixels::RowConverter convert(pixels::FormatOf(&hd), bm.Format(), hd.biWidth);
+    std::vector<BYTE> row(static_cast<std::size_t>(pixels::RowBytes(hd.biWidth, bm.bits)) + 4);
+    for (DWORD j = 0; j < h; ++j) {
+        const std::int64_t fromBottom = std::int64_t{ySrc} + h - 1 - j;
+        if (fromBottom < image.startScan ||
+            fromBottom >= std::int64_t{image.startScan} + image.lines || fromBottom >= hd.biHeight) {
+            continue;
+        }
+        const int dy = y + static_cast<int>(j);
+        if (dy < 0 || dy >= bm.height) continue;
+        convert.Convert(image.bits + stride * (fromBottom - image.startScan), row.data());
+        draw::PutRow(s, x, dy, row.data(), xSrc, cols);
+    }
+}
+
+// Copies the block [x1, x1 + cx) x [y1, y1 + cy) of the source bitmap (inside it)
+// to device (x, y). Memory is taken before the first row is written.
+void CopyBlock(const Surface& d, const gdi::Bitmap& sb, int x, int y, int cx, int cy, int x1,
+               int y1) {
+    const gdi::Bitmap& db = d.Bitmap();
+    pixels::RowConverter convert(sb.Format(), db.Format(), sb.width);
+    const std::size_t rowBytes = static_cast<std::size_t>(pixels::RowBytes(sb.width, db.bits)) + 4;
+    // A copy within one bitmap reads every source row before writing.
+    const bool same = &sb == &db;
+    std::vector<BYTE> rows(rowBytes * (same ? cy : 1));
+    for (int j = 0; j < cy; ++j) {
+        BYTE* row = rows.data() + (same ? rowBytes * j : 0);
+        convert.Convert(sb.RowFromBottom(sb.height - 1 - (y1 + j)), row);
+        if (!same && y + j >= 0 && y + j < db.height) draw::PutRow(d, x, y + j, row, x1, cx);
+    }
+    for (int j = 0; same && j < cy; ++j) {
+        if (y + j >= 0 && y + j < db.height) draw::PutRow(d, x, y + j, rows.data() + rowBytes * j, x1, cx);
+    }
+}
+
+}  // namespace
 
 int SetDIBitsToDevice(HDC dc, int x, int y, DWORD w, DWORD h, int xSrc, int ySrc,
                       UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
-                      UINT usage) {
+                      UINT usage) noexcept {
     Surface s(gdi::Lookup<gdi::DC>(dc));
-    if (!s.Ok() || !bits || !info || usage != DIB_RGB_COLORS) return 0;
+    if (!s.Ok() || !bits || !info || usage != DIB_RGB_COLORS || xSrc < 0) return 0;
     const BITMAPINFOHEADER& hd = info->bmiHeader;
     if (hd.biSize < sizeof(BITMAPINFOHEADER) || hd.biWidth <= 0 || hd.biHeight <= 0 ||
         !pixels::IsSupportedBits(hd.biBitCount) ||
         (hd.biCompression != BI_RGB && !(hd.biCompression == BI_BITFIELDS && hd.biBitCount == 16))) {
         return 0;
     }
-    const pixels::DibFormat from = pixels::FormatOf(&hd);
-    const std::int64_t stride = pixels::RowBytes(hd.biWidth, hd.biBitCount);
-    const gdi::Bitmap& bm = s.Bitmap();
-    pixels::RowConverter convert(from, bm.Format(), hd.biWidth);
-    std::vector<BYTE> row(static_cast<std::size_t>(pixels::RowBytes(hd.biWidth, bm.bits)) + 4);
-    if (xSrc < 0) return 0;
     const int cols = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{hd.biWidth} - xSrc, 0, w));
+    if (cols == 0) return static_cast<int>(lines);
     const POINT o = s.Context().viewportOrg;
-    for (DWORD j = 0; j < h && cols > 0; ++j) {
-        // Destination row j shows image row ySrc + h - 1 - j counted from the bottom.
-        const std::int64_t fromBottom = std::int64_t{ySrc} + h - 1 - j;
-        if (fromBottom < startScan || fromBottom >= std::int64_t{startScan} + lines ||
-            fromBottom >= hd.biHeight) {
-            continue;
-        }
-        const int dy = y + static_cast<int>(j) + o.y;
-        if (dy < 0 || dy >= bm.height) continue;
-        convert.Convert(static_cast<const BYTE*>(bits) + stride * (fromBottom - startScan), row.data());
-        draw::PutRow(s, x + o.x, dy, row.data(), xSrc, cols);
-    }
-    return static_cast<int>(lines);
+    const ImageRows image{hd, static_cast<const BYTE*>(bits), startScan, lines};
+    return KivCommon::NoThrow(0, [&] {
+        DrawImageRows(s, image, x + o.x, y + o.y, h, xSrc, ySrc, cols);
+        return static_cast<int>(lines);
+    });
 }
 
-BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
+BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) noexcept {
     Surface d(gdi::Lookup<gdi::DC>(dst));
     gdi::DC* sdc = gdi::Lookup<gdi::DC>(src);
     if (!d.Ok() || !sdc || !sdc->bitmap || rop != SRCCOPY || cx < 0 || cy < 0) return FALSE;
     const gdi::Bitmap& sb = *sdc->bitmap;
-    const gdi::Bitmap& db = d.Bitmap();
     x += d.Context().viewportOrg.x;
     y += d.Context().viewportOrg.y;
     x1 += sdc->viewportOrg.x;
@@ -218,24 +262,10 @@ BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWOR
     cx = std::min(cx, sb.width - x1);
     cy = std::min(cy, sb.height - y1);
     if (cx <= 0 || cy <= 0) return TRUE;
-    pixels::RowConverter convert(sb.Format(), db.Format(), sb.width);
-    std::vector<BYTE> row(static_cast<std::size_t>(pixels::RowBytes(sb.width, db.bits)) + 4);
-    // A copy within one bitmap reads every source row before writing.
-    std::vector<std::vector<BYTE>> rows;
-    const bool same = &sb == &db;
-    for (int j = 0; j < cy; ++j) {
-        if (same) {
-            rows.emplace_back(row.size());
-            convert.Convert(sb.RowFromBottom(sb.height - 1 - (y1 + j)), rows.back().data());
-            continue;
-        }
-        convert.Convert(sb.RowFromBottom(sb.height - 1 - (y1 + j)), row.data());
-        if (y + j >= 0 && y + j < db.height) draw::PutRow(d, x, y + j, row.data(), x1, cx);
-    }
-    for (int j = 0; same && j < cy; ++j) {
-        if (y + j >= 0 && y + j < db.height) draw::PutRow(d, x, y + j, rows[j].data(), x1, cx);
-    }
-    return TRUE;
+    return KivCommon::NoThrow(FALSE, [&] {
+        CopyBlock(d, sb, x, y, cx, cy, x1, y1);
+        return TRUE;
+    });
 }
 
 }  // namespace KivPlatform

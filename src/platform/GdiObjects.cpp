@@ -2,20 +2,31 @@
 #include "platform/GdiObjects.h"
 #include "platform/DrawObjects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
+
+#include "common/NoThrow.h"
 
 namespace KivPlatform::gdi {
 
 namespace {
 
+using KivCommon::NoThrow;
+
+// Never destroyed, so that handles stay checkable during static destruction.
 std::unordered_set<const GdiObject*>& Registry() {
-    // Never destroyed, so that handles stay checkable during static destruction.
-    static auto* const live = new std::unordered_set<const GdiObject*>;
-    return *live;
+    return KivCommon::Lasting<std::unordered_set<const GdiObject*>>();
 }
 
-std::vector<RGBQUAD> MakeStandard(int bits) {
+// A colour table in static storage: building the standard tables needs no memory.
+struct ColorTable {
+    RGBQUAD colors[256];
+    std::size_t count = 0;
+    void Add(RGBQUAD c) { colors[count++] = c; }
+};
+
+ColorTable MakeStandard(int bits) {
     static constexpr BYTE kDefault20[20][3] = {
         {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
         {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
@@ -27,23 +38,24 @@ std::vector<RGBQUAD> MakeStandard(int bits) {
         {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
         {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
     auto quad = [](const BYTE* rgb) { return RGBQUAD{rgb[2], rgb[1], rgb[0], 0}; };
-    std::vector<RGBQUAD> t;
+    ColorTable t{};
     if (bits == 1) {
-        t = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+        t.Add(RGBQUAD{0, 0, 0, 0});
+        t.Add(RGBQUAD{255, 255, 255, 0});
     } else if (bits == 4) {
-        for (const auto& c : kVga16) t.push_back(quad(c));
+        for (const auto& c : kVga16) t.Add(quad(c));
     } else if (bits == 8) {
         // The ten low default colours, a 6x6x6 cube, a grey ramp, the ten high ones.
-        for (int i = 0; i < 10; ++i) t.push_back(quad(kDefault20[i]));
+        for (int i = 0; i < 10; ++i) t.Add(quad(kDefault20[i]));
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
                 for (int b = 0; b < 6; ++b)
-                    t.push_back(RGBQUAD{BYTE(b * 51), BYTE(g * 51), BYTE(r * 51), 0});
+                    t.Add(RGBQUAD{BYTE(b * 51), BYTE(g * 51), BYTE(r * 51), 0});
         for (int i = 1; i <= 20; ++i) {
             const BYTE v = static_cast<BYTE>(i * 12);
-            t.push_back(RGBQUAD{v, v, v, 0});
+            t.Add(RGBQUAD{v, v, v, 0});
         }
-        for (int i = 10; i < 20; ++i) t.push_back(quad(kDefault20[i]));
+        for (int i = 10; i < 20; ++i) t.Add(quad(kDefault20[i]));
     }
     return t;
 }
@@ -51,12 +63,19 @@ std::vector<RGBQUAD> MakeStandard(int bits) {
 Palette* MakeDefaultPalette() {
     auto* p = Create<Palette>();
     if (!p) return nullptr;
-    p->stock = true;
-    const std::vector<RGBQUAD>& low = StandardColors(8);
-    for (int i = 0; i < 20; ++i) {
-        const RGBQUAD& c = low[i < 10 ? i : 236 + i];
-        p->entries.push_back(PALETTEENTRY{c.rgbRed, c.rgbGreen, c.rgbBlue, 0});
+    const std::span<const RGBQUAD> low = StandardColors(8);
+    const bool filled = NoThrow(false, [&] {
+        for (int i = 0; i < 20; ++i) {
+            const RGBQUAD& c = low[i < 10 ? i : 236 + i];
+            p->entries.push_back(PALETTEENTRY{c.rgbRed, c.rgbGreen, c.rgbBlue, 0});
+        }
+        return true;
+    });
+    if (!filled) {
+        Destroy(p);
+        return nullptr;
     }
+    p->stock = true;
     return p;
 }
 
@@ -64,7 +83,8 @@ Bitmap* MakeDefaultBitmap() {
     Bitmap* b = NewBitmap(1, 1, 1, false);
     if (!b) return nullptr;
     b->stock = true;
-    b->colors = StandardColors(1);
+    const std::span<const RGBQUAD> mono = StandardColors(1);
+    std::copy(mono.begin(), mono.end(), b->colors.begin());
     b->colorCount = 2;
     return b;
 }
@@ -72,12 +92,7 @@ Bitmap* MakeDefaultBitmap() {
 }  // namespace
 
 bool Register(GdiObject* obj) {
-    try {
-        Registry().insert(obj);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return NoThrow(false, [&] { return Registry().insert(obj).second; });
 }
 
 void Unregister(GdiObject* obj) { Registry().erase(obj); }
@@ -115,9 +130,11 @@ Bitmap* NewBitmap(int width, int height, int bits, bool topDown) {
         Destroy(b);
         return nullptr;
     }
-    try {
+    const bool table = NoThrow(false, [&] {
         if (bits <= 8) b->colors.assign(std::size_t{1} << bits, RGBQUAD{0, 0, 0, 0});
-    } catch (...) {
+        return true;
+    });
+    if (!table) {
         Destroy(b);
         return nullptr;
     }
@@ -149,11 +166,11 @@ Bitmap* DefaultBitmap() {
     return stock;
 }
 
-const std::vector<RGBQUAD>& StandardColors(int bits) {
-    static const std::vector<RGBQUAD> none;
-    static const std::vector<RGBQUAD> t1 = MakeStandard(1), t4 = MakeStandard(4),
-                                      t8 = MakeStandard(8);
-    return bits == 1 ? t1 : bits == 4 ? t4 : bits == 8 ? t8 : none;
+std::span<const RGBQUAD> StandardColors(int bits) {
+    static const ColorTable t1 = MakeStandard(1), t4 = MakeStandard(4), t8 = MakeStandard(8);
+    const ColorTable* t = bits == 1 ? &t1 : bits == 4 ? &t4 : bits == 8 ? &t8 : nullptr;
+    if (!t) return {};
+    return {t->colors, t->count};
 }
 
 }  // namespace KivPlatform::gdi
@@ -162,7 +179,7 @@ namespace KivPlatform {
 
 using namespace gdi;
 
-int GetObjectW(HGDIOBJ obj, int size, void* out) {
+int GetObjectW(HGDIOBJ obj, int size, void* out) noexcept {
     GdiObject* o = Lookup(obj);
     if (!o || size < 0) return 0;
     if (o->kind == ObjectKind::Palette) {
@@ -190,7 +207,7 @@ int GetObjectW(HGDIOBJ obj, int size, void* out) {
     return 0;
 }
 
-BOOL DeleteObject(HGDIOBJ obj) {
+BOOL DeleteObject(HGDIOBJ obj) noexcept {
     GdiObject* o = Lookup(obj);
     if (!o) return FALSE;
     if (o->stock) return TRUE;
@@ -200,12 +217,12 @@ BOOL DeleteObject(HGDIOBJ obj) {
     return TRUE;
 }
 
-HGDIOBJ GetStockObject(int which) {
+HGDIOBJ GetStockObject(int which) noexcept {
     if (which == DEFAULT_PALETTE) return DefaultPalette();
     return draw::StockDrawObject(which);
 }
 
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) noexcept {
     DC* d = Lookup<DC>(dc);
     GdiObject* o = Lookup(obj);
     if (!d || !o) return nullptr;
@@ -224,6 +241,6 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
     }
 }
 
-BOOL GdiFlush() { return TRUE; }
+BOOL GdiFlush() noexcept { return TRUE; }
 
 }  // namespace KivPlatform

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "KivImageTransform/PlatformGdi.h"
@@ -136,6 +137,6 @@ Bitmap* DefaultBitmap();
 
 // The table that a bitmap of this depth uses when none is given: black and white,
 // the 16 standard colours, or a 256-colour table of the default colours and a cube.
-const std::vector<RGBQUAD>& StandardColors(int bits);
+std::span<const RGBQUAD> StandardColors(int bits);
 
 }  // namespace KivPlatform::gdi

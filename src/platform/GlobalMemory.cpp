@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "KivImageTransform/PlatformMemory.h"
+#include "common/NoThrow.h"
 
 namespace KivPlatform {
 
@@ -15,8 +16,7 @@ struct GlobalBlock {
 };
 
 std::unordered_set<const GlobalBlock*>& LiveBlocks() {
-    static auto* const live = new std::unordered_set<const GlobalBlock*>;
-    return *live;
+    return KivCommon::Lasting<std::unordered_set<const GlobalBlock*>>();
 }
 
 GlobalBlock* Find(HGLOBAL block) {
@@ -28,19 +28,14 @@ GlobalBlock* Find(HGLOBAL block) {
 
 }  // namespace
 
-HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
+HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) noexcept {
     auto* b = static_cast<GlobalBlock*>(std::calloc(1, sizeof(GlobalBlock)));
     if (!b) return nullptr;
     const std::size_t n = bytes == 0 ? 1 : bytes;
     b->bytes = (flags & GMEM_ZEROINIT) ? std::calloc(n, 1) : std::malloc(n);
     b->size = bytes;
-    bool registered = false;
-    if (b->bytes) {
-        try {
-            registered = LiveBlocks().insert(b).second;
-        } catch (...) {
-        }
-    }
+    const bool registered =
+        b->bytes && KivCommon::NoThrow(false, [&] { return LiveBlocks().insert(b).second; });
     if (!registered) {
         std::free(b->bytes);
         std::free(b);
@@ -49,21 +44,21 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
     return reinterpret_cast<HGLOBAL>(b);
 }
 
-void* GlobalLock(HGLOBAL block) {
+void* GlobalLock(HGLOBAL block) noexcept {
     GlobalBlock* b = Find(block);
     if (!b) return nullptr;
     ++b->locks;
     return b->bytes;
 }
 
-BOOL GlobalUnlock(HGLOBAL block) {
+BOOL GlobalUnlock(HGLOBAL block) noexcept {
     GlobalBlock* b = Find(block);
     if (!b || b->locks == 0) return FALSE;
     --b->locks;
     return b->locks != 0 ? TRUE : FALSE;
 }
 
-HGLOBAL GlobalFree(HGLOBAL block) {
+HGLOBAL GlobalFree(HGLOBAL block) noexcept {
     GlobalBlock* b = Find(block);
     if (!b) return block;
     LiveBlocks().erase(b);
@@ -72,7 +67,7 @@ HGLOBAL GlobalFree(HGLOBAL block) {
     return nullptr;
 }
 
-std::size_t GlobalSize(HGLOBAL block) {
+std::size_t GlobalSize(HGLOBAL block) noexcept {
     const GlobalBlock* b = Find(block);
     return b ? b->size : 0;
 }

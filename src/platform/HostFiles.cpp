@@ -1,9 +1,9 @@
 // File classes of the host class library: a file on disk and a file in memory.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "KivImageTransform/HostClasses.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -57,9 +57,11 @@ void CMemFile::Write(const void* buffer, unsigned count) {
     if (!buffer || count == 0) return;
     if (m_position + count > m_data.size()) {
         // Growth that cannot be had is a failed write, like a full disk for a file.
-        try {
+        const bool grown = KivCommon::NoThrow(false, [&] {
             m_data.resize(m_position + count);
-        } catch (const std::bad_alloc&) {
+            return true;
+        });
+        if (!grown) {
             m_writeError = true;
             return;
         }

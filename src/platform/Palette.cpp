@@ -1,26 +1,29 @@
 // Palette objects.
 #include <algorithm>
 
+#include "common/NoThrow.h"
 #include "platform/GdiObjects.h"
 
 namespace KivPlatform {
 
 using namespace gdi;
 
-HPALETTE CreatePalette(const LOGPALETTE* pal) {
+HPALETTE CreatePalette(const LOGPALETTE* pal) noexcept {
     if (!pal || pal->palVersion != 0x300 || pal->palNumEntries == 0) return nullptr;
     Palette* p = Create<Palette>();
     if (!p) return nullptr;
-    try {
+    const bool filled = KivCommon::NoThrow(false, [&] {
         p->entries.assign(pal->palPalEntry, pal->palPalEntry + pal->palNumEntries);
-    } catch (...) {
+        return true;
+    });
+    if (!filled) {
         Destroy(p);
         return nullptr;
     }
     return ToHandle<HPALETTE>(p);
 }
 
-UINT GetPaletteEntries(HPALETTE pal, UINT first, UINT count, PALETTEENTRY* out) {
+UINT GetPaletteEntries(HPALETTE pal, UINT first, UINT count, PALETTEENTRY* out) noexcept {
     const Palette* p = Lookup<Palette>(pal);
     if (!p) return 0;
     const UINT size = static_cast<UINT>(p->entries.size());
@@ -31,7 +34,7 @@ UINT GetPaletteEntries(HPALETTE pal, UINT first, UINT count, PALETTEENTRY* out) 
     return n;
 }
 
-UINT SetPaletteEntries(HPALETTE pal, UINT first, UINT count, const PALETTEENTRY* in) {
+UINT SetPaletteEntries(HPALETTE pal, UINT first, UINT count, const PALETTEENTRY* in) noexcept {
     Palette* p = Lookup<Palette>(pal);
     if (!p || p->stock || !in) return 0;
     const UINT size = static_cast<UINT>(p->entries.size());
@@ -41,7 +44,7 @@ UINT SetPaletteEntries(HPALETTE pal, UINT first, UINT count, const PALETTEENTRY*
     return n;
 }
 
-UINT GetNearestPaletteIndex(HPALETTE pal, COLORREF color) {
+UINT GetNearestPaletteIndex(HPALETTE pal, COLORREF color) noexcept {
     const Palette* p = Lookup<Palette>(pal);
     if (!p) return CLR_INVALID;
     return static_cast<UINT>(pixels::NearestEntry(
@@ -53,14 +56,14 @@ UINT GetNearestPaletteIndex(HPALETTE pal, COLORREF color) {
         }));
 }
 
-HPALETTE SelectPalette(HDC dc, HPALETTE pal, BOOL) {
+HPALETTE SelectPalette(HDC dc, HPALETTE pal, BOOL) noexcept {
     DC* d = Lookup<DC>(dc);
     Palette* p = Lookup<Palette>(pal);
     if (!d || !p) return nullptr;
     return ToHandle<HPALETTE>(Reselect(d->palette, p));
 }
 
-UINT RealizePalette(HDC dc) {
+UINT RealizePalette(HDC dc) noexcept {
     const DC* d = Lookup<DC>(dc);
     if (!d) return GDI_ERROR;
     return d->palette ? static_cast<UINT>(d->palette->entries.size()) : 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KivImageTransform/PlatformRegion.h"
+#include "common/NoThrow.h"
 #include "platform/RegionObject.h"
 #include "platform/RegionScan.h"
 
@@ -14,47 +15,32 @@ namespace KivPlatform {
 using detail::RegionData;
 using detail::RegionFromHandle;
 using detail::RegionUnion;
+using KivCommon::NoThrow;
 
 namespace {
 
-HRGN FromRect(int left, int top, int right, int bottom) {
+RegionData RectData(int left, int top, int right, int bottom) {
     RegionData data;
     data.SetRect(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
                       std::max(top, bottom)});
-    return detail::NewRegionHandle(std::move(data));
+    return data;
+}
+
+HRGN FromRect(int left, int top, int right, int bottom) {
+    return NoThrow(nullptr, [&] {
+        return detail::NewRegionHandle(RectData(left, top, right, bottom));
+    });
 }
 
 HRGN FromRoundRect(int left, int top, int right, int bottom, double rx, double ry) {
-    RegionData data;
-    detail::RoundRectScan(left, top, right, bottom, rx, ry, data);
-    return detail::NewRegionHandle(std::move(data));
+    return NoThrow(nullptr, [&] {
+        RegionData data;
+        detail::RoundRectScan(left, top, right, bottom, rx, ry, data);
+        return detail::NewRegionHandle(std::move(data));
+    });
 }
 
-}  // namespace
-
-HRGN CreateRectRgn(int left, int top, int right, int bottom) {
-    return FromRect(left, top, right, bottom);
-}
-
-HRGN CreateRectRgnIndirect(const RECT* rc) {
-    return rc ? FromRect(rc->left, rc->top, rc->right, rc->bottom) : nullptr;
-}
-
-HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
-    return FromRoundRect(left, top, right, bottom, 0.5 * std::abs(right - left),
-                         0.5 * std::abs(bottom - top));
-}
-
-HRGN CreateEllipticRgnIndirect(const RECT* rc) {
-    return rc ? CreateEllipticRgn(rc->left, rc->top, rc->right, rc->bottom) : nullptr;
-}
-
-HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
-    return FromRoundRect(left, top, right, bottom, 0.5 * std::abs(width), 0.5 * std::abs(height));
-}
-
-HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
-    if (!points || count < 0 || (fillMode != ALTERNATE && fillMode != WINDING)) return nullptr;
+HRGN FromPolygon(const POINT* points, int count, int fillMode) {
     std::vector<detail::ScanPoint> contour(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) contour[i] = {double(points[i].x), double(points[i].y)};
     detail::PolygonScan scan;
@@ -64,24 +50,15 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
     return detail::NewRegionHandle(std::move(data));
 }
 
-HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
-    if (xform || !data || count < sizeof(RGNDATAHEADER)) return nullptr;
-    const RGNDATAHEADER& h = data->rdh;
-    if (h.dwSize != sizeof(RGNDATAHEADER) || h.iType != RDH_RECTANGLES ||
-        h.nCount > (count - sizeof(RGNDATAHEADER)) / sizeof(RECT)) {
-        return nullptr;
-    }
-    std::vector<RECT> rects(h.nCount);
-    if (h.nCount) std::memcpy(rects.data(), data->Buffer, h.nCount * sizeof(RECT));
+HRGN FromRects(const char* rects, std::size_t count) {
+    std::vector<RECT> copy(count);
+    if (count) std::memcpy(copy.data(), rects, count * sizeof(RECT));
     RegionData region;
-    detail::RegionFromRects(rects.data(), rects.size(), region);
+    detail::RegionFromRects(copy.data(), copy.size(), region);
     return detail::NewRegionHandle(std::move(region));
 }
 
-DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* data) {
-    RegionUnion* r = RegionFromHandle(rgn);
-    if (!r) return 0;
-    const RegionData& d = r->Get();
+DWORD WriteRegionData(const RegionData& d, DWORD count, RGNDATA* data) {
     const std::size_t rects = d.xs.size() / 2;
     const std::size_t need = sizeof(RGNDATAHEADER) + rects * sizeof(RECT);
     if (!data) return static_cast<DWORD>(need);
@@ -98,11 +75,12 @@ DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* data) {
     return count;
 }
 
-int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {
-    RegionUnion *d = RegionFromHandle(dst), *a = RegionFromHandle(src1),
-                *b = RegionFromHandle(src2);
-    if (!d || !a || mode < RGN_AND || mode > RGN_COPY || (mode != RGN_COPY && !b)) return ERROR;
-    if (mode == RGN_OR && d == a && d != b) {
+// dst = a (mode) b. Either dst ends up holding the whole result or, when memory
+// runs out, the set it held before.
+int Combine(RegionUnion* d, RegionUnion* a, RegionUnion* b, int mode) {
+    // Uniting in place is lazy; it is taken when the result's complexity can be
+    // told without settling, which could fail once the piece is in.
+    if (mode == RGN_OR && d == a && d != b && d->StaysComplexWith(b->Get())) {
         d->Unite(b->Get());
         return d->Complexity();
     }
@@ -113,47 +91,103 @@ int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {
     return d->Complexity();
 }
 
-int OffsetRgn(HRGN rgn, int dx, int dy) {
+}  // namespace
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) noexcept {
+    return FromRect(left, top, right, bottom);
+}
+
+HRGN CreateRectRgnIndirect(const RECT* rc) noexcept {
+    return rc ? FromRect(rc->left, rc->top, rc->right, rc->bottom) : nullptr;
+}
+
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom) noexcept {
+    return FromRoundRect(left, top, right, bottom, 0.5 * std::abs(right - left),
+                         0.5 * std::abs(bottom - top));
+}
+
+HRGN CreateEllipticRgnIndirect(const RECT* rc) noexcept {
+    return rc ? CreateEllipticRgn(rc->left, rc->top, rc->right, rc->bottom) : nullptr;
+}
+
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) noexcept {
+    return FromRoundRect(left, top, right, bottom, 0.5 * std::abs(width), 0.5 * std::abs(height));
+}
+
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) noexcept {
+    if (!points || count < 0 || (fillMode != ALTERNATE && fillMode != WINDING)) return nullptr;
+    return NoThrow(nullptr, [&] { return FromPolygon(points, count, fillMode); });
+}
+
+HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) noexcept {
+    if (xform || !data || count < sizeof(RGNDATAHEADER)) return nullptr;
+    const RGNDATAHEADER& h = data->rdh;
+    if (h.dwSize != sizeof(RGNDATAHEADER) || h.iType != RDH_RECTANGLES ||
+        h.nCount > (count - sizeof(RGNDATAHEADER)) / sizeof(RECT)) {
+        return nullptr;
+    }
+    return NoThrow(nullptr, [&] {
+        return FromRects(data->Buffer, h.nCount);
+    });
+}
+
+// Reading a region settles its pending unions, which needs memory: every query
+// below reports running out as its failure value.
+DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* data) noexcept {
+    RegionUnion* r = RegionFromHandle(rgn);
+    if (!r) return 0;
+    return NoThrow(0, [&] { return WriteRegionData(r->Get(), count, data); });
+}
+
+int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) noexcept {
+    RegionUnion *d = RegionFromHandle(dst), *a = RegionFromHandle(src1),
+                *b = RegionFromHandle(src2);
+    if (!d || !a || mode < RGN_AND || mode > RGN_COPY || (mode != RGN_COPY && !b)) return ERROR;
+    return NoThrow(ERROR, [&] { return Combine(d, a, b, mode); });
+}
+
+int OffsetRgn(HRGN rgn, int dx, int dy) noexcept {
     RegionUnion* r = RegionFromHandle(rgn);
     if (!r) return ERROR;
-    r->Mutable().Offset(dx, dy);
-    return r->Complexity();
+    return NoThrow(ERROR, [&] { return r->Mutable().Offset(dx, dy) ? r->Complexity() : ERROR; });
 }
 
-int GetRgnBox(HRGN rgn, RECT* box) {
+int GetRgnBox(HRGN rgn, RECT* box) noexcept {
     RegionUnion* r = RegionFromHandle(rgn);
     if (!r || !box) return ERROR;
-    *box = r->Get().Box();
-    return r->Complexity();
+    return NoThrow(ERROR, [&] {
+        *box = r->Get().Box();
+        return r->Complexity();
+    });
 }
 
-BOOL PtInRegion(HRGN rgn, int x, int y) {
+BOOL PtInRegion(HRGN rgn, int x, int y) noexcept {
     RegionUnion* r = RegionFromHandle(rgn);
-    return r && r->Get().Contains(x, y) ? TRUE : FALSE;
+    if (!r) return FALSE;
+    return NoThrow(FALSE, [&] { return r->Get().Contains(x, y) ? TRUE : FALSE; });
 }
 
-BOOL RectInRegion(HRGN rgn, const RECT* rc) {
+BOOL RectInRegion(HRGN rgn, const RECT* rc) noexcept {
     RegionUnion* r = RegionFromHandle(rgn);
     if (!r || !rc) return FALSE;
     const RECT n{std::min(rc->left, rc->right), std::min(rc->top, rc->bottom),
                  std::max(rc->left, rc->right), std::max(rc->top, rc->bottom)};
-    return r->Get().Intersects(n) ? TRUE : FALSE;
+    return NoThrow(FALSE, [&] { return r->Get().Intersects(n) ? TRUE : FALSE; });
 }
 
-BOOL EqualRgn(HRGN a, HRGN b) {
+BOOL EqualRgn(HRGN a, HRGN b) noexcept {
     RegionUnion *ra = RegionFromHandle(a), *rb = RegionFromHandle(b);
     if (!ra || !rb) return ERROR;
-    return ra->Get() == rb->Get() ? TRUE : FALSE;
+    return NoThrow(ERROR, [&] { return ra->Get() == rb->Get() ? TRUE : FALSE; });
 }
 
-BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom) {
+BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom) noexcept {
     RegionUnion* r = RegionFromHandle(rgn);
     if (!r) return FALSE;
-    RegionData data;
-    data.SetRect(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
-                      std::max(top, bottom)});
-    r->Set(std::move(data));
-    return TRUE;
+    return NoThrow(FALSE, [&] {
+        r->Set(RectData(left, top, right, bottom));
+        return TRUE;
+    });
 }
 
 }  // namespace KivPlatform

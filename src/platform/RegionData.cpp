@@ -39,6 +39,12 @@ void CombineSpans(const LONG* a, std::size_t na, const LONG* b, std::size_t nb, 
     }
 }
 
+// Makes room for n elements, growing geometrically as appending would.
+template <class T>
+void Reserve(std::vector<T>& v, std::size_t n) {
+    if (n > v.capacity()) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
 }  // namespace
 
 std::size_t RegionData::RectCount() const {
@@ -108,12 +114,22 @@ bool RegionData::Intersects(const RECT& rc) const {
     return false;
 }
 
-void RegionData::Offset(LONG dx, LONG dy) {
+bool RegionData::Offset(LONG dx, LONG dy) {
+    if (Empty()) return true;
+    const RECT box = Box();
+    auto fits = [](std::int64_t v) {
+        return v >= std::numeric_limits<LONG>::min() && v <= std::numeric_limits<LONG>::max();
+    };
+    if (!fits(std::int64_t{box.left} + dx) || !fits(std::int64_t{box.right} + dx) ||
+        !fits(std::int64_t{box.top} + dy) || !fits(std::int64_t{box.bottom} + dy)) {
+        return false;
+    }
     for (RegionBand& b : bands) {
         b.top += dy;
         b.bottom += dy;
     }
     for (LONG& x : xs) x += dx;
+    return true;
 }
 
 bool RegionData::operator==(const RegionData& other) const {
@@ -192,7 +208,11 @@ std::int64_t RegionData::UniteTail(const RegionData& other, RegionData& scratch)
     RegionData tail;
     tail.AppendRegion(*this, k);
     Combine(tail, other, RGN_OR, scratch);
-    xs.resize(k < bands.size() ? bands[k].first : xs.size());
+    // Room for the new tail first: once the old one is cut off nothing may fail.
+    const std::size_t keep = k < bands.size() ? bands[k].first : xs.size();
+    Reserve(xs, keep + scratch.xs.size());
+    Reserve(bands, k + scratch.bands.size());
+    xs.resize(keep);
     bands.resize(k);
     AppendRegion(scratch);
     return scratch.Area() - before;

@@ -31,7 +31,9 @@ public:
     RECT Box() const;
     bool Contains(LONG x, LONG y) const;
     bool Intersects(const RECT& rc) const;
-    void Offset(LONG dx, LONG dy);
+    // Moves every pixel by (dx, dy); false, and nothing moved, when a coordinate
+    // would leave the LONG range.
+    bool Offset(LONG dx, LONG dy);
     bool operator==(const RegionData& other) const;
 
     // Adds a band below every existing one from spans already written at the end

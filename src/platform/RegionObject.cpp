@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/NoThrow.h"
+
 namespace KivPlatform::detail {
 
 namespace {
@@ -48,8 +50,9 @@ RegionData& RegionUnion::Mutable() {
 }
 
 void RegionUnion::Set(RegionData&& data) {
-    levels_.clear();
-    levels_.emplace_back();
+    // Only the first level ever needs memory; past it nothing can fail.
+    if (levels_.empty()) levels_.emplace_back();
+    levels_.erase(levels_.begin() + 1, levels_.end());
     levels_.front().data = std::move(data);
     Measure(levels_.front());
 }
@@ -65,34 +68,46 @@ void RegionUnion::Unite(const RegionData& piece) {
     const std::size_t k = d.FirstBandBelow(piece.bands.front().top);
     const std::size_t tail = d.xs.size() - (k < d.bands.size() ? d.bands[k].first : d.xs.size());
     if (d.Empty() || tail <= 8 * piece.xs.size() + 64) {
-        top.box = d.Empty() ? piece.Box() : BoxUnion(top.box, piece.Box());
+        const RECT box = d.Empty() ? piece.Box() : BoxUnion(top.box, piece.Box());
         top.area += top.data.UniteTail(piece, scratch_);
+        top.box = box;
     } else {
-        levels_.emplace_back();
-        levels_.back().data = piece;
-        Measure(levels_.back());
+        Level level;
+        level.data = piece;
+        Measure(level);
+        levels_.push_back(std::move(level));
     }
-    // Keep every level at least twice the size of the one above it.
+    Rebalance();
+}
+
+void RegionUnion::Rebalance() noexcept {
+    // Keep every level at least twice the size of the one above it. The merges
+    // only make later work cheaper: when memory for one runs out, the levels stay.
     while (levels_.size() > 1 &&
            levels_[levels_.size() - 2].data.xs.size() <= 2 * levels_.back().data.xs.size()) {
-        MergeTop();
+        if (!KivCommon::NoThrow(false, [&] { MergeTop(); return true; })) return;
     }
 }
 
-int RegionUnion::Complexity() {
-    if (levels_.size() <= 1) return ComplexityOf(Get());
-    std::int64_t area = 0;
-    RECT box = levels_.front().box;
+bool RegionUnion::ShortOfBox(std::int64_t area, RECT box) const {
     for (const Level& level : levels_) {
         box = BoxUnion(box, level.box);
         area += level.area;
     }
+    return area < (std::int64_t{box.right} - box.left) * (std::int64_t{box.bottom} - box.top);
+}
+
+int RegionUnion::Complexity() {
     // The union covers at most the summed areas; when that falls short of the
     // box, the union cannot be a single rectangle.
-    const std::int64_t boxArea =
-        static_cast<std::int64_t>(box.right - box.left) * (box.bottom - box.top);
-    if (area < boxArea) return COMPLEXREGION;
+    if (levels_.size() > 1 && ShortOfBox(0, levels_.front().box)) return COMPLEXREGION;
     return ComplexityOf(Get());
+}
+
+bool RegionUnion::StaysComplexWith(const RegionData& piece) {
+    if (levels_.empty() || piece.Empty()) return false;
+    if (levels_.front().area < 0) Measure(levels_.front());
+    return ShortOfBox(piece.Area(), piece.Box());
 }
 
 RegionUnion* RegionFromHandle(HRGN rgn) {
@@ -102,8 +117,10 @@ RegionUnion* RegionFromHandle(HRGN rgn) {
 
 HRGN NewRegionHandle(RegionData&& data) {
     RegionObject* obj = gdi::Create<RegionObject>();
-    if (!obj) return nullptr;
-    obj->set.Set(std::move(data));
+    if (obj && !KivCommon::NoThrow(false, [&] { obj->set.Set(std::move(data)); return true; })) {
+        gdi::Destroy(obj);
+        obj = nullptr;
+    }
     return gdi::ToHandle<HRGN>(obj);
 }
 

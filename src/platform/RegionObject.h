@@ -18,11 +18,15 @@ public:
     // The settled set; merges every waiting piece first.
     const RegionData& Get();
     RegionData& Mutable();
+    // Set and Unite change nothing when they throw.
     void Set(RegionData&& data);
     void Unite(const RegionData& piece);
     // Region complexity (NULLREGION, SIMPLEREGION, COMPLEXREGION) of the set,
     // settling it only when the waiting pieces leave that open.
     int Complexity();
+    // True when the measures alone show that the union with the piece is not a
+    // single rectangle: after Unite(piece), Complexity() then needs no memory.
+    bool StaysComplexWith(const RegionData& piece);
 
 private:
     struct Level {
@@ -31,7 +35,11 @@ private:
         RECT box{0, 0, 0, 0};
     };
     void MergeTop();
+    void Rebalance() noexcept;
     static void Measure(Level& level);
+    // Whether the summed areas of the levels and `area` fall short of the union of
+    // their boxes and `box`.
+    bool ShortOfBox(std::int64_t area, RECT box) const;
     std::vector<Level> levels_;  // levels_[0] is the base
     RegionData scratch_;
 };

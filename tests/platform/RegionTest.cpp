@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -319,6 +321,43 @@ TEST(Region, QueriesAndMoves) {
     EXPECT_TRUE(EqualRect(&data->rdh.rcBound, &small_box));
     DeleteObject(rgn);
     DeleteObject(hole);
+}
+
+// Offsets that would carry a coordinate past the LONG range are refused and leave
+// the region as it was; offsets that just fit are taken.
+TEST(Region, OffsetsBeyondTheCoordinateRangeAreRefused) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    // The region spans [-10, 10) x [-20, 20) with a hole in the middle.
+    const struct {
+        int dx, dy;
+        bool fits;
+    } cases[] = {
+        {kMax - 10, 0, true},  {kMax - 9, 0, false}, {kMin + 10, 0, true}, {kMin + 9, 0, false},
+        {0, kMax - 20, true},  {0, kMax - 19, false}, {0, kMin + 20, true}, {0, kMin + 19, false},
+        {kMax, kMax, false},   {kMin, kMin, false},
+    };
+    auto bytes = [](HRGN rgn) {
+        std::vector<char> b(GetRegionData(rgn, 0, nullptr));
+        GetRegionData(rgn, static_cast<DWORD>(b.size()), reinterpret_cast<RGNDATA*>(b.data()));
+        return b;
+    };
+    for (const auto& c : cases) {
+        HRGN rgn = CreateRectRgn(-10, -20, 10, 20);
+        HRGN hole = CreateRectRgn(-2, -2, 2, 2);
+        CombineRgn(rgn, rgn, hole, RGN_DIFF);
+        const std::vector<char> before = bytes(rgn);
+        EXPECT_EQ(OffsetRgn(rgn, c.dx, c.dy), c.fits ? COMPLEXREGION : ERROR) << c.dx << " " << c.dy;
+        RECT box;
+        GetRgnBox(rgn, &box);
+        if (c.fits) {
+            EXPECT_EQ(std::int64_t{box.right} - c.dx, 10) << c.dx << " " << c.dy;
+            EXPECT_EQ(std::int64_t{box.top} - c.dy, -20) << c.dx << " " << c.dy;
+        } else {
+            EXPECT_EQ(bytes(rgn), before) << c.dx << " " << c.dy;
+        }
+        DeleteObject(rgn);
+        DeleteObject(hole);
+    }
 }
 
 // Uniting many small batches in turn, as the flood fills do, in scattered and in

@@ -10,6 +10,7 @@
 
 #include <KivVecLib/KivVecLib.h>
 
+#include "FailingAllocation.h"
 #include "TestSupport.h"
 
 using namespace KivVecLib;
@@ -301,4 +302,76 @@ TEST(BulidPerspective, MapsTheSourceOntoTheQuadrilateral) {
     EXPECT_GT(dst2.At(8, 6)[3], 0);
     const double flat[8] = {0, 0, 4, 0, 8, 0, 12, 0};
     EXPECT_EQ(BulidPerspective(dst2.h, src.h, flat), 0);
+}
+
+namespace {
+
+// The pixels of a 32-bit bitmap as bytes.
+std::vector<unsigned char> Pixels(const Dib& d) {
+    const auto* p = reinterpret_cast<const unsigned char*>(d.h) + 40;
+    return {p, p + 4 * static_cast<std::size_t>(d.h->biWidth) * std::abs(d.h->biHeight)};
+}
+
+void Pattern(Dib& d) {
+    for (int y = 0; y < d.h->biHeight; ++y)
+        for (int x = 0; x < d.h->biWidth; ++x)
+            for (int c = 0; c < 4; ++c) d.At(x, y)[c] = static_cast<unsigned char>(x * 9 + y * 5 + c * 60);
+}
+
+void Star(CKivPathStorage& p) {
+    p.MoveTo(12, 1); p.LineTo(19, 22); p.LineTo(1, 8); p.LineTo(23, 8); p.LineTo(5, 22);
+    p.ClosePolygon();
+}
+
+using Call = std::function<int(BITMAPINFOHEADER* dst, const BITMAPINFOHEADER* src)>;
+
+}  // namespace
+
+TEST(VecLib, RefusesAHeightOfInt32Min) {
+    CKivPathStorage star;
+    Star(star);
+    const double quad[8] = {0, 0, 4, 0, 4, 4, 0, 4};
+    const Call withDst[] = {
+        [&](auto* d, auto*) { return FillShape(d, star, CKivTransMatrix(), _TEXTFILLMODE{1, 255, 0}, 1); },
+        [](auto* d, auto*) { return BlurShadowDIB(d, 3); },
+    };
+    const Call withBoth[] = {
+        [&](auto* d, auto* s) { return TransformImage(d, s, CKivTransMatrix(), star, CKivTransMatrix(), 0, 1); },
+        [&](auto* d, auto* s) { return BulidPerspective(d, s, quad); },
+    };
+    Dib dst(4, 4), src(4, 4);
+    Pattern(src);
+    for (Dib* bad : {&dst, &src}) {
+        bad->h->biHeight = INT32_MIN;
+        for (const Call& call : withBoth) EXPECT_EQ(call(dst.h, src.h), 0);
+        for (const Call& call : withDst) EXPECT_EQ(call(dst.h, src.h), bad == &dst ? 0 : 1);
+        bad->h->biHeight = 4;
+    }
+}
+
+TEST(VecLib, RunningOutOfMemoryLeavesTheBitmapAsItWas) {
+    CKivPathStorage star;
+    Star(star);
+    const Call calls[] = {
+        [&](auto* d, auto*) { return FillShape(d, star, CKivTransMatrix(), _TEXTFILLMODE{1, 255, 0}, 1); },
+        [](auto* d, auto*) { return BlurShadowDIB(d, 5); },
+        [&](auto* d, auto* s) {
+            return TransformImage(d, s, CKivTransMatrixRotation(0.3), star, CKivTransMatrix(), 0, 0);
+        },
+    };
+    Dib dst(24, 24), src(24, 24);
+    Pattern(src);
+    for (const Call& call : calls) {
+        Pattern(dst);
+        const std::vector<unsigned char> before = Pixels(dst);
+        ASSERT_EQ(call(dst.h, src.h), 1);
+        const std::vector<unsigned char> want = Pixels(dst);
+        int result = 0, refusals = 0;
+        kivtest::ForEachAllocationFailure([&] { Pattern(dst); }, [&] { result = call(dst.h, src.h); },
+                                          [&](bool refused) {
+                                              refusals += refused;
+                                              EXPECT_EQ(Pixels(dst), result ? want : before);
+                                          });
+        EXPECT_GT(refusals, 0);
+    }
 }

@@ -27,7 +27,7 @@ static_assert(sizeof(_TEXTFILLMODE) == 12);
 // antiAlias 0 the coverage is rounded to 0 or 255. Returns 1, 0 for a bitmap
 // that is not 32-bit.
 int FillShape(BITMAPINFOHEADER* bitmap, CKivPathStorage& path, const CKivTransMatrix& m,
-              const _TEXTFILLMODE& mode, int antiAlias);
+              const _TEXTFILLMODE& mode, int antiAlias) noexcept;
 
 // Every destination pixel whose centre lies inside the clip path (transformed by
 // clipMatrix) gets the source sampled at m applied to that centre, all four
@@ -37,18 +37,18 @@ int FillShape(BITMAPINFOHEADER* bitmap, CKivPathStorage& path, const CKivTransMa
 // bitmaps that are not 32-bit.
 int TransformImage(BITMAPINFOHEADER* dst, const BITMAPINFOHEADER* src, const CKivTransMatrix& m,
                    CKivPathStorage& clip, const CKivTransMatrix& clipMatrix, int filter,
-                   int replace);
+                   int replace) noexcept;
 
 // Blurs all four bytes in place with three box passes in each direction whose
 // widths add up to the radius; edges repeat the border pixels. A radius below
 // 0.5 leaves the bitmap unchanged. Returns 1, 0 for a bitmap that is not 32-bit.
-int BlurShadowDIB(BITMAPINFOHEADER* bitmap, double radius);
+int BlurShadowDIB(BITMAPINFOHEADER* bitmap, double radius) noexcept;
 
 // Maps the source rectangle projectively onto the quadrilateral of the four
 // points quad[0..7] = (x, y) of the source's top-left, top-right, bottom-right
 // and bottom-left corners, sampling bilinearly; destination pixels whose
 // centres lie outside the quadrilateral are left as they were. Returns 1, 0 for
 // bitmaps that are not 32-bit or a degenerate quadrilateral.
-int BulidPerspective(BITMAPINFOHEADER* dst, const BITMAPINFOHEADER* src, const double* quad);
+int BulidPerspective(BITMAPINFOHEADER* dst, const BITMAPINFOHEADER* src, const double* quad) noexcept;
 
 }  // namespace KivVecLib

@@ -9,6 +9,6 @@
 
 namespace KivVecLib {
 
-int LibraryVersion();
+int LibraryVersion() noexcept;
 
 }  // namespace KivVecLib

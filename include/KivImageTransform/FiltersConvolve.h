@@ -49,6 +49,7 @@ private:
     std::vector<short> m_rowSums16;
     std::vector<unsigned char> m_rowBytes;  // finished bytes of one row
     void ConvolveSpan(int x, int y, unsigned char* out, int count) const;
+    bool ReserveRowBuffers(const CKivObjImage& image);
     template <typename Acc>
     void ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigned char* out, int width);
 };

@@ -2,6 +2,7 @@
 // that are themselves slid down one row at a time, so the cost per pixel does not
 // depend on the box size. The integer sums equal the full window sums exactly.
 #include <algorithm>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -95,11 +96,15 @@ int CKivPixelBlurBox::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress*
         return 0;
     }
     m_bRunAlpha = image->ColorBits() == 32;
-    if (m_size <= kLargestIntBox) {
-        m_runArea = m_size * m_size;
-        return BlurRows<int>(image, progress);
+    try {
+        if (m_size <= kLargestIntBox) {
+            m_runArea = m_size * m_size;
+            return BlurRows<int>(image, progress);
+        }
+        return BlurRows<long long>(image, progress);
+    } catch (const std::bad_alloc&) {
+        return 0;  // no memory for the column sums, taken before any row is written
     }
-    return BlurRows<long long>(image, progress);
 }
 
 }  // namespace KivImageTransform

@@ -47,6 +47,9 @@ void CKivGaussianBlurAlphaChannel::BlurLine(unsigned char* line, int* runs, int 
     RunLengthEncode(line, runs, length);
     auto S = [&](int q) { return sums[q + h]; };
     const long long total = S(h) - S(-h), halfTotal = total / 2;
+    // A kernel without width (a deviation so small that its square is 0) has no weights
+    // in its sums: the line keeps its values instead of being divided by zero.
+    if (total <= 0) return;
     const int firstValue = line[0], lastValue = line[length - 1];
     for (int p = 0; p < length; ++p) {
         const int start = p < h ? -p : -h;
@@ -69,20 +72,21 @@ int CKivGaussianBlurAlphaChannel::ProcessWholeImage(CKivObjImage* image,
     if (m_deviation <= 0 || !image || !image->IsValidImage()) return 0;
     const double scaled = 1.4 * std::fabs(m_deviation);
     const double deviation = std::sqrt(-(scaled * scaled) / (2 * std::log(1.0 / 255)));
-    int h = 0;
-    std::vector<int> curve;
-    try {
-        curve = MakeCurve(deviation, h);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    if (curve.empty()) return 0;
-    std::vector<long long> sums(curve.size(), 0);
-    for (int j = -h; j < h; ++j) sums[j + h + 1] = sums[j + h] + curve[j + h];
-
     const int width = image->Width(), height = image->Height();
-    std::vector<unsigned char> line(std::max(width, height));
-    std::vector<int> runs(2 * line.size());
+    int h = 0;
+    std::vector<long long> sums;
+    std::vector<unsigned char> line;
+    std::vector<int> runs;
+    try {
+        const std::vector<int> curve = MakeCurve(deviation, h);
+        if (curve.empty()) return 0;
+        sums.assign(curve.size(), 0);
+        for (int j = -h; j < h; ++j) sums[j + h + 1] = sums[j + h] + curve[j + h];
+        line.resize(std::max(width, height));
+        runs.resize(2 * line.size());
+    } catch (const std::bad_alloc&) {
+        return 0;  // buffers too large to hold: the image is kept
+    }
     // Columns top to bottom, then rows left to right over the columns' result.
     for (int pass = 0; pass < 2; ++pass) {
         const bool columns = pass == 0;

@@ -2,6 +2,7 @@
 // rows, applied to the columns by turning the image a quarter and back.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 #include "KivImageTransform/FiltersBlur.h"
@@ -74,14 +75,19 @@ void CKivPixelBlurGaussIIR::find_constants(double* nP, double* nM, double* dP, d
 int CKivPixelBlurGaussIIR::GaussIIRBlurImage(CKivObjImage* image, int radius,
                                              CKivCommonProgress* progress) {
     if (!image || !image->IsValidImage()) return 0;
-    const double r = std::max(radius + 1, 2);
+    // 64-bit: the largest radius plus one does not fit an int.
+    const double r = static_cast<double>(std::max<long long>(radius + 1LL, 2));
     const double deviation = std::sqrt(-(r * r) / (2 * std::log(1.0 / 255)));
     iir::Coefficients k;
     find_constants(k.nP, k.nM, k.dP, k.dM, k.bdP, k.bdM, deviation);
     // Each row is read completely before it is written, so the image itself serves as
     // the source.
     static const iir::RowPass pass = iir::SelectedRowPass();
-    return pass(image, k, progress);
+    try {
+        return pass(image, k, progress);
+    } catch (const std::bad_alloc&) {
+        return 0;  // no memory for the row buffers, taken before any row is written
+    }
 }
 
 int CKivPixelBlurGaussIIR::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {

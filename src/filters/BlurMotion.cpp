@@ -27,7 +27,8 @@ int CPixelBlurMotion::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress*
         auto at = [&](int x) { return row + static_cast<std::size_t>(x) * bpp; };
         unsigned char farEdge[4];
         std::memcpy(farEdge, at(leftward ? 0 : width - 1), bpp);
-        int sums[4] = {0, 0, 0, 0};
+        // 64-bit: a window of more than 2^31 / 255 pixels overflows an int.
+        long long sums[4] = {0, 0, 0, 0};
         for (int i = 0; i < length; ++i) {
             for (int c = 0; c < channels; ++c) sums[c] += at(start + i * step)[c];
         }

@@ -1,6 +1,7 @@
 // Spin blur around the centre and zoom blur towards it, both from the source copy.
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <numbers>
 #include <vector>
 
@@ -22,7 +23,13 @@ int CKivPixelBlurRadial::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
     const int reach = static_cast<int>(std::sqrt(hx * hx + hy * hy));
     const int n = static_cast<int>(std::sqrt(static_cast<double>(reach)) * theta * 4) + 2;
     const double step = theta / (n - 1), offset = (n - 1) * step * 0.5;
-    std::vector<double> cosT(n), sinT(n);
+    std::vector<double> cosT, sinT;
+    try {
+        cosT.resize(n);
+        sinT.resize(n);
+    } catch (const std::bad_alloc&) {
+        return 0;  // no memory for the angle tables: the image is kept
+    }
     for (int k = 0; k < n; ++k) {
         cosT[k] = std::cos(k * step - offset);
         sinT[k] = std::sin(k * step - offset);

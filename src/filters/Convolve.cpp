@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -323,6 +324,27 @@ void CKivPixelConvolute::OnEnterProcess(CKivObjImage* image) {
     m_divShift = divide.Shift();
     m_bIntSums = SumsFit(m_kernel, INT32_MAX);
     m_rowSumBits = SumsFit(m_kernel, INT16_MAX) ? 16 : m_bIntSums ? 32 : 0;
+    if (image && !m_bEnterFailed) m_bEnterFailed = !ReserveRowBuffers(*image);
+}
+
+// The row path's buffers for rows of this image, taken once per run so that the rows
+// never allocate. False when they cannot be held.
+bool CKivPixelConvolute::ReserveRowBuffers(const CKivObjImage& image) {
+    const int bpp = image.ColorBits() / 8;
+    const std::size_t bytes = static_cast<std::size_t>(image.Width()) * bpp;
+    try {
+        if (m_rowSumBits == 16) {
+            // 3 x 3 kernels keep three rows of column sums, wider ones one row of sums.
+            const std::size_t sums = std::max(3 * (bytes + 2 * static_cast<std::size_t>(bpp)), bytes);
+            if (m_rowSums16.size() < sums) m_rowSums16.resize(sums);
+            if (m_rowBytes.size() < bytes) m_rowBytes.resize(bytes);
+        } else if (m_rowSumBits == 32 && m_rowSums.size() < bytes) {
+            m_rowSums.resize(bytes);
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void CKivPixelConvolute::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {

@@ -66,7 +66,8 @@ void CKivPixelMedianFilter::OnEnterProcess(CKivObjImage* image) {
     try {
         m_work.assign(static_cast<std::size_t>(m_size) * m_size, WorkCell{});
     } catch (const std::bad_alloc&) {
-        m_work.clear();  // no window to sort: the image is kept
+        m_work.clear();
+        m_bEnterFailed = true;  // no window to sort: the run fails and keeps the image
     }
 }
 

@@ -2,6 +2,7 @@
 // image at its new size; the row paths read the backup in cache-friendly runs.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -133,11 +134,16 @@ void CKivPixelRotate90::OnEnterProcess(CKivObjImage* image) {
     m_bandFirst = -1;
     m_bandRows = 0;
     if (!image) return;
-    if (!TakeBackupAndRecreate(image, m_backup, image->Height(), image->Width())) {
+    // The band of rows of the turned image (as wide as this one is high) comes first, so
+    // that running out of memory for it fails the run before the image is re-created.
+    try {
+        m_band.assign(kBandRows * BandStride(image->Height(), PixelBytes(*image)), 0);
+    } catch (const std::bad_alloc&) {
+        m_band.clear();
         m_bEnterFailed = true;
         return;
     }
-    m_band.assign(kBandRows * BandStride(image->Width(), PixelBytes(*image)), 0);
+    if (!TakeBackupAndRecreate(image, m_backup, image->Height(), image->Width())) m_bEnterFailed = true;
 }
 
 void CKivPixelRotate90::ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) {

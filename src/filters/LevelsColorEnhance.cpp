@@ -112,8 +112,10 @@ void BuildBalanceTable(unsigned char* table, const int* amounts) {
     for (int i = 0; i < 256; ++i) {
         int n = i;
         for (int region = 0; region < 3; ++region) {
-            n += static_cast<int>(RegionCurve(region, n, amounts[region]) * amounts[region]);
-            n = std::clamp(n, 0, 255);
+            // In doubles: a large amount times the curve does not fit an int, and is
+            // limited the same way.
+            const double moved = n + std::trunc(RegionCurve(region, n, amounts[region]) * amounts[region]);
+            n = static_cast<int>(std::clamp(moved, 0.0, 255.0));
         }
         table[i] = static_cast<unsigned char>(n);
     }

@@ -1,5 +1,6 @@
 // Measuring processes: distinct colours, the first unused colour, the opaque box.
 #include <algorithm>
+#include <new>
 
 #include "KivImageTransform/FiltersStatistics.h"
 
@@ -7,13 +8,24 @@ namespace KivImageTransform {
 
 namespace {
 constexpr std::size_t kColourFlags = (std::size_t{1} << 24) + 1;
-}
 
-void CKivPixelColorsCount::OnEnterProcess(CKivObjImage*) { m_flags.assign(kColourFlags, 0); }
+// Zeroed flags for every colour; false (flags empty) when they cannot be held.
+bool ResetFlags(std::vector<unsigned char>& flags) {
+    try {
+        flags.assign(kColourFlags, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        flags.clear();
+        return false;
+    }
+}
+}  // namespace
+
+void CKivPixelColorsCount::OnEnterProcess(CKivObjImage*) { m_bEnterFailed = !ResetFlags(m_flags); }
 
 void CKivPixelColorsCount::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixel) {
     const unsigned key = pixel[2] * 65536u + pixel[1] * 256u + pixel[0];
-    if (m_flags.size() < kColourFlags) m_flags.assign(kColourFlags, 0);
+    if (m_flags.size() < kColourFlags && !ResetFlags(m_flags)) return;
     if (!m_flags[key]) {
         m_flags[key] = 1;
         ++m_count;
@@ -22,7 +34,8 @@ void CKivPixelColorsCount::ProcessPixel(CKivObjImage*, int, int, unsigned char* 
 
 void CKivPixelGetKeyColor::OnLeaveProcess(CKivObjImage*) {
     m_bFind = false;
-    if (m_flags.size() < kColourFlags) m_flags.assign(kColourFlags, 0);
+    // Without flags (a run whose flags could not be held) no colour is known to be free.
+    if (m_flags.size() < kColourFlags) return;
     const auto unused = std::find(m_flags.begin(), m_flags.begin() + 0x1000000, 0);
     if (unused == m_flags.begin() + 0x1000000) return;
     const unsigned key = static_cast<unsigned>(unused - m_flags.begin());

@@ -1,6 +1,10 @@
 // Box, motion, spin and zoom blurs against brute-force references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "PixelGrid.h"
@@ -130,6 +134,91 @@ TEST(BlurMotion, MatchesReferenceWindowInBothDirections) {
     CKivObjImage narrow(4, 3, 32);
     CPixelBlurMotion motion(3, DIRECT_TO_RIGHT);
     EXPECT_EQ(narrow.SinglePixelProcessProc(motion, nullptr), 0);
+}
+
+// Window sums of a row longer than 2^31 / 255 pixels exceed 32 bits; a uniform row
+// stays uniform.
+TEST(BlurMotion, WindowsLongerThanAnIntSumCanHold) {
+    const int width = 8500000;
+    Pixels in{width, 1, 3, std::vector<unsigned char>(static_cast<std::size_t>(width) * 3, 255)};
+    CKivObjImage image = ToImage(in);
+    CPixelBlurMotion motion(INT_MAX, DIRECT_TO_LEFT);
+    ASSERT_EQ(image.SinglePixelProcessProc(motion, nullptr), 1);
+    EXPECT_EQ(motion.GetLength(), width - 2);
+    const unsigned char* row = image.GetBits(0);
+    EXPECT_EQ(std::count(row, row + static_cast<std::size_t>(width) * 3, 255), 3LL * width);
+}
+
+// Samples on an arc around the centre: n = trunc(sqrt(R) * angle * 4) + 2 angles spread
+// evenly over the angle, every stride-th of them taken, stride = min(n - 1, R / r).
+Pixels ReferenceSpin(const Pixels& in, int degrees) {
+    Pixels out = in;
+    const double theta = degrees * 3.14159265358979323846 / 180;
+    const int w = in.width, h = in.height, cx = w / 2, cy = h / 2;
+    const double fx = std::max(cx, w - cx), fy = std::max(cy, h - cy);
+    const int reach = static_cast<int>(std::sqrt(fx * fx + fy * fy));
+    const int n = static_cast<int>(std::sqrt(double(reach)) * theta * 4) + 2;
+    const double step = theta / (n - 1);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int dx = x - cx, dy = y - cy;
+            const int r = static_cast<int>(std::sqrt(double(dx * dx + dy * dy)));
+            int stride = 1;
+            if (r > 0 && reach / r > 0) stride = std::min(n - 1, reach / r);
+            long long s[4] = {0, 0, 0, 0}, count = 0;
+            for (int k = 0; k < n; k += stride) {
+                const double a = k * step - (n - 1) * step * 0.5;
+                const int sx = static_cast<int>(dx * std::cos(a) + cx - dy * std::sin(a));
+                const int sy = static_cast<int>(dx * std::sin(a) + cy + dy * std::cos(a));
+                if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+                const unsigned char* p = in.At(sx, sy);
+                const int alpha = in.bpp == 4 ? p[3] : 255;
+                for (int c = 0; c < 3; ++c) s[c] += p[c] * alpha;
+                s[3] += alpha;
+                ++count;
+            }
+            unsigned char* o = &out.bytes[(static_cast<std::size_t>(y) * w + x) * in.bpp];
+            for (int c = 0; c < 3 && s[3] != 0; ++c) o[c] = static_cast<unsigned char>(s[c] / s[3]);
+            if (in.bpp == 4 && count > 0) o[3] = static_cast<unsigned char>(s[3] / count);
+        }
+    }
+    return out;
+}
+
+TEST(BlurSpin, MatchesReferenceArcSamples) {
+    struct Case { int width, height, angle; };
+    const Case cases[] = {{9, 7, 10}, {10, 8, 45}, {12, 5, 359}, {1, 1, 90}, {16, 16, -30}};
+    for (const auto& c : cases) {
+        for (int bits : {24, 32}) {
+            Pixels in = RandomPixels(c.width, c.height, bits, c.width * 7 + c.angle);
+            if (bits == 32) in.bytes[3] = 0;
+            CKivObjImage image = ToImage(in);
+            CKivPixelBlurRadial spin(c.angle);
+            ASSERT_EQ(image.SinglePixelProcessProc(spin, nullptr), 1);
+            EXPECT_EQ(FromImage(image).bytes, ReferenceSpin(in, std::abs(c.angle) % 360).bytes)
+                << c.width << "x" << c.height << " angle " << c.angle << " bits " << bits;
+        }
+    }
+}
+
+TEST(BlurSpinAndZoom, CancelFailsAfterTheReportedRow) {
+    const Pixels in = RandomPixels(6, 4, 32, 8);
+    CKivPixelBlurRadial spin(40);
+    CKivPixelBlurZoom zoom(9);
+    for (CKivInterfacePixelProcess* p : {static_cast<CKivInterfacePixelProcess*>(&spin),
+                                          static_cast<CKivInterfacePixelProcess*>(&zoom)}) {
+        CKivObjImage whole = ToImage(in), cancelled = ToImage(in);
+        ASSERT_EQ(whole.SinglePixelProcessProc(*p, nullptr), 1);
+        RecordingProgress stop;
+        stop.cancelAt = 1;
+        EXPECT_EQ(cancelled.SinglePixelProcessProc(*p, &stop), 0);
+        ASSERT_EQ(stop.reports.size(), 1u);
+        EXPECT_FLOAT_EQ(stop.reports[0].fraction, 0.25f);
+        const Pixels done = FromImage(whole), out = FromImage(cancelled);
+        const std::size_t row = 6 * 4;
+        EXPECT_TRUE(std::equal(out.bytes.begin(), out.bytes.begin() + row, done.bytes.begin()));
+        EXPECT_TRUE(std::equal(out.bytes.begin() + row, out.bytes.end(), in.bytes.begin() + row));
+    }
 }
 
 TEST(BlurSpinAndZoom, IdentityCasesAndUniformImages) {

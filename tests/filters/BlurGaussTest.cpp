@@ -2,6 +2,7 @@
 // their nested progress steps and cancellation.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -57,7 +58,7 @@ struct Deriche {
 
 // The coefficients a row pass with this radius uses.
 Deriche ForRadius(int radius) {
-    const double r = std::max(radius + 1, 2);
+    const double r = static_cast<double>(std::max(static_cast<long long>(radius) + 1, 2LL));
     return Deriche(std::sqrt(-(r * r) / (2 * std::log(1.0 / 255))));
 }
 
@@ -92,7 +93,7 @@ void ReferenceIirRows(Pixels& p, int radius) {
 
 TEST(BlurGaussIIR, MatchesTheRecursionAlongRowsAndColumns) {
     struct Case { int width, height, h, v; };
-    const Case cases[] = {{13, 9, 1, 3}, {11, 10, 5, 2}, {3, 6, 2, 1}, {40, 2, 0, -4}};
+    const Case cases[] = {{13, 9, 1, 3}, {11, 10, 5, 2}, {3, 6, 2, 1}, {40, 2, 0, -4}, {7, 5, INT_MAX, 9}};
     for (const auto& c : cases) {
         for (int bits : {24, 32}) {
             const Pixels in = RandomPixels(c.width, c.height, bits, c.width + bits);
@@ -235,6 +236,20 @@ TEST(GaussianBlurAlphaChannel, MatchesDirectConvolutionOfAlpha) {
     CKivGaussianBlurAlphaChannel huge(1e12);  // a kernel that cannot be held is refused
     EXPECT_EQ(image.SinglePixelProcessProc(huge, nullptr), 0);
     EXPECT_EQ(FromImage(image).bytes, opaque.bytes);
+}
+
+// A deviation whose square is 0 in doubles gives a kernel of half width 0, whose sums
+// hold no weight: the alpha bytes are kept, not divided by zero.
+TEST(GaussianBlurAlphaChannel, KernelWithoutWidthKeepsTheAlpha) {
+    for (double deviation : {1e-200, 5e-324}) {
+        const Pixels in = RandomPixels(6, 4, 32, 12);
+        CKivObjImage image = ToImage(in);
+        CKivGaussianBlurAlphaChannel blur(deviation);
+        RecordingProgress progress;
+        ASSERT_EQ(image.SinglePixelProcessProc(blur, &progress), 1) << deviation;
+        EXPECT_EQ(FromImage(image).bytes, in.bytes) << deviation;
+        EXPECT_EQ(progress.reports.size(), 10u);  // 6 columns, then 4 rows
+    }
 }
 
 TEST(GaussianBlurAlphaChannel, CancelInTheColumnPassSkipsTheRows) {

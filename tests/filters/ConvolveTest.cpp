@@ -116,6 +116,41 @@ TEST(Convolute, MatchesReferenceWithClampedBorders) {
     }
 }
 
+// Pseudo-random kernels of every small size, weights of several magnitudes, against
+// divisors and offsets around the widths of the sums and of their quotients.
+TEST(Convolute, RandomKernelsMatchTheReference) {
+    const int divisors[] = {1, 2, 3, 7, 16, 255, 1000, 32767, 32768, 40000, 65536, 1 << 20, INT_MAX};
+    const int offsets[] = {0, -300, -1, 5, 255, 256, 100000};
+    const int magnitudes[] = {1, 4, 60, 3000, 1 << 20};
+    unsigned seed = 99;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, static_cast<int>(seed >> 8); };
+    int round = 0;
+    auto check = [&](int size, int divisor, int magnitude) {
+        const int offset = offsets[round % 7];
+        const bool symmetric = round % 3 == 0;  // mirrored left to right
+        ++round;
+        std::vector<int> k(size * size);
+        for (int j = 0; j < size; ++j)
+            for (int i = 0; i < size; ++i)
+                k[j * size + i] = symmetric && i > size / 2 ? k[j * size + size - 1 - i]
+                                                          : next() % (2 * magnitude + 1) - magnitude;
+        for (int bits : {24, 32}) {
+            for (bool perPixel : {false, true}) {
+                auto process = Custom(k, size, divisor, offset)(perPixel);
+                const Pixels in = RandomPixels(21, 5, bits, round + bits);
+                CKivObjImage image = ToImage(in);
+                ASSERT_EQ(image.SinglePixelProcessProc(*process, nullptr), 1);
+                EXPECT_EQ(FromImage(image).bytes, ReferenceConvolution(in, k, size, divisor, offset).bytes)
+                    << "size " << size << " divisor " << divisor << " magnitude " << magnitude << " offset "
+                    << offset << " bits " << bits << (perPixel ? " per pixel" : " rows");
+            }
+        }
+    };
+    for (int divisor : divisors)
+        for (int magnitude : magnitudes)
+            for (int size = 1; size <= 5; ++size) check(size, divisor, magnitude);
+}
+
 TEST(Convolute, PresetEdgeCases) {
     // A white dot in black: 255 * 4 / 16 at the centre, 255 * 2 / 16 beside it.
     BITMAPINFOHEADER* h = NewDib(3, 3, 24);

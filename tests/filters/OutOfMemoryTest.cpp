@@ -1,5 +1,5 @@
-// Runs that cannot get the memory for a copy or a new image fail and leave the image
-// as it was; with enough memory they give their normal result.
+// Runs that cannot get the memory for a copy, a new image or their work buffers fail
+// and leave the image as it was; with enough memory they give their normal result.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingAllocation.h"
 #include "FilterSupport.h"
 #include "image/AllocationBudget.h"
 
@@ -98,6 +99,81 @@ TEST(OutOfMemory, DepthAndFrameChangesKeepTheImage) {
             c.change(image);
         }
         EXPECT_EQ(Shape(image), before);
+    }
+}
+
+// Processes whose work buffers live on the heap, beside their bitmaps.
+struct BufferCase {
+    std::string name;
+    int bits;
+    std::function<std::unique_ptr<CKivInterfacePixelProcess>()> make;
+    // Whether a failed run keeps the image. The recursive Gaussian runs its passes on
+    // the image itself, so a pass that cannot get its buffers leaves the passes before
+    // it done, as a cancel does.
+    bool keepsImage = true;
+};
+
+const BufferCase kBufferCases[] = {
+    {"rotate-90", 24, [] { return std::make_unique<CKivPixelRotate90>(); }},
+    {"box-blur", 32, [] { return std::make_unique<CKivPixelBlurBox>(3, true); }},
+    {"recursive gauss", 24, [] { return std::make_unique<CKivPixelBlurGaussIIR>(3, 2); }, false},
+    {"spin", 32, [] { return std::make_unique<CKivPixelBlurRadial>(30); }},
+    {"zoom", 32, [] { return std::make_unique<CKivPixelBlurZoom>(5); }},
+    {"motion", 32, [] { return std::make_unique<CPixelBlurMotion>(3, DIRECT_TO_LEFT); }},
+    {"alpha gauss", 32, [] { return std::make_unique<CKivGaussianBlurAlphaChannel>(2.0); }},
+    {"grey gauss", 8, [] { return std::make_unique<CKivGaussianBlurGrayImg>(2); }},
+    {"gaussian-3x3", 24, [] { return std::make_unique<CKivPixelGaussianBlur3x3>(); }},
+    {"gaussian-5x5", 32, [] { return std::make_unique<CKivPixelGaussianBlur5x5>(); }},
+    {"sharp", 32, [] { return std::make_unique<CKivPixelSharp>(3000); }},
+    {"median-3", 24, [] { return std::make_unique<CKivPixelMedianFilter>(3); }},
+    {"median-4", 32, [] { return std::make_unique<CKivPixelMedianFilter>(4); }},
+    {"oil", 24, [] { return std::make_unique<CKivPixelOilPaint>(2); }},
+    {"levels", 24, [] { return std::make_unique<CKivPixelColorLevel>(true, 0, 255, CHANNEL_RGB); }},
+    {"colours count", 24, [] { return std::make_unique<CKivPixelColorsCount>(); }},
+    {"key colour", 24, [] { return std::make_unique<CKivPixelGetKeyColor>(); }},
+};
+
+// Work buffers refused from the n-th allocation on: the run fails without throwing
+// and keeps the image, or gives its normal result.
+TEST(OutOfMemory, RefusedWorkBuffersFailTheRunWithoutThrowing) {
+    for (const BufferCase& c : kBufferCases) {
+        SCOPED_TRACE(c.name);
+        const CKivObjImage original = PatternImage(9, 6, c.bits);
+        std::vector<unsigned char> normal;
+        {
+            CKivObjImage image(original);
+            auto p = c.make();
+            ASSERT_EQ(image.SinglePixelProcessProc(*p, nullptr), 1);
+            normal = PixelBytes(image);
+        }
+        CKivObjImage image;
+        std::unique_ptr<CKivInterfacePixelProcess> p;
+        int result = -1;
+        ForEachAllocationFailure(
+            [&] {
+                image = original;
+                p = c.make();
+            },
+            [&] {
+                try {
+                    result = image.SinglePixelProcessProc(*p, nullptr);
+                } catch (...) {
+                    result = -2;
+                }
+            },
+            [&](bool refused) {
+                ASSERT_NE(result, -2) << "an exception escaped";
+                if (!refused) {
+                    EXPECT_EQ(result, 1);
+                    EXPECT_EQ(PixelBytes(image), normal);
+                } else if (result == 0) {
+                    if (c.keepsImage) {
+                        EXPECT_EQ(PixelBytes(image), PixelBytes(original));
+                    }
+                } else {
+                    EXPECT_EQ(PixelBytes(image), normal);
+                }
+            });
     }
 }
 

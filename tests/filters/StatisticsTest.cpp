@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <vector>
 
-#include "TestSupport.h"
+#include "PixelGrid.h"
 
 using namespace kivtest;
 
@@ -76,6 +78,81 @@ TEST(ColorLevel, AutomaticLimitsClipAboutSixTenthsOfAPercent) {
     EXPECT_EQ(PixelAt(flat, 2, 1), (std::vector<unsigned char>{90, 0, 90}));
 }
 
+// Low and high of one channel: the levels at which the clipped share, taken from
+// either end, comes closest to 0.6 %.
+std::pair<int, int> ReferenceAutoLimits(const Pixels& in, int channel) {
+    std::vector<long long> h(256, 0);
+    for (std::size_t i = channel; i < in.bytes.size(); i += in.bpp) ++h[in.bytes[i]];
+    const double n = static_cast<double>(in.width) * in.height, t = 0.006;
+    int low = 0, high = 255;
+    long long acc = 0;
+    for (int i = 0; i < 255; ++i) {
+        acc += h[i];
+        if (std::fabs((acc + h[i + 1]) / n - t) > std::fabs(acc / n - t)) {
+            low = i + 1;
+            break;
+        }
+    }
+    acc = 0;
+    for (int k = 255; k >= 1; --k) {
+        acc += h[k];
+        if (std::fabs((acc + h[k - 1]) / n - t) > std::fabs(acc / n - t)) {
+            high = k - 1;
+            break;
+        }
+    }
+    return {low, high};
+}
+
+TEST(ColorLevel, AutomaticLimitsMatchTheReferenceOnRandomImages) {
+    struct Case { int bits; IMAGE_CHANNEL channels; unsigned seed; };
+    const Case cases[] = {{24, CHANNEL_RGB, 3}, {32, CHANNEL_GREEN, 4}, {32, IMAGE_CHANNEL(CHANNEL_RED | CHANNEL_BLUE), 5}};
+    for (const auto& c : cases) {
+        Pixels in = RandomPixels(40, 30, c.bits, c.seed);
+        // Skewed channels: green squeezed into 60 ... 187, red mostly dark.
+        for (std::size_t i = 0; i < in.bytes.size(); i += in.bpp) {
+            in.bytes[i + 1] = static_cast<unsigned char>(60 + in.bytes[i + 1] / 2);
+            in.bytes[i + 2] = static_cast<unsigned char>(in.bytes[i + 2] * in.bytes[i + 2] / 255);
+        }
+        CKivObjImage image = ToImage(in);
+        CKivPixelColorLevel levels(true, 17, 99, c.channels);
+        ASSERT_EQ(image.SinglePixelProcessProc(levels, nullptr), 1);
+        Pixels expected = in;
+        const IMAGE_CHANNEL names[3] = {CHANNEL_BLUE, CHANNEL_GREEN, CHANNEL_RED};
+        for (int ch = 0; ch < 3; ++ch) {
+            const auto [low, high] = ReferenceAutoLimits(in, ch);
+            EXPECT_EQ(levels.GetLow(names[ch]), low) << ch;
+            EXPECT_EQ(levels.GetHigh(names[ch]), high) << ch;
+            if (!(c.channels & names[ch])) continue;
+            for (std::size_t i = ch; i < expected.bytes.size(); i += in.bpp) {
+                const int v = in.bytes[i];
+                const double mapped = low == high ? double(v - low) * 255 : double(v - low) / (high - low) * 255;
+                expected.bytes[i] = static_cast<unsigned char>(std::clamp<double>(std::round(mapped), 0, 255));
+            }
+        }
+        EXPECT_EQ(FromImage(image).bytes, expected.bytes) << c.seed;
+    }
+}
+
+TEST(AutoContrast, MatchesReferenceStretchOnRandomImages) {
+    Pixels in = RandomPixels(13, 9, 32, 6);
+    for (std::size_t i = 0; i < in.bytes.size(); i += 4) {
+        in.bytes[i] = static_cast<unsigned char>(30 + in.bytes[i] % 101);  // blue in 30 ... 130
+        in.bytes[i + 1] = 77;                                              // green constant
+    }
+    CKivObjImage image = ToImage(in);
+    CKivPixelAutoContrast contrast;
+    ASSERT_EQ(image.SinglePixelProcessProc(contrast, nullptr), 1);
+    Pixels expected = in;
+    for (int c = 0; c < 3; ++c) {
+        int lo = 255, hi = 0;
+        for (std::size_t i = c; i < in.bytes.size(); i += 4) lo = std::min<int>(lo, in.bytes[i]), hi = std::max<int>(hi, in.bytes[i]);
+        for (std::size_t i = c; i < in.bytes.size() && lo < hi; i += 4)
+            expected.bytes[i] = static_cast<unsigned char>((in.bytes[i] - lo) * 255 / (hi - lo));
+    }
+    EXPECT_EQ(FromImage(image).bytes, expected.bytes);
+}
+
 TEST(AutoContrast, StretchesEachChannelOverItsOwnRange) {
     CKivObjImage image = Strip(24, {{50, 7, 0}, {75, 7, 255}, {100, 7, 128}});
     CKivPixelAutoContrast contrast;
@@ -100,6 +177,69 @@ TEST(AutoColorEnhance, StretchesChromaticValueAndKeepsGrey) {
     EXPECT_EQ(PixelAt(image, 1), (std::vector<unsigned char>{255, 255, 255, 41}));
 }
 
+// Value, saturation and hue of the chromatic part, as fractions.
+void ReferenceHsv(int b, int g, int r, double& h, double& s, double& v) {
+    const int mx = std::max({b, g, r}), mn = std::min({b, g, r});
+    v = mx / 255.0;
+    h = s = 0;
+    if (mx == mn) return;
+    s = double(mx - mn) / mx;
+    const double d = (mx - mn) / 255.0;
+    const double sextants = r == mx ? (g - b) / 255.0 / d : g == mx ? (b - r) / 255.0 / d + 2 : (r - g) / 255.0 / d + 4;
+    h = sextants / 6;
+    if (h < 0) h += 1;
+    if (h > 1) h -= 1;
+}
+
+// Blue, green, red bytes of a colour given by hue, saturation and value.
+std::vector<int> ReferenceRgb(double h, double s, double v) {
+    double rgb[3] = {v, v, v};
+    if (s >= 1.0 / (1 << 23)) {
+        const double h6 = h == 1 ? 0 : 6 * h, f = h6 - std::trunc(h6);
+        const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+        const double table[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+        const int i = static_cast<int>(h6);
+        for (int c = 0; c < 3; ++c) rgb[c] = i >= 0 && i < 6 ? table[i][c] : 0;
+    }
+    auto byte = [](double x) { return std::clamp(static_cast<int>(x * 255), 0, 255); };
+    return {byte(rgb[2]), byte(rgb[1]), byte(rgb[0])};
+}
+
+TEST(AutoColorEnhance, MatchesReferenceValueStretchOnRandomImages) {
+    for (int bits : {24, 32}) {
+        Pixels in = RandomPixels(12, 8, bits, 40 + bits);
+        // Pale colours, so that the chromatic values span only part of 0 ... 1.
+        for (std::size_t i = 0; i < in.bytes.size(); ++i)
+            if (bits == 24 || i % 4 != 3) in.bytes[i] = static_cast<unsigned char>(100 + in.bytes[i] % 120);
+        CKivObjImage image = ToImage(in);
+        CKivPixelAutoColorEnhance enhance;
+        ASSERT_EQ(image.SinglePixelProcessProc(enhance, nullptr), 1);
+        auto chroma = [&](std::size_t i, int& k, double& h, double& s, double& v) {
+            const unsigned char* p = &in.bytes[i];
+            k = std::min({255 - p[0], 255 - p[1], 255 - p[2]});
+            ReferenceHsv(255 - p[0] - k, 255 - p[1] - k, 255 - p[2] - k, h, s, v);
+        };
+        double vMax = 0, vMin = 1;
+        for (std::size_t i = 0; i < in.bytes.size(); i += in.bpp) {
+            int k;
+            double h, s, v;
+            chroma(i, k, h, s, v);
+            vMax = std::max(vMax, v), vMin = std::min(vMin, v);
+        }
+        ASSERT_LT(vMin, vMax);
+        Pixels expected = in;
+        for (std::size_t i = 0; i < in.bytes.size(); i += in.bpp) {
+            int k;
+            double h, s, v;
+            chroma(i, k, h, s, v);
+            const std::vector<int> c = ReferenceRgb(h, s, (v - vMin) / (vMax - vMin));
+            for (int ch = 0; ch < 3; ++ch)
+                expected.bytes[i + ch] = static_cast<unsigned char>(c[ch] + k < 256 ? 255 - (c[ch] + k) : 0);
+        }
+        EXPECT_EQ(FromImage(image).bytes, expected.bytes) << bits;
+    }
+}
+
 TEST(ColorBalance, MovesOnlyTheChosenRegionAlongItsCurve) {
     for (TONE_REGION region : {TONE_SHADOWS, TONE_MIDTONES, TONE_HIGHLIGHTS}) {
         CKivObjImage image = Strip(24, {{3, 127, 250}});
@@ -115,6 +255,75 @@ TEST(ColorBalance, MovesOnlyTheChosenRegionAlongItsCurve) {
         CKivPixelColorBalance balance(false, TONE_MIDTONES, 30, 0, 0);
         ASSERT_EQ(image.SinglePixelProcessProc(balance, nullptr), 1);
         EXPECT_EQ(PixelAt(image, 0), (std::vector<unsigned char>{c.in, c.in, c.red})) << int(c.in);
+    }
+}
+
+// The level table of one channel with the amounts of the shadows, midtones and
+// highlights: each region moves the level by its curve times its amount.
+std::vector<int> ReferenceBalanceTable(const int amounts[3]) {
+    auto hi = [](double i) { return 1.075 - 1 / (i * 0.0625 + 1); };
+    auto mid = [](double i) { return 0.667 * (1 - ((i - 127) / 127) * ((i - 127) / 127)); };
+    std::vector<int> table(256);
+    for (int i = 0; i < 256; ++i) {
+        double n = i;
+        for (int region = 0; region < 3; ++region) {
+            const int a = amounts[region];
+            double curve;
+            if (region == 0) curve = a > 0 ? mid(n) : hi(255 - n);
+            else if (region == 1) curve = mid(n);
+            else curve = a > 0 ? hi(n) : mid(n);
+            n = std::clamp(n + std::trunc(curve * a), 0.0, 255.0);
+        }
+        table[i] = static_cast<int>(n);
+    }
+    return table;
+}
+
+// Every level of every channel against the reference tables, with and without the
+// lightness of the original pixel put back. Amounts far beyond any slider move the
+// levels to the ends instead of overflowing.
+TEST(ColorBalance, MatchesReferenceTablesForEveryLevel) {
+    struct Case { TONE_REGION region; int cyanRed, magentaGreen, yellowBlue; };
+    const Case cases[] = {
+        {TONE_SHADOWS, 30, -20, 100},    {TONE_MIDTONES, -100, 55, -1},
+        {TONE_HIGHLIGHTS, 70, -45, 0},   {TONE_SHADOWS, -60, 1, -100},
+        {TONE_HIGHLIGHTS, INT_MAX, INT_MIN, -7}, {TONE_MIDTONES, INT_MIN, INT_MAX, 3},
+    };
+    std::vector<unsigned char> row;
+    for (int i = 0; i < 256; ++i) {
+        row.insert(row.end(), {static_cast<unsigned char>(i), static_cast<unsigned char>(255 - i),
+                               static_cast<unsigned char>(i * 37), static_cast<unsigned char>(i ^ 0x5A)});
+    }
+    for (const auto& c : cases) {
+        std::vector<int> tables[3];  // blue, green, red
+        const int channelAmounts[3] = {c.yellowBlue, c.magentaGreen, c.cyanRed};
+        for (int ch = 0; ch < 3; ++ch) {
+            int amounts[3] = {0, 0, 0};
+            amounts[c.region] = channelAmounts[ch];
+            tables[ch] = ReferenceBalanceTable(amounts);
+        }
+        for (bool preserve : {false, true}) {
+            CKivObjImage image = ImageFromRows(256, 32, {row});
+            CKivPixelColorBalance balance(preserve, c.region, c.cyanRed, c.magentaGreen, c.yellowBlue);
+            ASSERT_EQ(image.SinglePixelProcessProc(balance, nullptr), 1);
+            const unsigned char* out = Row(image.GetImageBits(), 0, 0);
+            for (int i = 0; i < 256; ++i) {
+                const unsigned char* in = &row[4 * i];
+                unsigned char want[4] = {static_cast<unsigned char>(tables[0][in[0]]),
+                                         static_cast<unsigned char>(tables[1][in[1]]),
+                                         static_cast<unsigned char>(tables[2][in[2]]), in[3]};
+                if (preserve) {
+                    double H, L, S;
+                    RgbToHsl(want, H, L, S);
+                    L = (std::max({in[0], in[1], in[2]}) + std::min({in[0], in[1], in[2]})) * 0.5 / 255;
+                    const RGBQUAD q = HslToRgb(H, L, S);
+                    want[0] = q.rgbBlue, want[1] = q.rgbGreen, want[2] = q.rgbRed;
+                }
+                ASSERT_TRUE(std::equal(want, want + 4, out + 4 * i))
+                    << "region " << c.region << " amounts " << c.cyanRed << "," << c.magentaGreen << ","
+                    << c.yellowBlue << " preserve " << preserve << " level " << i;
+            }
+        }
     }
 }
 

@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include "ImageFile.h"
 #include "KivimgSupport.h"
 
@@ -142,6 +144,35 @@ TEST_F(Cli, CtrlCStopsTheRunAndLeavesNoOutput) {
     EXPECT_EQ(run.status, 130);
     EXPECT_EQ(run.err, "kivimg: interrupted\n");
     EXPECT_EQ(dir.Files().size(), 2u);  // the two inputs only
+}
+
+// Ctrl-C pressed before the command gets to write: every command that writes a
+// file stops with 130, says so once and leaves the directory as it was.
+TEST_F(Cli, CtrlCBeforeTheWriteLeavesNoOutputInEveryCommand) {
+    const std::string in32 = Copy(PatternImage(6, 4, 32));
+    const std::vector<std::vector<std::string>> cases = {
+        {"apply", "test-invert", in24, out},
+        {"convert", in24, out},
+        {"resize", "3x2", in24, out},
+        {"resize", "--mode", "bilinear", "3x2", in24, out},
+        {"threshold", in24, out},
+        {"threshold", "--box", "8", in24, out},
+        {"fill", in32, out},
+        {"shadow", in32, out},
+        {"composite", in32, in32, out},
+        {"gradient", "linear", "--size", "4x4", out},
+        {"ascii", in24, dir / "out.txt"},
+    };
+    const std::size_t files = dir.Files().size();
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        kivimg::InstallInterruptHandler();
+        std::raise(SIGINT);
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 130);
+        EXPECT_EQ(run.err, "kivimg: interrupted\n");
+        EXPECT_EQ(dir.Files().size(), files);
+    }
 }
 
 TEST_F(Cli, PhotographsRunThroughApply) {

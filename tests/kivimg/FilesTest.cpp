@@ -6,6 +6,7 @@
 #include "KivimgSupport.h"
 #include "PixelRows.h"
 #include "PngFile.h"
+#include "image/AllocationBudget.h"  // after KivimgSupport.h: its helpers name gtest's testing
 
 namespace {
 
@@ -486,6 +487,24 @@ TEST(ImageFiles, BrokenFilesGiveOneLineAndNoOutput) {
     }
 }
 
+// Reads `file` as BMP or PNG: either a consistent image, which can be written
+// again, or a refusal with a one-line message.
+void ExpectReadSafelyOrRefused(const std::vector<unsigned char>& file, bool png, const std::string& what) {
+    CKivObjImage image;
+    std::string error;
+    const bool ok = png ? kivimg::DecodePng(file.data(), file.size(), image, error)
+                        : kivimg::DecodeBmp(file.data(), file.size(), image, error);
+    if (!ok) {
+        EXPECT_FALSE(error.empty()) << what;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << what;
+        return;
+    }
+    for (int y = 0; y < image.Height(); ++y) Bgra(image, y);
+    std::vector<unsigned char> again;
+    EXPECT_TRUE(kivimg::EncodePng(image, again, error)) << what << ": " << error;
+    EXPECT_TRUE(kivimg::EncodeBmp(image, again, error)) << what << ": " << error;
+}
+
 TEST(ImageFiles, RandomDamageIsReadSafelyOrRefused) {
     for (const bool png : {false, true}) {
         const std::vector<unsigned char> valid =
@@ -500,16 +519,130 @@ TEST(ImageFiles, RandomDamageIsReadSafelyOrRefused) {
                 file[at] = static_cast<unsigned char>(r >> 24);
             }
             if (seed % 5 == 0) file.resize(file.size() * (seed % 7 + 1) / 8);
-            CKivObjImage image;
-            std::string error;
-            const bool ok = png ? kivimg::DecodePng(file.data(), file.size(), image, error)
-                                : kivimg::DecodeBmp(file.data(), file.size(), image, error);
-            if (!ok) {
-                EXPECT_FALSE(error.empty()) << seed;
-                continue;
+            ExpectReadSafelyOrRefused(file, png, "seed " + std::to_string(seed));
+        }
+    }
+}
+
+TEST(ImageFiles, PngRowsTheFileCannotHoldAreRefusedBeforeAllocating) {
+    // The most compressible picture there is still reads: all rows zero.
+    CKivObjImage zeros;
+    ASSERT_TRUE(kivimg::NewImage(zeros, 4096, 1024, 8, 256));
+    kivimg::WriteGreyRamp(zeros, 256);
+    std::vector<unsigned char> file;
+    std::string error;
+    ASSERT_TRUE(kivimg::EncodePng(zeros, file, error)) << error;
+    CKivObjImage image;
+    EXPECT_TRUE(kivimg::DecodePng(file.data(), file.size(), image, error)) << error;
+    // A small file whose header claims 16000 x 16000 pixels: with no picture memory
+    // to be had, the refusal shows that none was asked for.
+    file = MakePng(kPngCases[20]);
+    SetIhdr(file, 16, 16000, 4);
+    SetIhdr(file, 20, 16000, 4);
+    KivImageTransform::testing::SetBitmapAllocationBudget(0);
+    const bool read = kivimg::DecodePng(file.data(), file.size(), image, error);
+    KivImageTransform::testing::SetBitmapAllocationBudget(-1);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(error, "truncated PNG data");
+}
+
+// The values a hostile header likes to hold, besides the field's own value +-1.
+const std::uint32_t kHostileValues[] = {0, 1, 2, 3, 7, 8, 16, 0xFF, 0xFFFF, 32768, 32769,
+                                        0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+
+// Field of `bytes` bytes at `at`, little-endian (BMP) or big-endian (PNG).
+std::uint32_t Get(const std::vector<unsigned char>& f, std::size_t at, int bytes, bool bigEndian) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) {
+        v = v << 8 | f[at + static_cast<std::size_t>(bigEndian ? i : bytes - 1 - i)];
+    }
+    return v;
+}
+
+std::vector<std::vector<unsigned char>> BmpSamples() {
+    std::vector<std::vector<unsigned char>> files;
+    BmpSpec one;
+    one.width = 13, one.bits = 1, one.palette = Pattern(8, 1), one.pixels = Pattern(8, 2);
+    files.push_back(BuildBmp(one));
+    BmpSpec shortTable;
+    shortTable.width = 5, shortTable.bits = 4, shortTable.clrUsed = 5, shortTable.palette = Pattern(20, 3);
+    shortTable.pixels = Pattern(8, 4);
+    files.push_back(BuildBmp(shortTable));
+    BmpSpec eight;
+    eight.width = 4, eight.height = -2, eight.bits = 8, eight.palette = Pattern(1024, 5), eight.pixels = Pattern(8, 6);
+    files.push_back(BuildBmp(eight));
+    for (const BmpReadCase& c : BmpReadCases()) files.push_back(BuildBmp(c.spec));
+    return files;
+}
+
+using Field = std::pair<std::size_t, int>;  // offset and width of a header field
+
+// Each field set to every hostile value and to its own value +-1 (PNG: IHDR fields,
+// big-endian, behind a correct CRC), then the file cut at every offset.
+void ExpectHostileFieldsAndCutsHandled(const std::vector<unsigned char>& valid, bool png,
+                                       const std::vector<Field>& fields) {
+    for (const auto& [at, bytes] : fields) {
+        if (at + static_cast<std::size_t>(bytes) > valid.size()) continue;
+        const std::uint32_t own = Get(valid, at, bytes, png);
+        std::vector<std::uint32_t> values(std::begin(kHostileValues), std::end(kHostileValues));
+        values.insert(values.end(), {own + 1, own - 1});
+        for (const std::uint32_t v : values) {
+            std::vector<unsigned char> file = valid;
+            if (png) SetIhdr(file, at, v, bytes);
+            else Put(file, at, v, bytes);
+            ExpectReadSafelyOrRefused(file, png, "field at " + std::to_string(at) + " = " + std::to_string(v));
+        }
+    }
+    for (std::size_t n = 0; n < valid.size(); ++n) {
+        ExpectReadSafelyOrRefused({valid.begin(), valid.begin() + static_cast<long>(n)}, png,
+                                  "cut at " + std::to_string(n));
+    }
+}
+
+TEST(ImageFiles, HostileBmpHeaderFieldsAreReadSafelyOrRefused) {
+    // Every header field and mask a reader looks at.
+    const std::vector<Field> fields = {{2, 4},  {10, 4}, {14, 4}, {18, 4}, {22, 4}, {26, 2}, {28, 2}, {30, 4},
+                                       {34, 4}, {46, 4}, {50, 4}, {54, 4}, {58, 4}, {62, 4}, {66, 4}};
+    for (const std::vector<unsigned char>& valid : BmpSamples()) ExpectHostileFieldsAndCutsHandled(valid, false, fields);
+}
+
+// Position of each chunk's length field in a PNG file.
+std::vector<std::size_t> PngChunks(const std::vector<unsigned char>& f) {
+    std::vector<std::size_t> at;
+    for (std::size_t p = 8; p + 12 <= f.size();) {
+        at.push_back(p);
+        p += 12 + std::size_t{Get(f, p, 4, true)};
+    }
+    return at;
+}
+
+// Recomputes the CRC of the chunk at `at`, so that damage inside it reaches the checks behind the CRC.
+void FixCrc(std::vector<unsigned char>& f, std::size_t at) {
+    const std::size_t length = Get(f, at, 4, true);
+    const auto crc = static_cast<std::uint32_t>(crc32(0, f.data() + at + 4, static_cast<uInt>(length + 4)));
+    for (int i = 0; i < 4; ++i) f[at + 8 + length + static_cast<std::size_t>(i)] = BYTE(crc >> (24 - 8 * i));
+}
+
+TEST(ImageFiles, HostilePngHeaderFieldsAreReadSafelyOrRefused) {
+    // IHDR fields (width, height, depth, colour type, compression, filter, interlace).
+    const std::vector<Field> fields = {{16, 4}, {20, 4}, {24, 1}, {25, 1}, {26, 1}, {27, 1}, {28, 1}};
+    for (const PngCase& p : kPngCases) {
+        SCOPED_TRACE(p.name);
+        const std::vector<unsigned char> valid = MakePng(p);
+        ExpectHostileFieldsAndCutsHandled(valid, true, fields);
+        // Seeded damage inside every chunk, behind a correct CRC.
+        std::uint32_t r = 12345;
+        for (const std::size_t chunk : PngChunks(valid)) {
+            const std::size_t length = Get(valid, chunk, 4, true);
+            for (int trial = 0; trial < 40 && length > 0; ++trial) {
+                std::vector<unsigned char> file = valid;
+                for (int i = 0; i <= trial % 3; ++i) {
+                    r = r * 1664525u + 1013904223u;
+                    file[chunk + 8 + (r >> 8) % length] = BYTE(r >> 24);
+                }
+                FixCrc(file, chunk);
+                ExpectReadSafelyOrRefused(file, true, "chunk at " + std::to_string(chunk));
             }
-            // Whatever was read must be a consistent image: touch every pixel.
-            for (int y = 0; y < image.Height(); ++y) Bgra(image, y);
         }
     }
 }

@@ -62,6 +62,17 @@ int OutputFormatError(const std::string& out) {
     return UsageError(out + ": unsupported output format (use .png or .bmp)");
 }
 
+int InterruptedExit() {
+    std::fputs("kivimg: interrupted\n", stderr);
+    return kExitInterrupted;
+}
+
+int SaveOutput(const std::string& path, const KivImageTransform::CKivObjImage& image) {
+    std::string error;
+    if (SaveImageFile(path, image, error)) return kExitOk;
+    return Interrupted() ? InterruptedExit() : FileError(path, error);
+}
+
 void PrintCommandHelp(const CommandEntry& command, std::FILE* out) {
     std::fprintf(out, "usage: kivimg %s\n\n%s\n", command.usage.c_str(), command.summary.c_str());
     if (!command.details.empty()) std::fprintf(out, "\n%s", command.details.c_str());

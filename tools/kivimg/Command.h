@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace KivImageTransform {
+class CKivObjImage;
+}
+
 namespace kivimg {
 
 constexpr int kExitOk = 0;
@@ -51,6 +55,11 @@ int UsageError(const std::string& message);
 int FileError(const std::string& file, const std::string& message);
 // 0 when `out` names a format the tool writes, else the usage error for it.
 int OutputFormatError(const std::string& out);
+// "kivimg: interrupted" on stderr; returns kExitInterrupted.
+int InterruptedExit();
+// Saves the result picture: kExitOk, or the status of the failure it reported
+// (kExitInterrupted when Ctrl-C stopped the write).
+int SaveOutput(const std::string& path, const KivImageTransform::CKivObjImage& image);
 
 void PrintCommandHelp(const CommandEntry& command, std::FILE* out);
 

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,23 @@ void WriteData(png_structp png, png_bytep in, png_size_t n) {
 }
 
 void FlushData(png_structp) {}
+
+// Bytes of the file's rows as stored before compression: the rows and their filter bytes.
+std::uint64_t FilteredBytes(png_structp png, png_infop info) {
+    return (std::uint64_t{png_get_rowbytes(png, info)} + 1) * png_get_image_height(png, info);
+}
+
+// Deflate makes at most 1032 bytes of one. A picture too large to hold, or one whose
+// rows the rest of the file cannot hold, is refused before it is allocated.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+
+void CheckBeforeAllocating(png_structp png, png_infop info, const PngRead* st, std::uint64_t filtered) {
+    if (PlannedBlockBytes(png_get_image_width(png, info), png_get_image_height(png, info), st->bits,
+                          st->entries, false) == 0) {
+        png_error(png, "image too large");
+    }
+    if (filtered / kMaxInflateRatio > st->size - st->pos) png_error(png, "truncated PNG data");
+}
 
 void ChoosePalette(png_structp png, png_infop info, int depth, PngRead* st) {
     png_colorp pal = nullptr;
@@ -182,9 +200,11 @@ bool ReadCore(PngRead* st) {
     png_set_read_fn(png, st, ReadData);
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_read_info(png, info);
+    const std::uint64_t filtered = FilteredBytes(png, info);
     ChooseLayout(png, info, st);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    CheckBeforeAllocating(png, info, st, filtered);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     if (!NewImage(*st->out, static_cast<int>(width), static_cast<int>(height), st->bits, st->entries)) {

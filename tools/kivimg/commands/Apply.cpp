@@ -4,7 +4,6 @@
 
 #include "Command.h"
 #include "ImageFile.h"
-#include "Interrupt.h"
 #include "ProcessRun.h"
 #include "Suggest.h"
 
@@ -102,19 +101,9 @@ int RunApply(const std::vector<std::string>& args) {
         return RefusedDepth(*entry, image, in, depth);
     }
     const RunReport report = RunProcess(*process, image, entry->name);
-    if (report.result == RunResult::Interrupted) {
-        std::fputs("kivimg: interrupted\n", stderr);
-        return kExitInterrupted;
-    }
+    if (report.result == RunResult::Interrupted) return InterruptedExit();
     if (report.result == RunResult::Failed) return FileError(in, "'" + entry->name + "' failed");
-    if (!SaveImageFile(out, image, error)) {
-        if (Interrupted()) {
-            std::fputs("kivimg: interrupted\n", stderr);
-            return kExitInterrupted;
-        }
-        return FileError(out, error);
-    }
-    return kExitOk;
+    return SaveOutput(out, image);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "Command.h"
 #include "ImageFile.h"
-#include "Interrupt.h"
 #include "PixelRows.h"
 #include "ProcessRun.h"
 
@@ -35,10 +34,7 @@ int RunAscii(const std::vector<std::string>& args) {
     }
     if (result == RunResult::Done) return kExitOk;
     std::remove(out.c_str());  // no partial text is left behind
-    if (result == RunResult::Interrupted) {
-        std::fputs("kivimg: interrupted\n", stderr);
-        return kExitInterrupted;
-    }
+    if (result == RunResult::Interrupted) return InterruptedExit();
     return FileError(out, "could not write the text");
 }
 

@@ -134,7 +134,7 @@ int RunComposite(const std::vector<std::string>& args) {
     in.src = src.GetImageBits();
     in.mask = mask.GetImageBits();
     member->run(in);
-    return Save(out, dst);
+    return SaveOutput(out, dst);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // kivimg convert [--depth 8|24|32] IN OUT
 #include "Command.h"
 #include "ImageFile.h"
-#include "Interrupt.h"
 #include "PixelRows.h"
 
 namespace kivimg {
@@ -30,10 +29,7 @@ int RunConvert(const std::vector<std::string>& args) {
         if (!ConvertDepth(image, depth, converted)) return FileError(in, "out of memory");
         image.Transfer(converted);
     }
-    if (!SaveImageFile(out, image, error)) {
-        return Interrupted() ? kExitInterrupted : FileError(out, error);
-    }
-    return kExitOk;
+    return SaveOutput(out, image);
 }
 
 }  // namespace

@@ -94,11 +94,6 @@ bool RunOne(const ProcessEntry& entry, const CKivObjImage& picture, const fs::pa
     return true;
 }
 
-int Interrupt() {
-    std::fputs("kivimg: interrupted\n", stderr);
-    return kExitInterrupted;
-}
-
 int RunDemo(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     if (const int status = SplitArgs(args, {"out"}, {}, parsed); status != kExitOk) return status;
@@ -116,18 +111,18 @@ int RunDemo(const std::vector<std::string>& args) {
     fs::create_directories(dir, ec);
     if (ec) return FileError(dir.string(), ec.message());
     if (!SaveImageFile((dir / "original.png").string(), picture, error)) {
-        return Interrupted() ? Interrupt() : FileError((dir / "original.png").string(), error);
+        return Interrupted() ? InterruptedExit() : FileError((dir / "original.png").string(), error);
     }
     std::vector<GalleryRow> rows;
     for (const ProcessEntry& entry : Processes()) {
         if (!entry.inDemo) continue;
         rows.emplace_back();
-        if (!RunOne(entry, picture, dir, rows.back())) return Interrupt();
+        if (!RunOne(entry, picture, dir, rows.back())) return InterruptedExit();
     }
     const std::string page = Page(source, rows);
     const fs::path index = dir / "index.html";
     if (!WriteFileAtomically(index.string(), {page.begin(), page.end()}, error)) {
-        return Interrupted() ? Interrupt() : FileError(index.string(), error);
+        return Interrupted() ? InterruptedExit() : FileError(index.string(), error);
     }
     std::printf("%s\n", fs::absolute(index, ec).lexically_normal().string().c_str());
     return kExitOk;

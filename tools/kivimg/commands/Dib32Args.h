@@ -7,7 +7,6 @@
 
 #include "Command.h"
 #include "ImageFile.h"
-#include "Interrupt.h"
 #include "PixelRows.h"
 
 namespace kivimg::dib32cmd {
@@ -88,16 +87,6 @@ inline bool Load8(const std::string& path, CKivObjImage& out, std::string& error
     if (image.ColorBits() == 8) return out.Transfer(image);
     if (!ConvertDepth(image, 8, out)) return Fail(error, "out of memory");
     return true;
-}
-
-inline int Save(const std::string& path, const CKivObjImage& image) {
-    std::string error;
-    if (SaveImageFile(path, image, error)) return kExitOk;
-    if (Interrupted()) {
-        std::fputs("kivimg: interrupted\n", stderr);
-        return kExitInterrupted;
-    }
-    return FileError(path, error);
 }
 
 }  // namespace kivimg::dib32cmd

@@ -73,7 +73,7 @@ int RunFill(const std::vector<std::string>& args) {
         break;
     }
     if (!ok) return FileError(in, "out of memory");
-    return Save(out, image);
+    return SaveOutput(out, image);
 }
 
 }  // namespace

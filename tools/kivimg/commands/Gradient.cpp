@@ -17,11 +17,6 @@ namespace kivimg {
 
 namespace {
 
-int Interruption() {
-    std::fputs("kivimg: interrupted\n", stderr);
-    return kExitInterrupted;
-}
-
 // "WxH" with both sides 1 ... kMaxSide.
 bool ParseSize(const std::string& text, int& width, int& height) {
     const auto x = text.find('x');
@@ -89,14 +84,14 @@ int SaveOutputs(const std::string& out, const CKivObjImage& image, const std::st
         std::error_code ec;
         created = !std::filesystem::exists(definitionPath, ec);
         if (!SaveDefinition(definitionPath, define, error))
-            return Interrupted() ? Interruption() : FileError(definitionPath, error);
+            return Interrupted() ? InterruptedExit() : FileError(definitionPath, error);
     }
     if (SaveImageFile(out, image, error)) return kExitOk;
     if (created) {
         std::error_code ec;
         std::filesystem::remove(definitionPath, ec);
     }
-    return Interrupted() ? Interruption() : FileError(out, error);
+    return Interrupted() ? InterruptedExit() : FileError(out, error);
 }
 
 int RunGradient(const std::vector<std::string>& args) {
@@ -143,7 +138,7 @@ int RunGradient(const std::vector<std::string>& args) {
         return UsageError(std::string("'") + kind->name + "' cannot paint this picture");
 
     const RunReport report = RunProcess(*process, image, entry->name);
-    if (report.result == RunResult::Interrupted) return Interruption();
+    if (report.result == RunResult::Interrupted) return InterruptedExit();
     if (report.result == RunResult::Failed)
         return UsageError(std::string("'") + kind->name +
                           "' painted nothing: the line has no length, the radius or size is 0, "

@@ -83,10 +83,7 @@ int Resize(CKivObjImage& image, int width, int height, ResizeMode mode, const st
         TerminalProgress progress("resize");
         const int done = image.Stretch_Smooth(width, height, &progress);
         progress.Finish();
-        if (Interrupted() || progress.m_bCancel) {
-            std::fputs("kivimg: interrupted\n", stderr);
-            return kExitInterrupted;
-        }
+        if (Interrupted() || progress.m_bCancel) return InterruptedExit();
         return done ? kExitOk : FileError(in, "out of memory");
     }
     case ResizeMode::Bilinear:
@@ -119,8 +116,7 @@ int RunResize(const std::vector<std::string>& args) {
     if (!LoadImageFile(in, image, error)) return FileError(in, error);
     if (PlannedBlockBytes(width, height, 32, 0, false) == 0) return FileError(in, "the new size is too large");
     if (const int status = Resize(image, width, height, mode, in); status != kExitOk) return status;
-    if (!SaveImageFile(out, image, error)) return Interrupted() ? kExitInterrupted : FileError(out, error);
-    return kExitOk;
+    return SaveOutput(out, image);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ int RunShadow(const std::vector<std::string>& args) {
                                                              scale, static_cast<int>(blur), static_cast<short>(angle),
                                                              static_cast<short>(length));
     if (!shadow) return FileError(in, "the shadow could not be made");
-    return Save(out, CKivObjImage(shadow, 0));
+    return SaveOutput(out, CKivObjImage(shadow, 0));
 }
 
 }  // namespace

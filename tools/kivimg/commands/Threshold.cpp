@@ -101,8 +101,7 @@ int RunThreshold(const std::vector<std::string>& args) {
     } else if (const int status = GlobalThreshold(image, method, in); status != kExitOk) {
         return status;
     }
-    if (!SaveImageFile(out, image, error)) return FileError(out, error);
-    return kExitOk;
+    return SaveOutput(out, image);
 }
 
 }  // namespace

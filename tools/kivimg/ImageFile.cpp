@@ -60,35 +60,59 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, std
     return !failed || Fail(error, "read error");
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
-                         std::string& error) {
-    const std::filesystem::path target(path);
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-    std::string name = target.filename().string();
+ReplacementFile::ReplacementFile(const std::string& target) : m_target(target) {
+    const std::filesystem::path path(target);
+    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+    std::string name = path.filename().string();
     name.insert(0, 1, '.');
     name += ".tmp-XXXXXX";
-    std::string temp = (dir / name).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return Fail(error, std::strerror(errno));
-    SetPendingTempFile(temp.c_str());
-    fchmod(fd, 0644);
-    const bool written = WriteAll(fd, bytes);
-    const int saved = errno;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || Interrupted()) {
-        const std::string why = Interrupted() ? "interrupted" : std::strerror(written ? errno : saved);
-        unlink(temp.c_str());
-        SetPendingTempFile(nullptr);
-        return Fail(error, why);
+    m_temp = (dir / name).string();
+    m_fd = mkstemp(m_temp.data());
+    if (m_fd < 0) {
+        m_error = std::strerror(errno);
+        m_temp.clear();
+        return;
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    SetPendingTempFile(m_temp.c_str());
+    fchmod(m_fd, 0644);
+}
+
+ReplacementFile::~ReplacementFile() { Discard(); }
+
+void ReplacementFile::Discard() {
+    if (m_temp.empty()) return;
+    if (m_fd >= 0) close(m_fd);
+    unlink(m_temp.c_str());
+    SetPendingTempFile(nullptr);
+    m_fd = -1;
+    m_temp.clear();
+}
+
+bool ReplacementFile::Commit(std::string& error) {
+    if (m_temp.empty()) return Fail(error, m_error.empty() ? "not open" : m_error);
+    const bool closed = m_fd < 0 || close(m_fd) == 0;
+    const int closeError = errno;
+    m_fd = -1;
+    if (!closed || Interrupted()) {
+        Discard();
+        return Fail(error, Interrupted() ? "interrupted" : std::strerror(closeError));
+    }
+    if (std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
         const int renameError = errno;
-        unlink(temp.c_str());
-        SetPendingTempFile(nullptr);
+        Discard();
         return Fail(error, std::strerror(renameError));
     }
     SetPendingTempFile(nullptr);
+    m_temp.clear();
     return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
+                         std::string& error) {
+    ReplacementFile file(path);
+    if (!file.IsOpen()) return Fail(error, file.Error());
+    if (!WriteAll(file.Descriptor(), bytes)) return Fail(error, Interrupted() ? "interrupted" : std::strerror(errno));
+    return file.Commit(error);
 }
 
 bool LoadImageFile(const std::string& path, CKivObjImage& out, std::string& error) {

@@ -19,6 +19,30 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, std
 bool WriteFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
                          std::string& error);
 
+// A fresh temporary file beside `target` that Commit renames onto it; otherwise it is
+// removed when this object goes (or by Ctrl-C), so `target` is either replaced whole
+// or left as it was.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const std::string& target);
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
+    const std::string& Path() const { return m_temp; }
+    // Why the file could not be made (when not open).
+    const std::string& Error() const { return m_error; }
+    // Closes the file and renames it onto the target; false with the reason otherwise.
+    bool Commit(std::string& error);
+
+private:
+    void Discard();
+    std::string m_target, m_temp, m_error;
+    int m_fd = -1;
+};
+
 bool LoadImageFile(const std::string& path, KivImageTransform::CKivObjImage& out,
                    std::string& error);
 bool SaveImageFile(const std::string& path, const KivImageTransform::CKivObjImage& image,

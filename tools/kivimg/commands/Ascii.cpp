@@ -25,17 +25,20 @@ int RunAscii(const std::vector<std::string>& args) {
         if (!ConvertDepth(image, 24, converted)) return FileError(in, "out of memory");
         image.Transfer(converted);
     }
+    // The text goes to a file beside OUT that replaces it only once it is complete.
+    ReplacementFile text(out);
+    if (!text.IsOpen()) return FileError(out, "cannot open for writing: " + text.Error());
     RunResult result = RunResult::Failed;
     {
         // The text is complete once the process is gone and its file closed.
-        auto ascii = std::make_unique<CKivPixelExportAscII>(out.c_str());
+        auto ascii = std::make_unique<CKivPixelExportAscII>(text.Path().c_str());
         if (!ascii->IsOpen()) return FileError(out, "cannot open for writing");
         result = RunProcess(*ascii, image, "ascii").result;
     }
-    if (result == RunResult::Done) return kExitOk;
-    std::remove(out.c_str());  // no partial text is left behind
     if (result == RunResult::Interrupted) return InterruptedExit();
-    return FileError(out, "could not write the text");
+    if (result != RunResult::Done) return FileError(out, "could not write the text");
+    if (!text.Commit(error)) return error == "interrupted" ? InterruptedExit() : FileError(out, error);
+    return kExitOk;
 }
 
 }  // namespace

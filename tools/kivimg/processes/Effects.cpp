@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "ImageFile.h"
 #include "SecondPicture.h"
 
 namespace kivimg {
@@ -18,28 +19,23 @@ public:
     explicit ToolKnockout(const CKivObjImage& knock) : HeldPicture{TrueColourCopy(knock)}, CKivPixelKnockout(held) {}
 };
 
-// The export opens its text file as soon as it is built, before the picture is
-// checked; unless a run completes, the file is removed again, so a refused, failed or
-// interrupted run leaves no text behind.
-class ToolExportAscII : public CKivPixelExportAscII {
-public:
-    explicit ToolExportAscII(std::string path) : CKivPixelExportAscII(path.c_str()), m_path(std::move(path)) {}
-    ToolExportAscII(const ToolExportAscII&) = delete;
-    ToolExportAscII& operator=(const ToolExportAscII&) = delete;
-    ~ToolExportAscII() override {
-        if (m_written || !IsOpen()) return;
-        m_file.reset();  // closed before it is removed
-        std::remove(m_path.c_str());
-    }
-    int ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) override {
-        const int result = CKivPixelExportAscII::ProcessWholeImage(image, progress);
-        m_written = result != 0;
-        return result;
-    }
+struct HeldReplacement {
+    ReplacementFile text;
+};
 
-private:
-    std::string m_path;
-    bool m_written = false;
+// The export opens its text file as soon as it is built, before the picture is
+// checked. It writes to a file beside the one asked for, which replaces it only when a
+// run completes: a refused, failed or interrupted run leaves the old file (or none).
+class ToolExportAscII : private HeldReplacement, public CKivPixelExportAscII {
+public:
+    explicit ToolExportAscII(const std::string& path)
+        : HeldReplacement{ReplacementFile(path)}, CKivPixelExportAscII(text.Path().c_str()) {}
+    int ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) override {
+        if (!CKivPixelExportAscII::ProcessWholeImage(image, progress)) return 0;
+        m_file.reset();  // closed before it takes the name
+        std::string error;
+        return text.Commit(error) ? 1 : 0;
+    }
 };
 
 }  // namespace

@@ -46,6 +46,8 @@ KIV_API HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD ini
                                const void* bits, const BITMAPINFO* info, UINT usage) noexcept;
 KIV_API HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
                                  HANDLE section, DWORD offset) noexcept;
+// The depth and colour table of the context's selected bitmap: monochrome for a
+// fresh memory context, 32 bits for the display (or a null context).
 KIV_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) noexcept;
 // Rows are top-down, each padded to an even byte count, as device bitmaps are.
 KIV_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount,

@@ -139,7 +139,9 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) noexcept {
     const DC* d = Lookup<DC>(dc);
     if (dc && !d) return nullptr;
-    const Bitmap* like = d && d->bitmap && !d->bitmap->stock ? d->bitmap : nullptr;
+    // A memory context still holding its stock 1x1 bitmap makes monochrome
+    // bitmaps, as on the platform; the display makes 32-bit ones.
+    const Bitmap* like = d && d->bitmap && (!d->bitmap->stock || !d->display) ? d->bitmap : nullptr;
     Bitmap* b = NewBitmap(width, height, like ? like->bits : 32, false);
     if (b && like) {
         std::copy(like->colors.begin(), like->colors.end(), b->colors.begin());  // same depth

@@ -1,6 +1,7 @@
 // Pen strokes, polygon fills and rounded shapes, and the drawing calls on them.
 #include "platform/DrawShapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -78,6 +79,19 @@ void ThickStroke(const Pen& pen, const POINT* points, std::size_t count, bool cl
     out = discs.Get();
 }
 
+// The points without consecutive repeats (closed: nor a last point repeating the
+// first). A repeat adds no segment, and left in it would make the caps of the
+// real ends into a join and a flat end.
+std::vector<POINT> DistinctPoints(const POINT* points, std::size_t count, bool closed) {
+    std::vector<POINT> out;
+    out.reserve(count);
+    auto same = [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; };
+    for (std::size_t i = 0; i < count; ++i)
+        if (out.empty() || !same(out.back(), points[i])) out.push_back(points[i]);
+    while (closed && out.size() > 1 && same(out.back(), out.front())) out.pop_back();
+    return out;
+}
+
 }  // namespace
 
 void StrokeRegion(const Pen& pen, const POINT* points, std::size_t count, bool closed,
@@ -85,7 +99,10 @@ void StrokeRegion(const Pen& pen, const POINT* points, std::size_t count, bool c
     out.Clear();
     if (!pen.visible || count < 2) return;
     if (pen.geometric) {
-        ThickStroke(pen, points, count, closed, out);
+        std::vector<POINT> pts = DistinctPoints(points, count, closed);
+        // A single point: a dot of the caps when open, nothing when closed.
+        if (pts.size() == 1 && !closed) pts.push_back(pts.front());
+        if (pts.size() > 1) ThickStroke(pen, pts.data(), pts.size(), closed, out);
         return;
     }
     std::vector<RECT> pixels;

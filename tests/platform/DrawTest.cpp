@@ -179,6 +179,56 @@ TEST(Draw, DiagonalStrokesAreSymmetric) {
     }
 }
 
+// Repeated points add no segment: a stroke through them covers the same pixels
+// as without them, so the caps at the real ends stay what the pen says.
+TEST(Draw, RepeatedPointsKeepTheEndCaps) {
+    const POINT repeated[] = {{3, 4}, {3, 4}, {9, 4}, {9, 4}, {14, 9}, {14, 9}, {3, 4}};
+    const POINT distinct[] = {{3, 4}, {9, 4}, {14, 9}};
+    for (DWORD cap : {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT}) {
+        for (int width : {3, 5}) {
+            for (bool closed : {false, true}) {
+                auto draw = [&](const POINT* pts, int n) {
+                    Canvas canvas(18, 14);
+                    HPEN pen = GeometricPen(width, cap);
+                    HGDIOBJ old = SelectObject(canvas.dc, pen);
+                    HGDIOBJ oldBrush = SelectObject(canvas.dc, GetStockObject(NULL_BRUSH));
+                    closed ? Polygon(canvas.dc, pts, n) : Polyline(canvas.dc, pts, n);
+                    SelectObject(canvas.dc, old);
+                    SelectObject(canvas.dc, oldBrush);
+                    DeleteObject(pen);
+                    return canvas.Picture();
+                };
+                // Open: the last repeat of the first point is left off.
+                EXPECT_EQ(draw(repeated, closed ? 7 : 6), draw(distinct, 3))
+                    << "cap " << cap << " width " << width << (closed ? " closed" : " open");
+            }
+        }
+    }
+}
+
+// The fill follows the context's polygon fill mode: the middle of a
+// five-pointed star is outside by even-odd, inside by winding; the points are
+// inside either way.
+TEST(Draw, PolygonFillFollowsTheFillMode) {
+    const POINT star[] = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};
+    for (int mode : {ALTERNATE, WINDING}) {
+        Canvas canvas(21, 20);
+        HBRUSH red = CreateSolidBrush(kRed);
+        HGDIOBJ oldBrush = SelectObject(canvas.dc, red);
+        HGDIOBJ oldPen = SelectObject(canvas.dc, GetStockObject(NULL_PEN));
+        EXPECT_EQ(SetPolyFillMode(canvas.dc, mode), ALTERNATE);
+        ASSERT_TRUE(Polygon(canvas.dc, star, 5));
+        SetPolyFillMode(canvas.dc, ALTERNATE);
+        EXPECT_EQ(GetPixel(canvas.dc, 10, 10), mode == WINDING ? kRed : kWhite) << mode;
+        EXPECT_EQ(GetPixel(canvas.dc, 10, 3), kRed) << mode;   // the top point
+        EXPECT_EQ(GetPixel(canvas.dc, 2, 8), kRed) << mode;    // the left point
+        EXPECT_EQ(GetPixel(canvas.dc, 10, 18), kWhite) << mode;  // between the feet
+        SelectObject(canvas.dc, oldPen);
+        SelectObject(canvas.dc, oldBrush);
+        DeleteObject(red);
+    }
+}
+
 TEST(Draw, EllipseFillStaysInsideItsPath) {
     Canvas canvas(24, 20);
     HPEN wide = CreatePen(PS_SOLID, 5, kBlack);

@@ -125,10 +125,24 @@ TEST(GdiBitmap, SectionsExposeTheirPixelsAndColourTable) {
     EXPECT_TRUE(DeleteObject(compatible));
     EXPECT_TRUE(DeleteDC(dc));
 
-    HBITMAP screen = CreateCompatibleBitmap(nullptr, 2, 2);
-    ASSERT_EQ(GetObjectW(screen, sizeof bm, &bm), static_cast<int>(sizeof bm));
-    EXPECT_EQ(bm.bmBitsPixel, 32);
-    EXPECT_TRUE(DeleteObject(screen));
+    // A fresh memory context holds a 1x1 monochrome bitmap, so its compatible
+    // bitmaps are monochrome; the screen's have 32 bits.
+    struct { bool memory; int bits; } const fresh[] = {{true, 1}, {false, 32}};
+    for (const auto& f : fresh) {
+        HDC from = f.memory ? CreateCompatibleDC(nullptr) : nullptr;
+        HBITMAP made = CreateCompatibleBitmap(from, 2, 2);
+        ASSERT_EQ(GetObjectW(made, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        EXPECT_EQ(bm.bmBitsPixel, f.bits);
+        if (from) {
+            // Its two colours are black and white.
+            HGDIOBJ stock = SelectObject(from, made);
+            EXPECT_EQ(SetPixel(from, 1, 1, RGB(230, 230, 230)), RGB(255, 255, 255));
+            EXPECT_EQ(GetPixel(from, 0, 0), RGB(0, 0, 0));
+            SelectObject(from, stock);
+            EXPECT_TRUE(DeleteDC(from));
+        }
+        EXPECT_TRUE(DeleteObject(made));
+    }
 }
 
 TEST(GdiBitmap, MonochromeRowsAreTopDownAndWordAligned) {

@@ -176,6 +176,50 @@ TEST(Region, ShapesMatchPointTests) {
     }
 }
 
+// Small shapes worked out by hand at pixel centres, as exact rectangle lists:
+// the corner centres of a 3x3 box lie inside its ellipse ((2/3)^2 * 2 < 1),
+// those of a 4x4 box do not; a polygon's right edge is outside.
+TEST(Region, TinyShapesByHand) {
+    const POINT thin[] = {{0, 0}, {10, 0}, {10, 1}};
+    const POINT segment[] = {{0, 0}, {10, 10}};
+    const POINT twice[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    const struct {
+        const char* name;
+        std::function<HRGN()> make;
+        std::vector<RECT> rects;
+    } cases[] = {
+        {"ellipse 1x1", [] { return CreateEllipticRgn(0, 0, 1, 1); }, {{0, 0, 1, 1}}},
+        {"ellipse 2x2", [] { return CreateEllipticRgn(0, 0, 2, 2); }, {{0, 0, 2, 2}}},
+        {"ellipse 3x1", [] { return CreateEllipticRgn(0, 0, 3, 1); }, {{0, 0, 3, 1}}},
+        {"ellipse 3x3", [] { return CreateEllipticRgn(0, 0, 3, 3); }, {{0, 0, 3, 3}}},
+        {"ellipse 4x4", [] { return CreateEllipticRgn(0, 0, 4, 4); },
+         {{1, 0, 3, 1}, {0, 1, 4, 3}, {1, 3, 3, 4}}},
+        {"round rect as ellipse", [] { return CreateRoundRectRgn(0, 0, 6, 6, 6, 6); },
+         {{1, 0, 5, 1}, {0, 1, 6, 5}, {1, 5, 5, 6}}},
+        {"empty ellipse", [] { return CreateEllipticRgn(0, 0, 1, 0); }, {}},
+        {"thin triangle", [&] { return CreatePolygonRgn(thin, 3, ALTERNATE); }, {{5, 0, 10, 1}}},
+        {"two points", [&] { return CreatePolygonRgn(segment, 2, WINDING); }, {}},
+        {"square twice, alternate", [&] { return CreatePolygonRgn(twice, 8, ALTERNATE); }, {}},
+        {"square twice, winding", [&] { return CreatePolygonRgn(twice, 8, WINDING); },
+         {{0, 0, 4, 4}}},
+    };
+    for (const auto& c : cases) {
+        HRGN rgn = c.make();
+        ASSERT_NE(rgn, nullptr) << c.name;
+        std::vector<char> buffer(GetRegionData(rgn, 0, nullptr));
+        auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+        ASSERT_EQ(GetRegionData(rgn, DWORD(buffer.size()), data), buffer.size()) << c.name;
+        ASSERT_EQ(data->rdh.nCount, c.rects.size()) << c.name;
+        const auto* got = reinterpret_cast<const RECT*>(data->Buffer);
+        for (std::size_t i = 0; i < c.rects.size(); ++i)
+            EXPECT_TRUE(EqualRect(&got[i], &c.rects[i])) << c.name << " rectangle " << i;
+        RECT box;
+        const int kind = c.rects.empty() ? NULLREGION : c.rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+        EXPECT_EQ(GetRgnBox(rgn, &box), kind) << c.name;
+        DeleteObject(rgn);
+    }
+}
+
 TEST(Region, StarFillModesDiffer) {
     const POINT star[] = {{20, 0}, {32, 38}, {0, 14}, {40, 14}, {8, 38}};
     HRGN alt = CreatePolygonRgn(star, 5, ALTERNATE), wind = CreatePolygonRgn(star, 5, WINDING);
@@ -189,26 +233,37 @@ TEST(Region, StarFillModesDiffer) {
 TEST(Region, RandomCombinationsMatchBruteForce) {
     std::mt19937 rng(20261223);
     std::uniform_int_distribution<int> coord(-6, 44);
-    // A random region: the exclusive-or of a few rectangles and ellipses, with
-    // its truth computed from the shapes themselves.
+    // A random region: the exclusive-or of a few rectangles, ellipses and
+    // polygons (either fill mode), with its truth computed from the shapes.
     auto randomRegion = [&](std::function<bool(int, int)>& pred) {
         const int n = 1 + static_cast<int>(rng() % 4);
         HRGN acc = CreateRectRgn(0, 0, 0, 0);
-        std::vector<std::pair<RECT, bool>> shapes;
+        std::vector<std::function<bool(int, int)>> shapes;
         for (int i = 0; i < n; ++i) {
             RECT r{coord(rng), coord(rng), coord(rng), coord(rng)};
             if (r.left > r.right) std::swap(r.left, r.right);
             if (r.top > r.bottom) std::swap(r.top, r.bottom);
-            const bool ellipse = rng() % 3 == 0;
-            HRGN piece = ellipse ? CreateEllipticRgnIndirect(&r) : CreateRectRgnIndirect(&r);
+            const int kind = static_cast<int>(rng() % 4);
+            HRGN piece = nullptr;
+            if (kind == 0) {
+                piece = CreateEllipticRgnIndirect(&r);
+                shapes.push_back([r](int x, int y) { return InEllipse(r, x, y); });
+            } else if (kind == 1) {
+                std::vector<POINT> pts(3 + rng() % 4);
+                for (POINT& p : pts) p = POINT{coord(rng), coord(rng)};
+                const int mode = rng() % 2 ? WINDING : ALTERNATE;
+                piece = CreatePolygonRgn(pts.data(), static_cast<int>(pts.size()), mode);
+                shapes.push_back([pts, mode](int x, int y) { return InPolygon(pts, mode, x, y); });
+            } else {
+                piece = CreateRectRgnIndirect(&r);
+                shapes.push_back([r](int x, int y) { return PtInRect(&r, POINT{x, y}) != 0; });
+            }
             CombineRgn(acc, acc, piece, RGN_XOR);
             DeleteObject(piece);
-            shapes.emplace_back(r, ellipse);
         }
         pred = [shapes](int x, int y) {
             bool in = false;
-            for (const auto& [r, ellipse] : shapes)
-                in ^= ellipse ? InEllipse(r, x, y) : PtInRect(&r, POINT{x, y}) != 0;
+            for (const auto& inside : shapes) in ^= inside(x, y);
             return in;
         };
         return acc;
@@ -237,6 +292,17 @@ TEST(Region, RandomCombinationsMatchBruteForce) {
             CombineRgn(inPlace, a, nullptr, RGN_COPY);
             EXPECT_EQ(CombineRgn(inPlace, inPlace, b, mode), kind);
             EXPECT_TRUE(EqualRgn(inPlace, out));
+            // A destination that is the second source.
+            CombineRgn(inPlace, b, nullptr, RGN_COPY);
+            EXPECT_EQ(CombineRgn(inPlace, a, inPlace, mode), kind);
+            EXPECT_TRUE(EqualRgn(inPlace, out));
+            // One region as destination and both sources: itself, or nothing for
+            // XOR and DIFF.
+            const bool keeps = mode != RGN_XOR && mode != RGN_DIFF;
+            PixelSet self = PixelSet::Of(kWindow, [&](int x, int y) { return keeps && inA(x, y); });
+            CombineRgn(inPlace, a, nullptr, RGN_COPY);
+            EXPECT_EQ(CombineRgn(inPlace, inPlace, inPlace, mode), Summarize(self).kind);
+            ExpectSame(Read(inPlace, kWindow), self, "self combine");
             RECT box;
             const Summary sum = Summarize(expected);
             EXPECT_EQ(GetRgnBox(out, &box), sum.kind);
@@ -309,8 +375,11 @@ TEST(Region, QueriesAndMoves) {
     EXPECT_EQ(GetRgnBox(rgn, &box), SIMPLEREGION);
     EXPECT_EQ(CombineRgn(rgn, rgn, nullptr, RGN_OR), ERROR);
     EXPECT_EQ(CombineRgn(rgn, rgn, hole, 9), ERROR);
-    std::vector<char> small(40), enough(48);
-    EXPECT_EQ(GetRegionData(rgn, 40, reinterpret_cast<RGNDATA*>(small.data())), 0u);
+    // A buffer too small for the header and one rectangle: 0, nothing written.
+    std::vector<char> small(47, 0x5A), enough(48);
+    EXPECT_EQ(GetRegionData(rgn, 47, reinterpret_cast<RGNDATA*>(small.data())), 0u);
+    EXPECT_EQ(small, std::vector<char>(47, 0x5A));
+    EXPECT_EQ(GetRegionData(rgn, 0, nullptr), 48u);
     auto* data = reinterpret_cast<RGNDATA*>(enough.data());
     ASSERT_EQ(GetRegionData(rgn, 48, data), 48u);
     const RECT small_box{1, 2, 3, 4};
@@ -401,4 +470,46 @@ TEST(Region, BatchedUnionsMatchBruteForce) {
     GetRgnBox(acc, &box);
     EXPECT_TRUE(EqualRect(&box, &whole));
     for (HRGN r : {top, bottom, acc}) DeleteObject(r);
+}
+
+// The rectangle helpers: half-open rectangles, empty results all zero.
+TEST(Rectangles, HelpersFollowTheHalfOpenConvention) {
+    RECT r{9, 9, 9, 9};
+    ASSERT_TRUE(SetRect(&r, 5, 1, 2, 3));  // stored as given, right below left
+    const RECT asGiven{5, 1, 2, 3};
+    EXPECT_TRUE(EqualRect(&r, &asGiven));
+    EXPECT_TRUE(IsRectEmpty(&r));
+
+    const RECT a{0, 0, 4, 4}, overlap{2, 2, 6, 6}, touching{4, 0, 8, 4}, empty{1, 1, 1, 5};
+    const RECT zero{0, 0, 0, 0};
+    const struct {
+        RECT x, y;
+        BOOL meets;
+        RECT common;
+        BOOL any;
+        RECT both;
+    } pairs[] = {
+        {a, overlap, TRUE, {2, 2, 4, 4}, TRUE, {0, 0, 6, 6}},
+        {a, touching, FALSE, zero, TRUE, {0, 0, 8, 4}},
+        {a, empty, FALSE, zero, TRUE, a},
+        {empty, overlap, FALSE, zero, TRUE, overlap},
+        {empty, empty, FALSE, zero, FALSE, zero},
+    };
+    for (const auto& p : pairs) {
+        RECT out{7, 7, 7, 7};
+        EXPECT_EQ(IntersectRect(&out, &p.x, &p.y), p.meets);
+        EXPECT_TRUE(EqualRect(&out, &p.common));
+        out = RECT{7, 7, 7, 7};
+        EXPECT_EQ(UnionRect(&out, &p.x, &p.y), p.any);
+        EXPECT_TRUE(EqualRect(&out, &p.both));
+    }
+
+    r = a;
+    OffsetRect(&r, -3, 2);
+    InflateRect(&r, 1, -1);
+    const RECT moved{-4, 3, 2, 5};
+    EXPECT_TRUE(EqualRect(&r, &moved));
+    const struct { POINT pt; bool in; } points[] = {
+        {{0, 0}, true}, {{3, 3}, true}, {{4, 0}, false}, {{0, 4}, false}, {{-1, 2}, false}};
+    for (const auto& p : points) EXPECT_EQ(PtInRect(&a, p.pt) != 0, p.in) << p.pt.x << "," << p.pt.y;
 }

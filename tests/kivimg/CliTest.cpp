@@ -163,6 +163,13 @@ TEST_F(Cli, CtrlCBeforeTheWriteLeavesNoOutputInEveryCommand) {
         {"gradient", "linear", "--size", "4x4", out},
         {"ascii", in24, dir / "out.txt"},
     };
+    // Outputs that exist already stay as they were.
+    const std::string text = dir / "out.txt";
+    for (const std::string& path : {out, text}) std::ofstream(path, std::ios::binary) << "old";
+    const auto contents = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
     const std::size_t files = dir.Files().size();
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0] + " " + args[1]);
@@ -172,6 +179,8 @@ TEST_F(Cli, CtrlCBeforeTheWriteLeavesNoOutputInEveryCommand) {
         EXPECT_EQ(run.status, 130);
         EXPECT_EQ(run.err, "kivimg: interrupted\n");
         EXPECT_EQ(dir.Files().size(), files);
+        EXPECT_EQ(contents(out), "old");
+        EXPECT_EQ(contents(text), "old");
     }
 }
 

@@ -8,6 +8,13 @@
 // intersection of the placed rectangles. The destination (first bitmap argument) is
 // changed in place; sources and masks are never changed. Every BITMAPINFOHEADER*
 // returned is a new block that belongs to the caller (ReleaseBitmapBlock).
+//
+// A bitmap argument that is null, not of the depth its position works on (32 bits
+// unless said otherwise), top-down, without pixels, compressed (other than bit
+// fields of 16 or 32 bits) or with a header shorter than 40 bytes counts as an empty
+// bitmap: nothing is read or written through it, and the member does what it does
+// for an empty area. An optional 1-bit mask that is unfit, or whose rows are shorter
+// than its source's, masks nothing, as a null one.
 #pragma once
 
 #include "Allocation.h"

@@ -31,8 +31,7 @@ struct Dash {
     int counter0, counterStep;  // counter of the pixel at `from`, and its step
 };
 
-int DrawDash(BITMAPINFOHEADER* dib, const POINT& o, const Dash& d, int m, const Rgb& c1, const Rgb& c2) {
-    const Layer l = MakeLayer(dib);
+int DrawDash(const Layer& l, const POINT& o, const Dash& d, int m, const Rgb& c1, const Rgb& c2) {
     const int fixedLo = d.horizontal ? o.y : o.x, fixedHi = fixedLo + (d.horizontal ? l.height : l.width);
     if (d.at < fixedLo || d.at >= fixedHi) return (m - 1) % 6;
     if ((d.to - d.from) * d.step < 0) return 0;
@@ -48,7 +47,7 @@ int DrawDash(BITMAPINFOHEADER* dib, const POINT& o, const Dash& d, int m, const 
 }  // namespace
 
 void CDIB32::Fill32DIBOpacityArea(BITMAPINFOHEADER* dib, const RECT& rc, unsigned char alpha) {
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
     // Clipped to the bitmap: a rectangle reaching outside must not write there.
     const Area a = Intersect(Placed(l), Area{rc.left, rc.top, rc.right, rc.bottom});
     for (int y = a.top; y < a.bottom; ++y) {
@@ -58,7 +57,8 @@ void CDIB32::Fill32DIBOpacityArea(BITMAPINFOHEADER* dib, const RECT& rc, unsigne
 }
 
 void CDIB32::Fill32DIBBackground(BITMAPINFOHEADER* dib, unsigned char red, unsigned char green, unsigned char blue) {
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
+    if (l.Empty()) return;
     unsigned char* top = l.Row(0);
     const unsigned char px[4] = {blue, green, red, 255};
     for (int x = 0; x < l.width; ++x) std::memcpy(top + 4 * x, px, 4);
@@ -68,7 +68,7 @@ void CDIB32::Fill32DIBBackground(BITMAPINFOHEADER* dib, unsigned char red, unsig
 void CDIB32::Init32DIBBackground(BITMAPINFOHEADER* dib, unsigned char red1, unsigned char green1,
                                  unsigned char blue1, unsigned char red2, unsigned char green2, unsigned char blue2,
                                  int xPhase, int yPhase) {
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
     const Rgb c[2] = {{blue1, green1, red1}, {blue2, green2, red2}};
     for (int y = 0; y < l.height; ++y) {
         unsigned char* p = l.Row(y);
@@ -78,7 +78,7 @@ void CDIB32::Init32DIBBackground(BITMAPINFOHEADER* dib, unsigned char red1, unsi
 }
 
 void CDIB32::Init32DIBWithHatedLines(BITMAPINFOHEADER* dib, CPoint& phase, unsigned long colour) {
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
     const Rgb c{GetBValue(colour), GetGValue(colour), GetRValue(colour)};
     for (int y = 0; y < l.height; ++y) {
         unsigned char* p = l.Row(y);
@@ -93,36 +93,40 @@ void CDIB32::Init32DIBWithHatedLines(BITMAPINFOHEADER* dib, CPoint& phase, unsig
 int CDIB32::DrawTopHatchedLine(BITMAPINFOHEADER* dib, POINT& origin, int first, int last, int pos,
                                unsigned char red1, unsigned char green1, unsigned char blue1, unsigned char red2,
                                unsigned char green2, unsigned char blue2, int counter) {
+    const Layer l = MakeLayer(dib, k32Bits);
     const int from = std::max(first, static_cast<int>(origin.x));
-    const int to = std::min(last + 1, origin.x + dib->biWidth) - 1;
-    return DrawDash(dib, origin, Dash{true, pos, from, to, 1, from - first, 1}, counter, Rgb{blue1, green1, red1},
+    const int to = std::min(last + 1, origin.x + l.width) - 1;
+    return DrawDash(l, origin, Dash{true, pos, from, to, 1, from - first, 1}, counter, Rgb{blue1, green1, red1},
                     Rgb{blue2, green2, red2});
 }
 
 int CDIB32::DrawRightHatchedLine(BITMAPINFOHEADER* dib, POINT& origin, int first, int last, int pos,
                                  unsigned char red1, unsigned char green1, unsigned char blue1, unsigned char red2,
                                  unsigned char green2, unsigned char blue2, int counter) {
+    const Layer l = MakeLayer(dib, k32Bits);
     const int from = std::max(first + 1, static_cast<int>(origin.y));
-    const int to = std::min(last + 1, origin.y + dib->biHeight) - 1;
-    return DrawDash(dib, origin, Dash{false, pos, from, to, 1, from - first - 1, 1}, counter,
+    const int to = std::min(last + 1, origin.y + l.height) - 1;
+    return DrawDash(l, origin, Dash{false, pos, from, to, 1, from - first - 1, 1}, counter,
                     Rgb{blue1, green1, red1}, Rgb{blue2, green2, red2});
 }
 
 int CDIB32::DrawBottomHatchedLine(BITMAPINFOHEADER* dib, POINT& origin, int first, int last, int pos,
                                   unsigned char red1, unsigned char green1, unsigned char blue1, unsigned char red2,
                                   unsigned char green2, unsigned char blue2, int counter) {
-    const int from = std::min(last + 1, origin.x + dib->biWidth) - 2;
+    const Layer l = MakeLayer(dib, k32Bits);
+    const int from = std::min(last + 1, origin.x + l.width) - 2;
     const int to = std::max(first, static_cast<int>(origin.x));
-    return DrawDash(dib, origin, Dash{true, pos, from, to, -1, last - from, 1}, counter, Rgb{blue1, green1, red1},
+    return DrawDash(l, origin, Dash{true, pos, from, to, -1, last - from, 1}, counter, Rgb{blue1, green1, red1},
                     Rgb{blue2, green2, red2});
 }
 
 int CDIB32::DrawLeftHatchedLine(BITMAPINFOHEADER* dib, POINT& origin, int first, int last, int pos,
                                 unsigned char red1, unsigned char green1, unsigned char blue1, unsigned char red2,
                                 unsigned char green2, unsigned char blue2, int counter) {
-    const int from = std::min(last + 1, origin.y + dib->biHeight) - 2;
+    const Layer l = MakeLayer(dib, k32Bits);
+    const int from = std::min(last + 1, origin.y + l.height) - 2;
     const int to = std::max(first, static_cast<int>(origin.y)) + 1;
-    return DrawDash(dib, origin, Dash{false, pos, from, to, -1, last - from, 1}, counter, Rgb{blue1, green1, red1},
+    return DrawDash(l, origin, Dash{false, pos, from, to, -1, last - from, 1}, counter, Rgb{blue1, green1, red1},
                     Rgb{blue2, green2, red2});
 }
 

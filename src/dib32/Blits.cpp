@@ -15,7 +15,7 @@ namespace {
 template <class PixelFn>
 void ForEachPixel(BITMAPINFOHEADER* dst, const POINT& dOrg, BITMAPINFOHEADER* src, const POINT& sOrg,
                   PixelFn fn) {
-    ForEachRow(MakeLayer(dst, dOrg), MakeLayer(src, sOrg), [&](unsigned char* d, unsigned char* s, int n) {
+    ForEachRow(MakeLayer(dst, k32Bits, dOrg), MakeLayer(src, k32Bits, sOrg), [&](unsigned char* d, unsigned char* s, int n) {
         for (int i = 0; i < n; ++i) fn(d + 4 * i, s + 4 * i);
     });
 }
@@ -23,7 +23,7 @@ void ForEachPixel(BITMAPINFOHEADER* dst, const POINT& dOrg, BITMAPINFOHEADER* sr
 template <class PixelFn>
 void ForEachMaskedPixel(BITMAPINFOHEADER* dst, const POINT& dOrg, BITMAPINFOHEADER* src, const POINT& sOrg,
                         BITMAPINFOHEADER* mask, const POINT& mOrg, PixelFn fn) {
-    ForEachRow(MakeLayer(dst, dOrg), MakeLayer(src, sOrg), MakeLayer(mask, mOrg),
+    ForEachRow(MakeLayer(dst, k32Bits, dOrg), MakeLayer(src, k32Bits, sOrg), MakeLayer(mask, k8Bits, mOrg),
                [&](unsigned char* d, unsigned char* s, unsigned char* m, int n) {
                    for (int i = 0; i < n; ++i) fn(d + 4 * i, s + 4 * i, m[i]);
                });
@@ -41,14 +41,14 @@ CDIB32::~CDIB32() = default;
 void CDIB32::BitBlt32DIBMMX(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,
                             unsigned char t) {
     const auto blit = ActiveRowKernels().blit;
-    ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg),
+    ForEachRow(MakeLayer(dst, k32Bits, dstOrg), MakeLayer(src, k32Bits, srcOrg),
                [=](unsigned char* d, unsigned char* s, int n) { blit(d, s, n, t, true); });
 }
 
 void CDIB32::BitBlt32DIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,
                          unsigned char t) {
     const auto blit = ActiveRowKernels().blit;
-    ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg),
+    ForEachRow(MakeLayer(dst, k32Bits, dstOrg), MakeLayer(src, k32Bits, srcOrg),
                [=](unsigned char* d, unsigned char* s, int n) { blit(d, s, n, t, false); });
 }
 
@@ -69,10 +69,10 @@ void CDIB32::BitBlt32DIBPlain(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHE
 
 void CDIB32::BitBltDIBAlphaChannelPlain(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src,
                                         POINT& srcOrg, unsigned char t) {
-    const Layer d = MakeLayer(dst, dstOrg);
+    const Layer d = MakeLayer(dst, kBytePixels, dstOrg);
     const int last = d.bytesPerPixel - 1;
     if (last < 0) return;
-    ForEachRow(d, MakeLayer(src, srcOrg), [&](unsigned char* dp, unsigned char* s, int n) {
+    ForEachRow(d, MakeLayer(src, k32Bits, srcOrg), [&](unsigned char* dp, unsigned char* s, int n) {
         for (int i = 0; i < n; ++i, dp += d.bytesPerPixel) {
             const unsigned as = s[4 * i + 3];
             if (as <= t) continue;
@@ -84,25 +84,18 @@ void CDIB32::BitBltDIBAlphaChannelPlain(BITMAPINFOHEADER* dst, POINT& dstOrg, BI
 
 void CDIB32::BitBlt8BitsDIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src,
                             BITMAPINFOHEADER* mask, POINT& srcOrg) {
-    const Layer d = MakeLayer(dst, dstOrg), s = MakeLayer(src, srcOrg);
+    const Layer d = MakeLayer(dst, k32Bits, dstOrg), s = MakeLayer(src, k8Bits, srcOrg);
     const Area a = Intersect(d, s);
     if (a.Empty()) return;
-    const unsigned char* table = ColorTable(src);
-    Layer m;
-    if (mask) {
-        m = MakeLayer(mask);
-        m.stride = RowStride(src->biWidth, 1);
-    }
+    const Palette table(src);
+    const Layer m = MakeRowMask(mask, s.width);
     for (int y = a.top; y < a.bottom; ++y) {
         const int sy = y - s.oy;
-        // Mask rows beyond the mask's own height mask nothing.
-        const unsigned char* mrow = mask && sy < m.height ? m.Row(sy) : nullptr;
         unsigned char* dp = d.At(a.left, y);
         const unsigned char* sp = s.At(a.left, y);
         for (int x = a.left; x < a.right; ++x, dp += 4, ++sp) {
-            const int sx = x - s.ox;
-            if (mrow && (mrow[sx >> 3] & (0x80 >> (sx & 7)))) continue;
-            std::memcpy(dp, table + 4 * *sp, 3);
+            if (MaskBitSet(m, x - s.ox, sy)) continue;
+            std::memcpy(dp, table.Bgr(*sp), 3);
         }
     }
 }
@@ -110,12 +103,12 @@ void CDIB32::BitBlt8BitsDIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEAD
 void CDIB32::CombineBlock(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,
                           unsigned char t) {
     const auto over = ActiveRowKernels().over;
-    ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg),
+    ForEachRow(MakeLayer(dst, k32Bits, dstOrg), MakeLayer(src, k32Bits, srcOrg),
                [=](unsigned char* d, unsigned char* s, int n) { over(d, s, n, t); });
 }
 
 void CDIB32::CopyBlock(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg) {
-    ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg),
+    ForEachRow(MakeLayer(dst, k32Bits, dstOrg), MakeLayer(src, k32Bits, srcOrg),
                [](unsigned char* d, unsigned char* s, int n) { std::memmove(d, s, 4 * static_cast<std::size_t>(n)); });
 }
 
@@ -157,7 +150,7 @@ void CDIB32::Mix32BitsDIBMMX(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEA
     if (t == 255) return;
     const auto mix = ActiveRowKernels().mixScaled;
     const unsigned k = 255u - t;
-    ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg),
+    ForEachRow(MakeLayer(dst, k32Bits, dstOrg), MakeLayer(src, k32Bits, srcOrg),
                [=](unsigned char* d, unsigned char* s, int n) { mix(d, s, nullptr, n, k); });
 }
 
@@ -166,21 +159,17 @@ void CDIB32::Mix32BitsDIBMMX_Mask(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPIN
     if (t == 255) return;
     const auto mix = ActiveRowKernels().mixScaled;
     const unsigned k = 255u - t;
-    ForEachRow(MakeLayer(dst, dstOrg), MakeLayer(src, srcOrg), MakeLayer(mask, maskOrg),
+    ForEachRow(MakeLayer(dst, k32Bits, dstOrg), MakeLayer(src, k32Bits, srcOrg), MakeLayer(mask, k8Bits, maskOrg),
                [=](unsigned char* d, unsigned char* s, unsigned char* m, int n) { mix(d, s, m, n, k); });
 }
 
 void CDIB32::Reduce32BitsDIBOpacity(BITMAPINFOHEADER* dib, unsigned char t) {
     const unsigned k = 255u - t;
-    ForEachOwnRow(MakeLayer(dib), [&](unsigned char* row, int) {
-        for (int x = 0; x < dib->biWidth; ++x) row[4 * x + 3] = static_cast<unsigned char>(row[4 * x + 3] * k / 255);
-    });
+    ForEachOwnPixel(MakeLayer(dib, k32Bits), [k](unsigned char* p, int, int) { p[3] = static_cast<unsigned char>(p[3] * k / 255); });
 }
 
 void CDIB32::MakeAllPixelsSameOpacity(BITMAPINFOHEADER* dib, unsigned char alpha) {
-    ForEachOwnRow(MakeLayer(dib), [&](unsigned char* row, int) {
-        for (int x = 0; x < dib->biWidth; ++x) row[4 * x + 3] = alpha;
-    });
+    ForEachOwnPixel(MakeLayer(dib, k32Bits), [alpha](unsigned char* p, int, int) { p[3] = alpha; });
 }
 
 unsigned char CDIB32::CalcuOpacity(unsigned char a, unsigned char b) {

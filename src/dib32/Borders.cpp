@@ -16,7 +16,7 @@ namespace {
 // True when fn(alpha) holds for any pixel of the bitmap.
 template <class Pred>
 bool AnyAlpha(BITMAPINFOHEADER* dib, Pred pred) {
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
     for (int y = 0; y < l.height; ++y) {
         const unsigned char* row = l.Row(y);
         for (int x = 0; x < l.width; ++x)
@@ -55,26 +55,26 @@ int CDIB32::IsTranslucence32BitsImage(BITMAPINFOHEADER* dib) {
 }
 
 int CDIB32::IsIn32BitsDIB(BITMAPINFOHEADER* dib, POINT& pt) {
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
     if (!l.Contains(pt.x, pt.y)) return 0;
     return l.Row(pt.y)[4 * pt.x + 3] != 0 ? 1 : 0;
 }
 
 BITMAPINFOHEADER* CDIB32::Trim32BitsDIB(BITMAPINFOHEADER* dib, int left, int top, int right, int bottom) {
-    if (!dib) return nullptr;
+    const Layer s = MakeLayer(dib, k32Bits);
     // Margins are clipped to the bitmap so that no row is read outside it.
     left = std::max(left, 0), top = std::max(top, 0), right = std::max(right, 0), bottom = std::max(bottom, 0);
-    const std::int64_t w = std::int64_t{dib->biWidth} - left - right, h = std::int64_t{dib->biHeight} - top - bottom;
+    const std::int64_t w = std::int64_t{s.width} - left - right, h = std::int64_t{s.height} - top - bottom;
     if (w <= 0 || h <= 0) return nullptr;
     BITMAPINFOHEADER* out = CBitmapCreator::CreateDibImage(static_cast<int>(w), static_cast<int>(h), 32, 0);
     if (!out) return nullptr;
-    const Layer s = MakeLayer(dib), d = MakeLayer(out);
+    const Layer d = MakeLayer(out, k32Bits);
     for (int y = 0; y < d.height; ++y) std::memcpy(d.Row(y), s.Row(top + y) + 4 * std::int64_t{left}, 4 * static_cast<std::size_t>(w));
     return out;
 }
 
 void CDIB32::CheckBlankBorder(BITMAPINFOHEADER* dib, int* left, int* top, int* right, int* bottom) {
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
     int t = 0;
     while (t < l.height && RowClear(l, t, 0, l.width)) ++t;
     int lft = l.width, rgt = l.width, btm = l.height;

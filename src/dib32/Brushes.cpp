@@ -18,8 +18,8 @@ namespace {
 template <class ApplyFn>
 void ForEachBrushPixel(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* brush, const POINT& origin, int size, HRGN rgn,
                        ApplyFn apply) {
-    if (!dib || !brush) return;
-    const Layer b = MakeLayer(brush), d = MakeLayer(dib);
+    const Layer b = MakeLayer(brush, k8Bits), d = MakeLayer(dib, k32Bits);
+    if (b.Empty() || d.Empty()) return;
     const int s = std::clamp(size, 1, std::min(b.width, b.height));
     const int lo = -(s / 2), hi = s - 1 - s / 2;
     const int area = s * s;
@@ -61,7 +61,7 @@ void CDIB32::SmoothBlock(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* brush, POINT& 
 
 void CDIB32::SmoothFillBlock(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* brush, BITMAPINFOHEADER* reference,
                              POINT& origin, int transparency, int size, HRGN rgn) {
-    const Layer ref = reference ? MakeLayer(reference) : Layer{};
+    const Layer ref = MakeLayer(reference, k32Bits);  // no pixel of a reference of another format counts
     const long long weight = 255 - transparency;
     ForEachBrushPixel(dib, brush, origin, size, rgn, [&](unsigned char* p, int x, int y, int count, int area) {
         if (reference && (!ref.Contains(x, y) || ref.Row(y)[4 * std::int64_t{x} + 3] == 0)) return;

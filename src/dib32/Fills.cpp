@@ -44,20 +44,12 @@ unsigned char MaskScaled(unsigned m, unsigned s) { return static_cast<unsigned c
 // Mask byte under bitmap pixel (x, y), or 0 outside the placed mask.
 struct PlacedMask {
     Layer m;
-    PlacedMask(BITMAPINFOHEADER* mask, const POINT& org) : m(MakeLayer(mask, org)) {}
+    PlacedMask(BITMAPINFOHEADER* mask, const POINT& org) : m(MakeLayer(mask, k8Bits, org)) {}
     unsigned At(int x, int y) const {
         const int mx = x - m.ox, my = y - m.oy;
         return m.Contains(mx, my) ? m.Row(my)[mx] : 0;
     }
 };
-
-template <class PixelFn>
-void ForEachPixel(const Layer& l, PixelFn fn) {
-    for (int y = 0; y < l.height; ++y) {
-        unsigned char* p = l.Row(y);
-        for (int x = 0; x < l.width; ++x, p += 4) fn(p, x, y);
-    }
-}
 
 // The fill blend over pixels of the match alpha, as a table.
 OverTable TableFor(const Matcher& m, const Colour& c, unsigned s) { return OverTable(m.alpha, c.b, c.g, c.r, s); }
@@ -72,7 +64,7 @@ int CDIB32::ExtFill32BitsDIB(BITMAPINFOHEADER* dib, unsigned long match, unsigne
                              int tolerance) {
     const Matcher matches(match, tolerance);
     const OverTable blend = TableFor(matches, Colour(fill), alpha);
-    ForEachPixel(MakeLayer(dib), [&](unsigned char* p, int, int) {
+    ForEachOwnPixel(MakeLayer(dib, k32Bits), [&](unsigned char* p, int, int) {
         if (matches(p)) blend.Apply(p);
     });
     return 1;
@@ -83,7 +75,7 @@ int CDIB32::ExtFill32BitsDIB_Mask(BITMAPINFOHEADER* dib, unsigned long match, un
     const Matcher matches(match, tolerance);
     const Colour colour(fill);
     const PlacedMask pm(mask, maskOrg);
-    ForEachPixel(MakeLayer(dib), [&](unsigned char* p, int x, int y) {
+    ForEachOwnPixel(MakeLayer(dib, k32Bits), [&](unsigned char* p, int x, int y) {
         const unsigned m = pm.At(x, y);
         if (m && matches(p)) colour.Over(p, MaskScaled(m, alpha));
     });
@@ -92,7 +84,7 @@ int CDIB32::ExtFill32BitsDIB_Mask(BITMAPINFOHEADER* dib, unsigned long match, un
 
 int CDIB32::ExtFillConnectedPixels(BITMAPINFOHEADER* dib, unsigned long match, unsigned long fill, int erase,
                                    unsigned char alpha, int tolerance, POINT& seed, RECT* bound) {
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
     if (!SeedInside(l, seed)) return 1;  // a seed outside the bitmap fills nothing
     if (bound) *bound = RECT{seed.x, seed.y, seed.x + 1, seed.y + 1};
     const Matcher matches(match, tolerance);
@@ -117,7 +109,7 @@ int CDIB32::ExtFillConnectedPixels(BITMAPINFOHEADER* dib, unsigned long match, u
 int CDIB32::ExtFillConnectedPixels_Mask(BITMAPINFOHEADER* dib, unsigned long match, unsigned long fill,
                                         unsigned char alpha, int tolerance, POINT& seed, BITMAPINFOHEADER* mask,
                                         CPoint& maskOrg) {
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
     if (!SeedInside(l, seed)) return 1;
     const Matcher matches(match, tolerance);
     const Colour colour(fill);
@@ -137,7 +129,7 @@ int CDIB32::ExtFillConnectedPixels_Mask(BITMAPINFOHEADER* dib, unsigned long mat
 
 int CDIB32::ExtFillTransBlock(BITMAPINFOHEADER* dib, unsigned long colour, unsigned char alpha) {
     const Colour c(colour);
-    ForEachPixel(MakeLayer(dib), [&](unsigned char* p, int, int) {
+    ForEachOwnPixel(MakeLayer(dib, k32Bits), [&](unsigned char* p, int, int) {
         if (p[3] == 0) c.Set(p, alpha);
     });
     return 1;
@@ -147,7 +139,7 @@ int CDIB32::ExtFillTransBlock_Mask(BITMAPINFOHEADER* dib, unsigned long colour, 
                                    BITMAPINFOHEADER* mask, CPoint& maskOrg) {
     const Colour c(colour);
     const PlacedMask pm(mask, maskOrg);
-    ForEachPixel(MakeLayer(dib), [&](unsigned char* p, int x, int y) {
+    ForEachOwnPixel(MakeLayer(dib, k32Bits), [&](unsigned char* p, int x, int y) {
         const unsigned m = pm.At(x, y);
         if (m && p[3] == 0) c.Set(p, MaskScaled(m, alpha));
     });
@@ -156,7 +148,7 @@ int CDIB32::ExtFillTransBlock_Mask(BITMAPINFOHEADER* dib, unsigned long colour, 
 
 int CDIB32::ExtFillConnectedTransPixels(BITMAPINFOHEADER* dib, unsigned long colour, unsigned char alpha,
                                         POINT& seed) {
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
     if (!SeedInside(l, seed)) return 1;
     const Colour c(colour);
     const bool ok = Flood(
@@ -168,7 +160,7 @@ int CDIB32::ExtFillConnectedTransPixels(BITMAPINFOHEADER* dib, unsigned long col
 
 int CDIB32::ExtFillConnectedTransPixels_Mask(BITMAPINFOHEADER* dib, unsigned long colour, unsigned char alpha,
                                              POINT& seed, BITMAPINFOHEADER* mask, CPoint& maskOrg) {
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
     if (!SeedInside(l, seed)) return 1;
     const Colour c(colour);
     const PlacedMask pm(mask, maskOrg);

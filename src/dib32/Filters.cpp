@@ -28,8 +28,8 @@ struct Snapshot {
 }  // namespace
 
 void CDIB32::MedianFilter32BitsImage(BITMAPINFOHEADER* dib, int size) {
-    if (!dib || size < 1) return;
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
+    if (l.Empty() || size < 1) return;
     const Snapshot copy(l);
     const int lo = -(size / 2), hi = size - 1 - size / 2;
     std::vector<std::uint32_t> window(static_cast<std::size_t>(size) * size);
@@ -50,8 +50,8 @@ void CDIB32::MedianFilter32BitsImage(BITMAPINFOHEADER* dib, int size) {
 }
 
 void CDIB32::Sharpen32BitsImage(BITMAPINFOHEADER* dib, int amount) {
-    if (!dib) return;
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
+    if (l.Empty()) return;
     const Snapshot copy(l);
     const int centre = amount + 8, divisor = amount <= 0 ? 1 : amount;
     for (int y = 0; y < l.height; ++y) {

@@ -40,7 +40,7 @@ int MakeUnion(const Area& u, BITMAPINFOHEADER** out, POINT* outOrg, PaintFn pain
     return 1;
 }
 
-Area LayerArea(BITMAPINFOHEADER* dib, const POINT& org) { return Placed(MakeLayer(dib, org)); }
+Area LayerArea(BITMAPINFOHEADER* dib, const POINT& org) { return Placed(MakeLayer(dib, k32Bits, org)); }
 
 // Fills the part of the layer inside the area (plane coordinates) with one pixel.
 void FillArea(const Layer& l, const Area& a, const unsigned char px[4]) {
@@ -55,7 +55,7 @@ void FillArea(const Layer& l, const Area& a, const unsigned char px[4]) {
 // Copies the source pixels whose alpha is not 0; with `opaque` only blue, green and
 // red, with alpha 255.
 void CopyCovered(BITMAPINFOHEADER* dst, const POINT& dOrg, BITMAPINFOHEADER* src, const POINT& sOrg, bool opaque) {
-    ForEachRow(MakeLayer(dst, dOrg), MakeLayer(src, sOrg), [opaque](unsigned char* d, unsigned char* s, int n) {
+    ForEachRow(MakeLayer(dst, k32Bits, dOrg), MakeLayer(src, k32Bits, sOrg), [opaque](unsigned char* d, unsigned char* s, int n) {
         for (int i = 0; i < n; ++i, d += 4, s += 4) {
             if (s[3] == 0) continue;
             std::memcpy(d, s, 4);
@@ -89,7 +89,7 @@ int CDIB32::Merge32BitsDIB(BITMAPINFOHEADER* src, POINT& org, const RECT& rc, BI
     return MakeUnion(Cover(LayerArea(src, org), RectArea(rc)), out, outOrg, [&](BITMAPINFOHEADER* dib, POINT& uo) {
         CopyBlock(dib, uo, src, org);
         const unsigned char clear[4] = {0, 0, 0, 0};
-        FillArea(MakeLayer(dib, uo), RectArea(rc), clear);
+        FillArea(MakeLayer(dib, k32Bits, uo), RectArea(rc), clear);
     });
 }
 
@@ -97,7 +97,7 @@ int CDIB32::Merge32BitsDIB(BITMAPINFOHEADER* src, POINT& org, unsigned long colo
                            BITMAPINFOHEADER** out, POINT* outOrg) {
     return MakeUnion(Cover(LayerArea(src, org), RectArea(rc)), out, outOrg, [&](BITMAPINFOHEADER* dib, POINT& uo) {
         const unsigned char px[4] = {GetBValue(colour), GetGValue(colour), GetRValue(colour), 255};
-        FillArea(MakeLayer(dib, uo), RectArea(rc), px);
+        FillArea(MakeLayer(dib, k32Bits, uo), RectArea(rc), px);
         CopyBlock(dib, uo, src, org);
     });
 }

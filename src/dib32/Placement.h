@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "KivImageTransform/PlatformTypes.h"
 
@@ -13,6 +14,7 @@ namespace KivImageTransform::dib32 {
 using KivPlatform::BITMAPINFOHEADER;
 using KivPlatform::POINT;
 using KivPlatform::RECT;
+using KivPlatform::RGBQUAD;
 
 // First pixel byte: after the header, 12 mask bytes for bit-field images, and the
 // colour table of images of 8 bits or less.
@@ -45,23 +47,82 @@ struct Layer {
     unsigned char* At(int x, int y) const {
         return Row(y - oy) + static_cast<std::int64_t>(x - ox) * bytesPerPixel;
     }
+    bool Empty() const { return width <= 0 || height <= 0; }
     bool Contains(int x, int y) const {
         return x >= 0 && y >= 0 && x < width && y < height;
     }
 };
 
-inline Layer MakeLayer(BITMAPINFOHEADER* h, int ox = 0, int oy = 0) {
+// The pixel formats a bitmap argument may have: a set of bit counts, and whether
+// only bit-field images (with their three channel masks) will do.
+struct Format {
+    std::uint64_t depths = 0;  // bit n set: n bits per pixel
+    bool bitFieldsOnly = false;
+};
+constexpr std::uint64_t Depth(int bits) { return std::uint64_t{1} << bits; }
+constexpr Format k32Bits{Depth(32)};
+constexpr Format k8Bits{Depth(8)};
+constexpr Format k1Bit{Depth(1)};
+constexpr Format kBitField16{Depth(16), true};
+constexpr Format kBytePixels{Depth(8) | Depth(16) | Depth(24) | Depth(32)};
+constexpr Format kAnyDepth{Depth(1) | Depth(4) | Depth(8) | Depth(16) | Depth(24) | Depth(32)};
+
+// True when the header describes bottom-up rows of uncompressed pixels of the
+// format. Top-down images (negative height) are not walked by this toolkit.
+inline bool Describes(const BITMAPINFOHEADER* h, const Format& f) {
+    if (!h || h->biSize < 40 || h->biWidth <= 0 || h->biHeight <= 0) return false;
+    if (h->biBitCount > 32 || !(f.depths & Depth(h->biBitCount))) return false;
+    const bool fields = h->biCompression == 3;
+    if (f.bitFieldsOnly) return fields;
+    return h->biCompression == 0 || (fields && (h->biBitCount == 16 || h->biBitCount == 32));
+}
+
+// The bitmap as a layer at (ox, oy). A bitmap that is null or not of the format is
+// an empty layer: it covers no pixel, so the walks below read and write nothing
+// through it, however its rows would be sized.
+inline Layer MakeLayer(BITMAPINFOHEADER* h, const Format& f, int ox = 0, int oy = 0) {
     Layer l;
+    l.ox = ox;
+    l.oy = oy;
+    if (!Describes(h, f)) return l;
     l.bits = reinterpret_cast<unsigned char*>(h) + PixelOffset(h);
     l.width = h->biWidth;
     l.height = h->biHeight;
     l.stride = RowStride(h->biWidth, h->biBitCount);
     l.bytesPerPixel = h->biBitCount / 8;
-    l.ox = ox;
-    l.oy = oy;
     return l;
 }
-inline Layer MakeLayer(BITMAPINFOHEADER* h, const POINT& org) { return MakeLayer(h, org.x, org.y); }
+inline Layer MakeLayer(BITMAPINFOHEADER* h, const Format& f, const POINT& org) {
+    return MakeLayer(h, f, org.x, org.y);
+}
+
+// A 1-bit mask read with the rows of a 1-bit image `width` pixels wide and its own
+// height. Rows past a mask's height mask nothing; a mask whose own rows are shorter
+// than that, or that is not a 1-bit image, has no rows.
+inline Layer MakeRowMask(BITMAPINFOHEADER* mask, int width) {
+    Layer m = MakeLayer(mask, k1Bit);
+    m.stride = RowStride(width, 1);
+    if (m.stride > RowStride(m.width, 1)) return Layer{};
+    return m;
+}
+
+// True when the mask's bit for column x is set in row y (from the top).
+inline bool MaskBitSet(const Layer& mask, int x, int y) {
+    return y < mask.height && ((mask.Row(y)[x >> 3] >> (7 - (x & 7))) & 1);
+}
+
+// The colour table of an image of 8 bits or less as all 256 entries; entries the
+// image does not hold are zero, so that no pixel value reads past its table.
+struct Palette {
+    RGBQUAD entries[256] = {};
+    explicit Palette(BITMAPINFOHEADER* h) {
+        if (!h || h->biBitCount > 8) return;
+        const std::uint64_t n = std::min<std::uint64_t>(h->biClrUsed ? h->biClrUsed : (1u << h->biBitCount), 256);
+        std::memcpy(entries, ColorTable(h), 4 * n);
+    }
+    // Blue, green and red of an entry.
+    const unsigned char* Bgr(unsigned index) const { return reinterpret_cast<const unsigned char*>(entries + index); }
+};
 
 // Half-open area of the plane; computed in 64 bits so that far origins cannot wrap.
 struct Area {
@@ -109,10 +170,13 @@ void ForEachRow(const Layer& d, const Layer& s, const Layer& m, RowFn row) {
         row(d.At(a.left, y), s.At(a.left, y), m.At(a.left, y), a.Width());
 }
 
-// Area of one layer clipped to itself (whole bitmap) walked row by row.
-template <class RowFn>
-void ForEachOwnRow(const Layer& l, RowFn row) {
-    for (int y = 0; y < l.height; ++y) row(l.Row(y), y);
+// Calls fn(pixel, x, y) for every pixel of a 32-bit layer, rows from the top.
+template <class PixelFn>
+void ForEachOwnPixel(const Layer& l, PixelFn fn) {
+    for (int y = 0; y < l.height; ++y) {
+        unsigned char* p = l.Row(y);
+        for (int x = 0; x < l.width; ++x, p += 4) fn(p, x, y);
+    }
 }
 
 

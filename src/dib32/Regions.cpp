@@ -121,8 +121,8 @@ const unsigned char* PixelAt(const Layer& l, int x, int y) { return l.Row(y) + 4
 // region built, or null for a null bitmap or when memory runs out.
 template <class CollectFn>
 HRGN Wand(BITMAPINFOHEADER* dib, POINT seed, int tolerance, CollectFn collect) {
-    if (!dib) return nullptr;
-    const Layer l = MakeLayer(dib);
+    const Layer l = MakeLayer(dib, k32Bits);
+    if (l.Empty()) return nullptr;
     const POINT s = ClampedSeed(l, seed);
     const WandRule member(PixelAt(l, s.x, s.y), tolerance);
     RegionBuilder region;
@@ -159,10 +159,10 @@ HRGN CDIB32::MagicWandRegion2(BITMAPINFOHEADER* dib, POINT seed, int tolerance) 
 }
 
 void CDIB32::Fill32DIBOpacityArea(BITMAPINFOHEADER* dib, HRGN rgn, unsigned char alpha) {
-    if (!dib || !rgn) return;
+    const Layer l = MakeLayer(dib, k32Bits);
+    if (l.Empty() || !rgn) return;
     RECT box{};
     GetRgnBox(rgn, &box);
-    const Layer l = MakeLayer(dib);
     // The box is clipped to the bitmap: region parts outside it are not written.
     const Area a = Intersect(Placed(l), Area{box.left, box.top, box.right, box.bottom});
     for (int y = a.top; y < a.bottom; ++y) {
@@ -233,7 +233,7 @@ bool DrawLine(const RECT& bounds, const RECT& box, POINT s, POINT e, int penWidt
             auto* px = static_cast<unsigned char*>(std::malloc(4 * n));
             ok = px && GetDIBits(dc, bitmap, 0, static_cast<UINT>(h), px, reinterpret_cast<BITMAPINFO*>(&info),
                                  DIB_RGB_COLORS) == h;
-            const Layer d = MakeLayer(out);
+            const Layer d = MakeLayer(out, k8Bits);
             for (int y = 0; ok && y < h; ++y) {
                 const unsigned char* src = px + 4 * static_cast<std::size_t>(w) * (h - 1 - y);
                 unsigned char* dst = d.Row(y);

@@ -15,10 +15,11 @@ namespace KivImageTransform {
 using namespace dib32;
 
 BITMAPINFOHEADER* CDIB32::CreateParaShadowDIB(BITMAPINFOHEADER* const picture, unsigned long colour) {
-    if (!picture) return nullptr;
-    BITMAPINFOHEADER* out = CBitmapCreator::CreateDibImage(picture->biWidth, picture->biHeight, 32, 0);
+    const Layer s = MakeLayer(picture, k32Bits);
+    if (s.Empty()) return nullptr;
+    BITMAPINFOHEADER* out = CBitmapCreator::CreateDibImage(s.width, s.height, 32, 0);
     if (!out) return nullptr;
-    const Layer s = MakeLayer(picture), d = MakeLayer(out);
+    const Layer d = MakeLayer(out, k32Bits);
     const unsigned char b = GetBValue(colour), g = GetGValue(colour), r = GetRValue(colour);
     for (int y = 0; y < s.height; ++y) {
         const unsigned char* sp = s.Row(y);

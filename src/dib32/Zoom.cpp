@@ -56,24 +56,18 @@ void Paint32(const Layer& d, const Layer& s, const Sampling& sm, Rule rule, unsi
     }
 }
 
-void Paint8(const Layer& d, BITMAPINFOHEADER* src, BITMAPINFOHEADER* mask, const Sampling& sm) {
+void Paint8(const Layer& d, const Layer& s, BITMAPINFOHEADER* src, BITMAPINFOHEADER* mask, const Sampling& sm) {
     if (sm.area.Empty()) return;
-    const Layer s = MakeLayer(src);
-    const unsigned char* table = ColorTable(src);
-    Layer m;
-    if (mask) {
-        m = MakeLayer(mask);
-        m.stride = RowStride(src->biWidth, 1);
-    }
+    const Palette table(src);
+    const Layer m = MakeRowMask(mask, s.width);
     for (int y = sm.area.top; y < sm.area.bottom; ++y) {
         const int sy = sm.rows[y - sm.area.top];
         const unsigned char* srow = s.Row(sy);
-        const unsigned char* mrow = mask && sy < m.height ? m.Row(sy) : nullptr;
         unsigned char* dp = d.At(sm.area.left, y);
         for (int i = 0; i < sm.area.Width(); ++i, dp += 4) {
             const int sx = sm.cols[i];
-            if (mrow && (mrow[sx >> 3] & (0x80 >> (sx & 7)))) continue;
-            std::memcpy(dp, table + 4 * srow[sx], 3);
+            if (MaskBitSet(m, sx, sy)) continue;
+            std::memcpy(dp, table.Bgr(srow[sx]), 3);
         }
     }
 }
@@ -139,22 +133,22 @@ Sampling StretchSampling(const Layer& d, const Layer& s, const POINT& sOrg, unsi
 void Zoom32(BITMAPINFOHEADER* dst, const POINT& dOrg, BITMAPINFOHEADER* src, const POINT& sOrg, int a, bool in,
             Rule rule, unsigned t) {
     if (a < 1) return;
-    const Layer d = MakeLayer(dst, dOrg), s = MakeLayer(src);
+    const Layer d = MakeLayer(dst, k32Bits, dOrg), s = MakeLayer(src, k32Bits);
     Paint32(d, s, in ? ZoomInSampling(d, s, sOrg, a) : ZoomOutSampling(d, s, sOrg, a), rule, t);
 }
 
 void Zoom8(BITMAPINFOHEADER* dst, const POINT& dOrg, BITMAPINFOHEADER* src, BITMAPINFOHEADER* mask,
            const POINT& sOrg, int a, bool in) {
     if (a < 1) return;
-    const Layer d = MakeLayer(dst, dOrg), s = MakeLayer(src);
-    Paint8(d, src, mask, in ? ZoomInSampling(d, s, sOrg, a) : ZoomOutSampling(d, s, sOrg, a));
+    const Layer d = MakeLayer(dst, k32Bits, dOrg), s = MakeLayer(src, k8Bits);
+    Paint8(d, s, src, mask, in ? ZoomInSampling(d, s, sOrg, a) : ZoomOutSampling(d, s, sOrg, a));
 }
 
 void Stretch(BITMAPINFOHEADER* dst, BITMAPINFOHEADER* src, const POINT& sOrg, unsigned long scale,
              bool quarterRows, bool roundColumns, Rule rule, unsigned t) {
     const std::uint64_t sc = static_cast<std::uint32_t>(scale);
     if (sc == 0) return;
-    const Layer d = MakeLayer(dst), s = MakeLayer(src);
+    const Layer d = MakeLayer(dst, k32Bits), s = MakeLayer(src, k32Bits);
     Paint32(d, s, StretchSampling(d, s, sOrg, scale, quarterRows ? sc / 4 : sc / 2, roundColumns), rule, t);
 }
 

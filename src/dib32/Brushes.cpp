@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "KivImageTransform/DIB32.h"
+#include "common/NoThrow.h"
 #include "dib32/Placement.h"
 
 namespace KivImageTransform {
@@ -23,7 +24,9 @@ void ForEachBrushPixel(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* brush, const POI
     const int s = std::clamp(size, 1, std::min(b.width, b.height));
     const int lo = -(s / 2), hi = s - 1 - s / 2;
     const int area = s * s;
-    std::vector<int> cols(static_cast<std::size_t>(b.width), 0);
+    std::vector<int> cols;
+    // Without memory for the column counts nothing is painted.
+    if (!KivCommon::NoThrow(false, [&] { return cols.assign(static_cast<std::size_t>(b.width), 0), true; })) return;
     const auto addRow = [&](int y, int sign) {
         if (y < 0 || y >= b.height) return;
         const unsigned char* row = b.Row(y);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/NoThrow.h"
 #include "KivImageTransform/DIB32.h"
 #include "dib32/Placement.h"
 #include "dib32/RowKernels.h"
@@ -134,14 +135,22 @@ void Zoom32(BITMAPINFOHEADER* dst, const POINT& dOrg, BITMAPINFOHEADER* src, con
             Rule rule, unsigned t) {
     if (a < 1) return;
     const Layer d = MakeLayer(dst, k32Bits, dOrg), s = MakeLayer(src, k32Bits);
-    Paint32(d, s, in ? ZoomInSampling(d, s, sOrg, a) : ZoomOutSampling(d, s, sOrg, a), rule, t);
+    // The tables are made before the first pixel is painted: without memory for them
+    // nothing is painted.
+    KivCommon::NoThrow(false, [&] {
+        Paint32(d, s, in ? ZoomInSampling(d, s, sOrg, a) : ZoomOutSampling(d, s, sOrg, a), rule, t);
+        return true;
+    });
 }
 
 void Zoom8(BITMAPINFOHEADER* dst, const POINT& dOrg, BITMAPINFOHEADER* src, BITMAPINFOHEADER* mask,
            const POINT& sOrg, int a, bool in) {
     if (a < 1) return;
     const Layer d = MakeLayer(dst, k32Bits, dOrg), s = MakeLayer(src, k8Bits);
-    Paint8(d, s, src, mask, in ? ZoomInSampling(d, s, sOrg, a) : ZoomOutSampling(d, s, sOrg, a));
+    KivCommon::NoThrow(false, [&] {
+        Paint8(d, s, src, mask, in ? ZoomInSampling(d, s, sOrg, a) : ZoomOutSampling(d, s, sOrg, a));
+        return true;
+    });
 }
 
 void Stretch(BITMAPINFOHEADER* dst, BITMAPINFOHEADER* src, const POINT& sOrg, unsigned long scale,
@@ -149,7 +158,10 @@ void Stretch(BITMAPINFOHEADER* dst, BITMAPINFOHEADER* src, const POINT& sOrg, un
     const std::uint64_t sc = static_cast<std::uint32_t>(scale);
     if (sc == 0) return;
     const Layer d = MakeLayer(dst, k32Bits), s = MakeLayer(src, k32Bits);
-    Paint32(d, s, StretchSampling(d, s, sOrg, scale, quarterRows ? sc / 4 : sc / 2, roundColumns), rule, t);
+    KivCommon::NoThrow(false, [&] {
+        Paint32(d, s, StretchSampling(d, s, sOrg, scale, quarterRows ? sc / 4 : sc / 2, roundColumns), rule, t);
+        return true;
+    });
 }
 
 }  // namespace

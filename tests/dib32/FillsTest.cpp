@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "Dib32Support.h"
 
 using namespace kivtest;
@@ -214,6 +216,12 @@ TEST(Filters, MedianAndSharpen) {
     CDIB32::MedianFilter32BitsImage(d.get(), 3);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) EXPECT_EQ(Get(d.get(), x, y), (Px{100, 100, 100, 255}));
+
+    // Windows and amounts far beyond the picture: a uniform picture stays as it is.
+    DibPtr flat = New32(3, 2, {50, 60, 70, 33});
+    CDIB32::MedianFilter32BitsImage(flat.get(), INT_MAX);
+    CDIB32::Sharpen32BitsImage(flat.get(), INT_MAX);
+    EXPECT_EQ(Get(flat.get(), 1, 1), (Px{50, 60, 70, 33}));
 
     for (int amount : {1, 4, 100}) {
         DibPtr s = New32(4, 4, {50, 60, 70, 33});

@@ -165,7 +165,74 @@ bool CKivPixelRotate::calc_undistorted_coord(int x, int y, double& sx, double& s
 // half-pixel offsets, so the fractions are 0 or 0.5 across the image, where the blend
 // is exact in integers. Only the clamped last column and row take the general
 // sampler; the bytes equal those of the pixel path.
-constexpr double kAhead = 64;  // pixels
+namespace {
+
+constexpr int kChunk = 256;  // target pixels mapped at a time
+
+// The rounded source position of target columns begin ... begin + count - 1 of one
+// row, by the very operations of calc_undistorted_coord: the loop has no branches and
+// no dependency between columns, so the compiler runs it on vector registers.
+struct RowMapping {
+    double rowSin, rowCos, cosT, sinT, gx, gy;
+
+    void Map(int begin, int count, int* rx, int* ry) const {
+        for (int i = 0; i < count; ++i) {
+            const double dx = static_cast<double>(begin + i) - gx;
+            const double vx = rowSin + cosT * dx + gx;
+            const double vy = gy - (rowCos - sinT * dx);
+            // v - 0.5 is v + (-0.5), and a zero of either sign rounds to 0 either way:
+            // a half with the sign of v keeps the rounding of RoundAway.
+            rx[i] = static_cast<int>(vx + std::copysign(0.5, vx));
+            ry[i] = static_cast<int>(vy + std::copysign(0.5, vy));
+        }
+    }
+};
+
+// Where the row meets the source: rx, ry of a pixel become the top-left neighbour
+// (ix, iy) = (rx - baseX, ry - baseY), inside when 0 <= ix <= maxX, 0 <= iy <= maxY;
+// sx = rx - offX lies in [0, w - 1] exactly when ix does, likewise sy.
+struct RowTarget {
+    const distort::SourceView* view;
+    const unsigned char* topRow;  // rows go down in memory
+    std::int64_t stride;
+    int baseX, baseY, maxX, maxY;
+    double offX, offY;
+};
+
+bool Inside(const RowMapping& m, const RowTarget& t, int x) {
+    int rx, ry;
+    m.Map(x, 1, &rx, &ry);
+    const int ix = rx - t.baseX, iy = ry - t.baseY;
+    return ix >= 0 && iy >= 0 && ix <= t.maxX && iy <= t.maxY;
+}
+
+// Columns whose every pixel maps inside the source.
+template <bool halfX, bool halfY>
+void FillChunk(const RowTarget& target, const int* rx, const int* ry, int count, unsigned char* row) {
+    const RowTarget t = target;  // a local: stores through `row` could alias the caller's
+    const int w = t.view->width, h = t.view->height;
+    for (int i = 0; i < count; ++i, row += 4) {
+        const int ix = rx[i] - t.baseX, iy = ry[i] - t.baseY;
+        if ((!halfX && ix == w - 1) | (!halfY && iy == h - 1)) {
+            t.view->SampleInto(rx[i] - t.offX, ry[i] - t.offY, row);
+            continue;
+        }
+        const unsigned char* a = t.topRow - iy * t.stride + 4 * std::int64_t{ix};
+        distort::SampleHalvesAt<halfX, halfY>(a, a + 4, a - t.stride, a - t.stride + 4, true, row);
+    }
+}
+
+template <bool halfX, bool halfY>
+void FillRow(const RowMapping& m, const RowTarget& t, int begin, int end, unsigned char* row) {
+    int rx[kChunk], ry[kChunk];
+    for (int x = begin; x < end; x += kChunk) {
+        const int count = std::min(kChunk, end - x);
+        m.Map(x, count, rx, ry);
+        FillChunk<halfX, halfY>(t, rx, ry, count, row + 4 * static_cast<std::int64_t>(x));
+    }
+}
+
+}  // namespace
 
 void CKivPixelRotate::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
     distort::SourceView view;
@@ -177,12 +244,11 @@ void CKivPixelRotate::ProcessRow(CKivObjImage* image, int y, unsigned char* row,
     const int w = view.width, h = view.height;
     const double gx = (m_targetWidth - 1) * 0.5, gy = (m_targetHeight - 1) * 0.5;
     const double offX = (m_targetWidth - w) * 0.5, offY = (m_targetHeight - h) * 0.5;
-    const double rowSin = m_sin * (gy - y), rowCos = m_cos * (gy - y);
+    const RowMapping mapping{m_sin * (gy - y), m_cos * (gy - y), m_cos, m_sin, gx, gy};
     const bool halfX = (m_targetWidth - w) % 2 != 0, halfY = (m_targetHeight - h) % 2 != 0;
     const int shiftX = static_cast<int>(std::floor(offX)), shiftY = static_cast<int>(std::floor(offY));
-    const std::int64_t stride = view.stride;
     // Columns outside [first, last] map more than a pixel beyond the source on some
-    // axis, whatever the rounding; the exact test below decides the rest.
+    // axis, whatever the rounding; the exact test decides the rest.
     double first = 0, last = width - 1.0;
     auto narrow = [&](double base, double slope, double lo, double hi) {
         if (std::fabs(slope) < 1e-9) return;
@@ -191,39 +257,21 @@ void CKivPixelRotate::ProcessRow(CKivObjImage* image, int y, unsigned char* row,
         first = std::max(first, a - 1);
         last = std::min(last, b + 1);
     };
-    narrow(rowSin + gx, m_cos, shiftX + (halfX ? 1 : 0), w - 1 + shiftX);
-    narrow(gy - rowCos, m_sin, shiftY + (halfY ? 1 : 0), h - 1 + shiftY);
+    narrow(mapping.rowSin + gx, m_cos, shiftX + (halfX ? 1 : 0), w - 1 + shiftX);
+    narrow(gy - mapping.rowCos, m_sin, shiftY + (halfY ? 1 : 0), h - 1 + shiftY);
     if (first > last) return;
-    // Locals only in the loop: stores through `row` could alias any member.
-    const double cosT = m_cos, sinT = m_sin;
-    const int aheadX = distort::RoundAway(kAhead * cosT), aheadY = distort::RoundAway(kAhead * sinT);
-    const unsigned char* const topRow = view.At(0, 0);  // rows go down in memory
-    const int begin = static_cast<int>(first), end = static_cast<int>(last) + 1;
     const int halfXi = halfX ? 1 : 0, halfYi = halfY ? 1 : 0;
-    const int maxX = w - 1 - halfXi, maxY = h - 1 - halfYi;
-    row += 4 * static_cast<std::int64_t>(begin);
-    for (int x = begin; x < end; ++x, row += 4) {
-        const double dx = x - gx;
-        const int rx = distort::RoundAway(rowSin + cosT * dx + gx);
-        const int ry = distort::RoundAway(gy - (rowCos - sinT * dx));
-        // sx = rx - offX lies in [0, w - 1] exactly when ix below does, likewise sy.
-        const int ix = rx - shiftX - halfXi, iy = ry - shiftY - halfYi;
-        if (ix < 0 || iy < 0 || ix > maxX || iy > maxY) continue;
-        if ((!halfX && ix == w - 1) || (!halfY && iy == h - 1)) {
-            view.SampleInto(rx - offX, ry - offY, row);
-            continue;
-        }
-        const unsigned char* a = topRow - iy * stride + 4 * std::int64_t{ix};
-        // The walk crosses source rows every pixel or two, which the hardware does not
-        // anticipate: fetch the neighbourhood of a pixel further along the row.
-        const int px = std::clamp(ix + aheadX, 0, w - 1), py = std::clamp(iy + aheadY, 0, h - 1);
-        __builtin_prefetch(topRow - py * stride + 4 * std::int64_t{px});
-        if (!halfX && !halfY) {
-            std::memcpy(row, a, 4);
-        } else {
-            distort::SampleHalves(halfX, halfY, a, a + 4, a - stride, a - stride + 4, true, row);
-        }
-    }
+    const RowTarget target{&view, view.At(0, 0), view.stride, shiftX + halfXi, shiftY + halfYi,
+                           w - 1 - halfXi, h - 1 - halfYi, offX, offY};
+    int begin = static_cast<int>(first), end = static_cast<int>(last) + 1;
+    // Along a row both rounded positions are monotonic (every step of the mapping is),
+    // so the columns that map inside form one run: trim the few around it.
+    while (begin < end && !Inside(mapping, target, begin)) ++begin;
+    while (end > begin && !Inside(mapping, target, end - 1)) --end;
+    if (halfX && halfY) FillRow<true, true>(mapping, target, begin, end, row);
+    else if (halfX) FillRow<true, false>(mapping, target, begin, end, row);
+    else if (halfY) FillRow<false, true>(mapping, target, begin, end, row);
+    else FillRow<false, false>(mapping, target, begin, end, row);
 }
 
 }  // namespace KivImageTransform

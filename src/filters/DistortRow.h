@@ -106,8 +106,8 @@ template <bool halfX, bool halfY>
 inline void SampleHalvesAt(const unsigned char* a, const unsigned char* b, const unsigned char* c,
                            const unsigned char* d, bool alphaMode, unsigned char* out) {
     if constexpr (!halfX && !halfY) {
-        std::memcpy(out, a, 3);
-        out[3] = alphaMode ? a[3] : 255;
+        std::memcpy(out, a, alphaMode ? 4 : 3);
+        if (!alphaMode) out[3] = 255;
         return;
     }
     // With a fraction of 0 the far pair has weight 0: repeating the near pair makes

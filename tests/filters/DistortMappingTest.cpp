@@ -258,7 +258,10 @@ TEST(DistortMapping, RotationRowPathMatchesOnEveryHalfPixelLayout) {
     // set of partly transparent pixels sits next to opaque ones.
     struct Case { int w, h, degrees; };
     std::vector<Case> cases = {{20, 14, 30}, {21, 14, 30}, {20, 15, 30}, {21, 15, 17},
-                               {16, 16, 45}, {9, 13, 90}, {12, 7, 200}, {13, 8, 333}};
+                               {16, 16, 45}, {9, 13, 90}, {12, 7, 200}, {13, 8, 333},
+                               // Rows longer than the stretch of columns mapped at once.
+                               {300, 12, 0}, {301, 13, 180}, {12, 301, 90}, {13, 300, 270},
+                               {299, 40, 359}, {280, 31, 30}};
     // And a seeded sweep over small sizes and every kind of angle.
     unsigned char draw[4];
     for (std::uint32_t i = 0; i < 300; ++i) {

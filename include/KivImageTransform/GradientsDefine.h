@@ -41,8 +41,11 @@ public:
     bool SetSize(short colorCapacity, short transparencyCapacity);
     bool IsValid() const;
 
+    // 1 when the stored form was written; 0, with nothing written, when there is no
+    // memory for its buffer.
     int Saving2000(CFile& file);
     int Saving3000(CFile& file);
+    // 1 when a whole stored form was read; 0 otherwise, with the definition as it was.
     int Loading2000(CFile& file);
     int Loading3000(CFile& file);
 
@@ -59,7 +62,7 @@ public:
 
 private:
     void Copy(const CKivGradientColorsDefine& src);
-    void Save(CFile& file) const;
+    bool Save(CFile& file) const;
     int Load(CFile& file);
     void FreeAll();
 };

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,7 @@ private:
 class KIV_API CMemFile : public CFile {
 public:
     CMemFile() = default;
+    // A file holding a copy of the bytes; empty when the copy cannot be held.
     CMemFile(const void* data, std::size_t size);
 
     unsigned Read(void* buffer, unsigned count) override;
@@ -107,8 +109,17 @@ public:
 
     void SetAt(ARG_KEY key, ARG_VALUE value) { (*this)[key] = value; }
 
+    // When the table cannot grow for want of memory, the key still goes into a free
+    // slot of the table it has, as long as one more stays free to end every probe;
+    // past that the returned value belongs to no key (and SetAt stores nothing).
     VALUE& operator[](ARG_KEY key) {
-        if ((m_count + 1) * 4 > m_slots.size() * 3) Grow();
+        if ((m_count + 1) * 4 > m_slots.size() * 3 && !Grow() && m_count + 1 >= m_slots.size()) {
+            const std::size_t held = Find(key);
+            if (held != kNone) return m_slots[held].value;
+            static thread_local VALUE unstored;
+            unstored = VALUE();
+            return unstored;
+        }
         std::size_t i = Slot(key);
         while (m_used[i]) {
             if (m_slots[i].key == key) return m_slots[i].value;
@@ -202,12 +213,19 @@ private:
         return reinterpret_cast<POSITION>(static_cast<std::uintptr_t>(i + 1));
     }
 
-    void Grow() {
-        std::vector<CPair> old = std::move(m_slots);
-        std::vector<unsigned char> oldUsed = std::move(m_used);
-        const std::size_t size = old.empty() ? 16 : old.size() * 2;
-        m_slots.assign(size, CPair{});
-        m_used.assign(size, 0);
+    // Doubles the table; false, with the table as it was, when the memory is not there.
+    bool Grow() {
+        const std::size_t size = m_slots.empty() ? 16 : m_slots.size() * 2;
+        std::vector<CPair> slots;
+        std::vector<unsigned char> used;
+        try {
+            slots.assign(size, CPair{});
+            used.assign(size, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        std::vector<CPair> old = std::exchange(m_slots, std::move(slots));
+        std::vector<unsigned char> oldUsed = std::exchange(m_used, std::move(used));
         for (std::size_t i = 0; i < old.size(); ++i) {
             if (!oldUsed[i]) continue;
             std::size_t j = Slot(old[i].key);
@@ -215,6 +233,7 @@ private:
             m_used[j] = 1;
             m_slots[j] = std::move(old[i]);
         }
+        return true;
     }
 
     std::vector<CPair> m_slots;

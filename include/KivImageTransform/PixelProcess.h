@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <new>
 #include <typeinfo>
 
 #include "ObjImage.h"
@@ -30,16 +31,32 @@ public:
     std::deque<float> m_stepScales;
     bool m_bCancel = false;
 
+    // A step that cannot be recorded for want of memory is merged into the step around
+    // it, and so is every step opened inside it; nothing is thrown.
     void BeginStep(float share) {
         const float scale = m_stepScales.empty() ? 1.0f : m_stepScales.back();
-        m_stepScales.push_back(scale * share);
-        m_doneAtBegin.push_back(m_fDone);
+        if (m_mergedSteps == 0) {
+            bool scaled = false;
+            try {
+                m_stepScales.push_back(scale * share);
+                scaled = true;
+                m_doneAtBegin.push_back(m_fDone);
+                return;
+            } catch (const std::bad_alloc&) {
+                if (scaled) m_stepScales.pop_back();
+            }
+        }
+        ++m_mergedSteps;
     }
     // Closing a step counts its whole share as done. The shares of steps nested in it
     // were already added when they closed; they are part of this share, so m_fDone is
     // set from its value at BeginStep instead of adding to it, and stays the sum of the
     // closed shares however deep the nesting.
     void EndStep() {
+        if (m_mergedSteps > 0) {
+            --m_mergedSteps;
+            return;
+        }
         const float scale = m_stepScales.empty() ? 1.0f : m_stepScales.back();
         if (!m_stepScales.empty()) m_stepScales.pop_back();
         if (m_doneAtBegin.empty()) {
@@ -52,6 +69,8 @@ public:
 
     // m_fDone at each open BeginStep, innermost last.
     std::deque<float> m_doneAtBegin;
+    // Open steps that were merged into the one around them, innermost last.
+    int m_mergedSteps = 0;
 
     virtual ~CKivCommonProgress() = default;
 };

@@ -6,6 +6,7 @@
 #include "ArtisticRows.h"
 #include "KivImageTransform/FiltersArtistic.h"
 #include "KivImageTransform/Random.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -43,7 +44,8 @@ CKivPixelAddRandomNoise::CKivPixelAddRandomNoise(int amount, int seed) : m_nAmou
 }
 
 void CKivPixelAddRandomNoise::OnEnterProcess(CKivObjImage*) {
-    m_offsets.resize(32768);
+    m_bEnterFailed = !KivCommon::TryResize(m_offsets, 32768);
+    if (m_bEnterFailed) return;
     for (int d = 0; d < 32768; ++d) {
         const double offset = (d / 32767.0 - 0.5) * m_nAmount;
         // std::lround rounds halves away from zero. Offsets beyond +-1024 give the same
@@ -55,6 +57,7 @@ void CKivPixelAddRandomNoise::OnEnterProcess(CKivObjImage*) {
 void CKivPixelAddRandomNoise::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixel) {
     // The table is built at the start of every run; a call outside a run builds it.
     if (m_offsets.size() != 32768) OnEnterProcess(nullptr);
+    if (m_offsets.size() != 32768) return;  // no table: the pixel is kept
     for (int i = 0; i < 3; ++i) pixel[i] = Clamp255(pixel[i] + m_offsets[static_cast<std::size_t>(KivRand())]);
 }
 

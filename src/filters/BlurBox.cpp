@@ -9,6 +9,7 @@
 #include "KivImageTransform/FiltersBlur.h"
 #include "filters/BlurSupport.h"
 #include "filters/NeighbourCopies.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -96,15 +97,14 @@ int CKivPixelBlurBox::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress*
         return 0;
     }
     m_bRunAlpha = image->ColorBits() == 32;
-    try {
+    // Without memory for the column sums, taken before any row is written, the run fails.
+    return KivCommon::NoThrow(0, [&] {
         if (m_size <= kLargestIntBox) {
             m_runArea = m_size * m_size;
             return BlurRows<int>(image, progress);
         }
         return BlurRows<long long>(image, progress);
-    } catch (const std::bad_alloc&) {
-        return 0;  // no memory for the column sums, taken before any row is written
-    }
+    });
 }
 
 }  // namespace KivImageTransform

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KivImageTransform/FiltersBlur.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -77,16 +78,17 @@ int CKivGaussianBlurAlphaChannel::ProcessWholeImage(CKivObjImage* image,
     std::vector<long long> sums;
     std::vector<unsigned char> line;
     std::vector<int> runs;
-    try {
+    // Buffers too large to hold fail the run and keep the image.
+    const bool ready = KivCommon::NoThrow(false, [&] {
         const std::vector<int> curve = MakeCurve(deviation, h);
-        if (curve.empty()) return 0;
+        if (curve.empty()) return false;
         sums.assign(curve.size(), 0);
         for (int j = -h; j < h; ++j) sums[j + h + 1] = sums[j + h] + curve[j + h];
         line.resize(std::max(width, height));
         runs.resize(2 * line.size());
-    } catch (const std::bad_alloc&) {
-        return 0;  // buffers too large to hold: the image is kept
-    }
+        return true;
+    });
+    if (!ready) return 0;
     // Columns top to bottom, then rows left to right over the columns' result.
     for (int pass = 0; pass < 2; ++pass) {
         const bool columns = pass == 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "KivImageTransform/FiltersBlur.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -56,11 +57,8 @@ bool BlurPass(int lines, int length, const std::vector<int>& w, Read read, Write
 int CKivGaussianBlurGrayImg::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
     if (!image || !image->IsValidImage()) return 0;
     std::vector<int> w;
-    try {
-        w = GaussianCurve();
-    } catch (const std::bad_alloc&) {
-        return 0;  // a radius too large to hold its kernel
-    }
+    // A radius too large to hold its kernel fails the run.
+    if (!KivCommon::Completed([&] { w = GaussianCurve(); })) return 0;
     CKivObjImage copy;
     if (!copy.Create(image->GetImageBits())) return 0;
     const int width = image->Width(), height = image->Height();

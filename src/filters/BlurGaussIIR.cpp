@@ -8,6 +8,7 @@
 #include "KivImageTransform/FiltersBlur.h"
 #include "KivImageTransform/FiltersGeometry.h"
 #include "filters/BlurIirKernel.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -83,11 +84,8 @@ int CKivPixelBlurGaussIIR::GaussIIRBlurImage(CKivObjImage* image, int radius,
     // Each row is read completely before it is written, so the image itself serves as
     // the source.
     static const iir::RowPass pass = iir::SelectedRowPass();
-    try {
-        return pass(image, k, progress);
-    } catch (const std::bad_alloc&) {
-        return 0;  // no memory for the row buffers, taken before any row is written
-    }
+    // No memory for the row buffers, taken before any row is written: the run fails.
+    return KivCommon::NoThrow(0, [&] { return pass(image, k, progress); });
 }
 
 int CKivPixelBlurGaussIIR::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {

@@ -7,6 +7,7 @@
 
 #include "KivImageTransform/FiltersBlur.h"
 #include "filters/BlurSupport.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -24,12 +25,8 @@ int CKivPixelBlurRadial::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
     const int n = static_cast<int>(std::sqrt(static_cast<double>(reach)) * theta * 4) + 2;
     const double step = theta / (n - 1), offset = (n - 1) * step * 0.5;
     std::vector<double> cosT, sinT;
-    try {
-        cosT.resize(n);
-        sinT.resize(n);
-    } catch (const std::bad_alloc&) {
-        return 0;  // no memory for the angle tables: the image is kept
-    }
+    // No memory for the angle tables: the image is kept.
+    if (!KivCommon::TryResize(cosT, n) || !KivCommon::TryResize(sinT, n)) return 0;
     for (int k = 0; k < n; ++k) {
         cosT[k] = std::cos(k * step - offset);
         sinT[k] = std::sin(k * step - offset);

@@ -23,11 +23,21 @@ CKivPixelSpliteChannelRGB::CKivPixelSpliteChannelRGB(CKivObjImage* red, CKivObjI
     : m_pRed(red), m_pGreen(green), m_pBlue(blue) {}
 
 void CKivPixelSpliteChannelRGB::OnEnterProcess(CKivObjImage* image) {
-    for (CKivObjImage* channel : {m_pRed, m_pGreen, m_pBlue}) {
-        // Re-creating the source itself would destroy what is being split.
-        if (channel && channel != image && !SharesBlock(channel, image)) {
-            channel->Create(image->Width(), image->Height(), 32, 0);
+    if (!image) return;
+    CKivObjImage* const channels[3] = {m_pRed, m_pGreen, m_pBlue};
+    // Re-creating the source itself would destroy what is being split.
+    auto replaced = [&](const CKivObjImage* c) { return c && c != image && !SharesBlock(c, image); };
+    // Every channel image is made before any is replaced: without the memory for one
+    // the run fails and the channel images are kept.
+    CKivObjImage fresh[3];
+    for (int i = 0; i < 3; ++i) {
+        if (replaced(channels[i]) && !fresh[i].Create(image->Width(), image->Height(), 32, 0)) {
+            m_bEnterFailed = true;
+            return;
         }
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (replaced(channels[i])) channels[i]->Transfer(fresh[i]);
     }
 }
 
@@ -56,8 +66,11 @@ bool CKivPixelCombineChannelRGB::ValidateColorBits(const CKivObjImage* image) {
         // Re-creating a channel image as the target would lose that channel.
         if (c == image || SharesBlock(c, image)) return false;
     }
-    // Accepting the run re-creates the target at the channels' size.
-    return const_cast<CKivObjImage*>(image)->Create(m_pRed->Width(), m_pRed->Height(), 32, 0);
+    // Accepting the run re-creates the target at the channels' size; without the
+    // memory for it the target is kept.
+    CKivObjImage fresh;
+    return fresh.Create(m_pRed->Width(), m_pRed->Height(), 32, 0) &&
+           const_cast<CKivObjImage*>(image)->Transfer(fresh);
 }
 
 void CKivPixelCombineChannelRGB::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {

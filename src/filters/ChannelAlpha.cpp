@@ -4,6 +4,7 @@
 #include "KivImageTransform/FiltersGeometry.h"
 #include "filters/RowByPixels.h"
 #include "image/BlockOps.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -48,7 +49,8 @@ const std::type_info& CKivPixelTransparency::RowPathOwner() const { return typei
 void CKivPixelCombineColor::OnEnterProcess(CKivObjImage*) {
     // The colour is fixed, so each result channel depends only on the destination's
     // alpha and its own level: composite a grey pixel of every such pair once.
-    m_composite.resize(4 * 256 * 256);
+    // Without memory for the table the rows are composed pixel by pixel, to the same bytes.
+    if (!KivCommon::TryResize(m_composite, 4 * 256 * 256)) return;
     for (int a = 0; a < 256; ++a) {
         for (int d = 0; d < 256; ++d) {
             unsigned char* p = &m_composite[4 * (256 * a + d)];

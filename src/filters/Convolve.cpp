@@ -15,6 +15,7 @@
 #include "KivImageTransform/FiltersConvolve.h"
 #include "filters/ExactDivide.h"
 #include "filters/NeighbourCopies.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -242,6 +243,8 @@ void StoreColour(const unsigned char* tmp, unsigned char* out, int width, int bp
 // Sums of one output row, byte by byte: every byte of the row (alpha included) gets
 // sum over the window of weight * copy byte, one pass over a copy row per kernel row,
 // so the inner loops run over contiguous bytes. Only blue, green and red are written.
+// The buffers were sized at OnEnterProcess; a row outside a run that cannot get them
+// is kept.
 template <typename Acc>
 void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigned char* out,
                                           int width) {
@@ -250,7 +253,7 @@ void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigne
     if constexpr (std::is_same_v<Acc, short>) {
         if (m_size == 3 && m_offset >= -255 && m_offset <= 255) {
             const std::size_t span = bytes + 2 * static_cast<std::size_t>(bpp);
-            if (m_rowSums16.size() < 3 * span) m_rowSums16.resize(3 * span);
+            if (m_rowSums16.size() < 3 * span && !KivCommon::TryResize(m_rowSums16, 3 * span)) return;
             const unsigned char* rows[3] = {m_backup.GetBits(y), m_backup.GetBits(y + 1),
                                             m_backup.GetBits(y + 2)};
             const SmallDivider divide(m_divisor);
@@ -265,7 +268,7 @@ void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigne
             return;
         }
     }
-    if (sums.size() < bytes) sums.resize(bytes);
+    if (sums.size() < bytes && !KivCommon::TryResize(sums, bytes)) return;
     Acc* acc = sums.data();
     std::fill(acc, acc + bytes, Acc{0});
     for (int j = 0; j < m_size; ++j) {
@@ -274,7 +277,7 @@ void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigne
         for (int i = 0; i < m_size; ++i) AccumulateTap(acc, src + i * bpp, w[i], bytes);
     }
     if constexpr (std::is_same_v<Acc, short>) {
-        if (m_rowBytes.size() < bytes) m_rowBytes.resize(bytes);
+        if (m_rowBytes.size() < bytes && !KivCommon::TryResize(m_rowBytes, bytes)) return;
         const SmallDivider divide(m_divisor);
         // |quotient| < 2^15, so a wider offset only saturates.
         const int offset = std::clamp(m_offset, -40000, 40000);
@@ -306,10 +309,9 @@ CKivPixelConvolute::CKivPixelConvolute() : m_rowOwner(&typeid(CKivPixelConvolute
 
 void CKivPixelConvolute::SetKernel(const int* kernel, int size, int divisor, int offset) {
     if (!kernel || size < 1) return;
-    try {
-        m_kernel.assign(kernel, kernel + static_cast<std::size_t>(size) * size);
-    } catch (const std::exception&) {
-        return;  // a kernel too large to hold is not taken
+    // A kernel too large to hold is not taken.
+    if (!KivCommon::Completed([&] { m_kernel.assign(kernel, kernel + static_cast<std::size_t>(size) * size); })) {
+        return;
     }
     m_size = size;
     m_divisor = divisor < 2 ? 1 : divisor;
@@ -332,19 +334,13 @@ void CKivPixelConvolute::OnEnterProcess(CKivObjImage* image) {
 bool CKivPixelConvolute::ReserveRowBuffers(const CKivObjImage& image) {
     const int bpp = image.ColorBits() / 8;
     const std::size_t bytes = static_cast<std::size_t>(image.Width()) * bpp;
-    try {
-        if (m_rowSumBits == 16) {
-            // 3 x 3 kernels keep three rows of column sums, wider ones one row of sums.
-            const std::size_t sums = std::max(3 * (bytes + 2 * static_cast<std::size_t>(bpp)), bytes);
-            if (m_rowSums16.size() < sums) m_rowSums16.resize(sums);
-            if (m_rowBytes.size() < bytes) m_rowBytes.resize(bytes);
-        } else if (m_rowSumBits == 32 && m_rowSums.size() < bytes) {
-            m_rowSums.resize(bytes);
-        }
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
+    if (m_rowSumBits == 16) {
+        // 3 x 3 kernels keep three rows of column sums, wider ones one row of sums.
+        const std::size_t sums = std::max(3 * (bytes + 2 * static_cast<std::size_t>(bpp)), bytes);
+        return (m_rowSums16.size() >= sums || KivCommon::TryResize(m_rowSums16, sums)) &&
+               (m_rowBytes.size() >= bytes || KivCommon::TryResize(m_rowBytes, bytes));
     }
+    return m_rowSumBits != 32 || m_rowSums.size() >= bytes || KivCommon::TryResize(m_rowSums, bytes);
 }
 
 void CKivPixelConvolute::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
@@ -395,12 +391,10 @@ CKivPixelDetectEdges::CKivPixelDetectEdges(int radius) {
     if (radius > 23169) return;
     const std::int64_t r = radius < 2 ? 1 : radius;
     const std::int64_t size = 2 * r + 1;
-    try {
-        std::vector<int> kernel(static_cast<std::size_t>(size * size), -1);
-        kernel[kernel.size() / 2] = static_cast<int>(size * size - 1);
-        SetKernel(kernel.data(), static_cast<int>(size), 1, 0);
-    } catch (const std::exception&) {
-    }
+    std::vector<int> kernel;
+    if (!KivCommon::TryAssign(kernel, static_cast<std::size_t>(size * size), -1)) return;
+    kernel[kernel.size() / 2] = static_cast<int>(size * size - 1);
+    SetKernel(kernel.data(), static_cast<int>(size), 1, 0);
 }
 
 CKivPixelSharp::CKivPixelSharp(int amount) {

@@ -5,6 +5,7 @@
 
 #include "KivImageTransform/FiltersConvolve.h"
 #include "filters/NeighbourCopies.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -63,12 +64,8 @@ void CKivPixelMedianFilter::OnEnterProcess(CKivObjImage* image) {
     m_bEnterFailed = !filters::MakeWidenedCopy(m_colour, *image, m_size / 2, true) ||
                      !filters::MakeGreyCopy(m_backup, m_colour);
     if (m_bEnterFailed) return;
-    try {
-        m_work.assign(static_cast<std::size_t>(m_size) * m_size, WorkCell{});
-    } catch (const std::bad_alloc&) {
-        m_work.clear();
-        m_bEnterFailed = true;  // no window to sort: the run fails and keeps the image
-    }
+    // No window to sort: the run fails and keeps the image.
+    m_bEnterFailed = !KivCommon::TryAssign(m_work, static_cast<std::size_t>(m_size) * m_size, WorkCell{});
 }
 
 void CKivPixelMedianFilter::MedianOfWindow(int x, int y, unsigned char* pixel) {

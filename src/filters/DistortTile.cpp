@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "filters/DistortRow.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -20,10 +21,15 @@ void CKivPixelRibbon::OnEnterProcess(CKivObjImage* image) {
     if (!image || !image->IsValidImage() || m_bEnterFailed) return;
     const int w = image->Width();
     const long long h = image->Height();
+    // The column table comes before the image is cleared: without it the run fails and
+    // keeps the image.
+    if (!KivCommon::TryResize(m_columns, static_cast<std::size_t>(w))) {
+        m_bEnterFailed = true;
+        return;
+    }
     std::memset(image->GetMemStart(), 0,
                 static_cast<std::size_t>(image->GetPitch()) * static_cast<std::size_t>(h));
     m_amplitude = static_cast<int>(((h * m_percent * 75) / 100) / 100);
-    m_columns.resize(static_cast<std::size_t>(w));
     const double rate = m_frequency * std::numbers::pi / w / 10;
     for (int i = 0; i < w; ++i) {
         m_columns[i] = distort::RoundAway((1 - std::cos(rate * i)) * m_amplitude * 0.5);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "filters/DistortRow.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -36,7 +37,11 @@ void CKivPixelCylinder::OnEnterProcess(CKivObjImage* image) {
     CKivPixelBilinearDistord::OnEnterProcess(image);
     const int w = image ? image->Width() : 0;
     const double half = w / 2.0;
-    m_columns.assign(static_cast<std::size_t>(w), 0.0);
+    if (!KivCommon::TryAssign(m_columns, static_cast<std::size_t>(w), 0.0)) {
+        m_columns.clear();
+        m_bEnterFailed = true;
+        return;
+    }
     for (int i = 0; i < w; ++i) m_columns[i] = w * std::acos((half - i) / half) / kPi;
 }
 

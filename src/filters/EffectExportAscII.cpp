@@ -7,6 +7,7 @@
 #include "KivImageTransform/FiltersEffects.h"
 #include "KivImageTransform/FiltersGeometry.h"
 #include "KivImageTransform/FiltersTone.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -40,8 +41,14 @@ constexpr int kCellHeight = 16;
 
 CKivPixelExportAscII::CKivPixelExportAscII(const char* path) {
     if (!path) return;
-    auto file = std::make_shared<std::ofstream>(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!file->is_open()) return;
+    // Without memory for the stream the process has no file, and its runs fail.
+    std::shared_ptr<std::ofstream> file;
+    if (!KivCommon::Completed([&] {
+            file = std::make_shared<std::ofstream>(path, std::ios::out | std::ios::binary | std::ios::trunc);
+        }) ||
+        !file->is_open()) {
+        return;
+    }
     m_file = std::move(file);
     for (int i = 0; i < 95; ++i) m_ramp[i] = kRamp[i].c, m_density[i] = kRamp[i].density;
     // Exchange sort by ascending density; the table is already in that order, so this
@@ -71,17 +78,23 @@ int CKivPixelExportAscII::ProcessWholeImage(CKivObjImage*, CKivCommonProgress* p
     // The character of every level 0 ... the top density: the first i whose successor
     // is at least as dense as the level.
     const int top = m_density[94];
-    std::string charOf(static_cast<std::size_t>(top) + 1, ' ');
+    const int lines = m_backup.Height() / kCellHeight, cells = m_backup.Width() / kCellWidth;
+    // The character table, one line of text and one sum per cell, reused by every
+    // line; without them nothing is written.
+    std::string charOf, line;
+    std::vector<int> sums;
+    if (!KivCommon::Completed([&] {
+            charOf.assign(static_cast<std::size_t>(top) + 1, ' ');
+            line.reserve(static_cast<std::size_t>(cells) + 2);
+            sums.resize(static_cast<std::size_t>(cells));
+        })) {
+        return 0;
+    }
     for (int level = 0; level <= top; ++level) {
         int i = 0;
         while (i < 93 && m_density[i + 1] < level) ++i;
         charOf[static_cast<std::size_t>(level)] = m_ramp[i];
     }
-    const int lines = m_backup.Height() / kCellHeight, cells = m_backup.Width() / kCellWidth;
-    // One line of text and one sum per cell, reused by every line.
-    std::string line;
-    line.reserve(static_cast<std::size_t>(cells) + 2);
-    std::vector<int> sums(static_cast<std::size_t>(cells));
     for (int l = 0; l < lines; ++l) {
         line.assign(static_cast<std::size_t>(cells), ' ');
         std::fill(sums.begin(), sums.end(), 0);

@@ -6,6 +6,7 @@
 #include "EffectSteps.h"
 #include "PixelSize.h"
 #include "KivImageTransform/FiltersEffects.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -34,8 +35,11 @@ int CKivPixelGlasstile::ProcessWholeImage(CKivObjImage* image, CKivCommonProgres
         return 0;
     }
     const int w = image->Width(), h = image->Height(), bytes = image->ColorBits() / 8;
-    const std::vector<int> sx = TileSources(w, m_nTileWidth);
-    const std::vector<int> sy = TileSources(h, m_nTileHeight);
+    std::vector<int> sx, sy;
+    // Without memory for the source tables the run fails before any pixel is written.
+    if (!KivCommon::Completed([&] { sx = TileSources(w, m_nTileWidth), sy = TileSources(h, m_nTileHeight); })) {
+        return 0;
+    }
     int result = 1;
     pixels::WithPixelSize(bytes, [&](auto size) {
         constexpr int n = decltype(size)::value;

@@ -8,6 +8,7 @@
 
 #include "EffectSteps.h"
 #include "KivImageTransform/FiltersEffects.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -38,8 +39,10 @@ CKivPixelSmoothEdge::CKivPixelSmoothEdge(int radius) : m_nRadius(std::max(radius
 
 bool CKivPixelSmoothEdge::ValidateColorBits(const CKivObjImage* image) { return effects::Is32Bit(image); }
 
-void CKivPixelSmoothEdge::RecordHaloPoint(const CKivObjImage& alpha, std::deque<POINT>& points) {
-    if (!alpha.IsValidImage()) return;
+namespace {
+
+// Appends the edge points of a valid alpha image: every pixel next to a higher one.
+void AppendEdgePoints(const CKivObjImage& alpha, std::deque<POINT>& points) {
     const int w = alpha.Width(), h = alpha.Height();
     const std::size_t pw = static_cast<std::size_t>(w) + 2;
     const std::size_t ph = static_cast<std::size_t>(h) + 2;
@@ -60,6 +63,17 @@ void CKivPixelSmoothEdge::RecordHaloPoint(const CKivObjImage& alpha, std::deque<
     }
     for (std::size_t i = 0; i < mark.size(); ++i) {
         if (mark[i]) points.push_back(POINT{static_cast<LONG>(i % pw) - 1, static_cast<LONG>(i / pw) - 1});
+    }
+}
+
+}  // namespace
+
+void CKivPixelSmoothEdge::RecordHaloPoint(const CKivObjImage& alpha, std::deque<POINT>& points) {
+    if (!alpha.IsValidImage()) return;
+    // Without the memory for the marks or the points, no point is added.
+    const std::size_t before = points.size();
+    if (!KivCommon::Completed([&] { AppendEdgePoints(alpha, points); })) {
+        while (points.size() > before) points.pop_back();
     }
 }
 
@@ -92,36 +106,40 @@ void CKivPixelSmoothEdge::DrawHalo(CKivObjImage& out, CKivObjImage& alpha, CKivO
 
 int CKivPixelSmoothEdge::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
     if (!ValidateColorBits(image)) return 0;
-    CKivObjImage alpha;
-    image->GetAlphaChannel(&alpha);
-    std::deque<POINT> points;
-    RecordHaloPoint(alpha, points);
-    if (points.empty()) return 0;
+    // Everything the run needs is taken before the alpha channel is replaced at its
+    // end, so a run that runs out of memory fails and keeps the image.
+    return KivCommon::NoThrow(0, [&] {
+        CKivObjImage alpha;
+        image->GetAlphaChannel(&alpha);
+        std::deque<POINT> points;
+        RecordHaloPoint(alpha, points);
+        if (points.empty()) return 0;
 
-    CKivObjImage brush(1, 1, 8);
-    {
-        effects::ProgressStep step(progress, 0.3f);
-        // The centre is R, summed without overflow; a brush that large is refused
-        // by the halo itself.
-        const double radius = m_nRadius + 1.0;
-        const int centre = static_cast<int>(std::min<long long>(m_nRadius + 1LL, INT_MAX));
-        CKivPixelCreateHalo halo(radius, 0, 255, centre, centre);
-        if (brush.SinglePixelProcessProc(halo, progress) == 0 || !brush.IsValidImage()) return 0;
-    }
-    CKivObjImage out(alpha);
-    if (!out.IsValidImage()) return 0;
-    {
-        effects::ProgressStep step(progress, 0.5f);
-        const long long n = static_cast<long long>(points.size());
-        long long done = 0;
-        for (const POINT& pt : points) {
-            DrawHalo(out, alpha, brush, pt);
-            if (ReportRowProgress(progress, ++done, n)) return 0;
+        CKivObjImage brush(1, 1, 8);
+        {
+            effects::ProgressStep step(progress, 0.3f);
+            // The centre is R, summed without overflow; a brush that large is refused
+            // by the halo itself.
+            const double radius = m_nRadius + 1.0;
+            const int centre = static_cast<int>(std::min<long long>(m_nRadius + 1LL, INT_MAX));
+            CKivPixelCreateHalo halo(radius, 0, 255, centre, centre);
+            if (brush.SinglePixelProcessProc(halo, progress) == 0 || !brush.IsValidImage()) return 0;
         }
-    }
-    effects::ProgressStep step(progress, 0.2f);
-    image->AppendAlphaChannel(out);
-    return 1;
+        CKivObjImage out(alpha);
+        if (!out.IsValidImage()) return 0;
+        {
+            effects::ProgressStep step(progress, 0.5f);
+            const long long n = static_cast<long long>(points.size());
+            long long done = 0;
+            for (const POINT& pt : points) {
+                DrawHalo(out, alpha, brush, pt);
+                if (ReportRowProgress(progress, ++done, n)) return 0;
+            }
+        }
+        effects::ProgressStep step(progress, 0.2f);
+        image->AppendAlphaChannel(out);
+        return 1;
+    });
 }
 
 }  // namespace KivImageTransform

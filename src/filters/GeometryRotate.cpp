@@ -13,6 +13,7 @@
 #include "filters/PixelSize.h"
 #include "image/BlockOps.h"
 #include "image/StreamCopy.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -136,9 +137,7 @@ void CKivPixelRotate90::OnEnterProcess(CKivObjImage* image) {
     if (!image) return;
     // The band of rows of the turned image (as wide as this one is high) comes first, so
     // that running out of memory for it fails the run before the image is re-created.
-    try {
-        m_band.assign(kBandRows * BandStride(image->Height(), PixelBytes(*image)), 0);
-    } catch (const std::bad_alloc&) {
+    if (!KivCommon::TryAssign(m_band, kBandRows * BandStride(image->Height(), PixelBytes(*image)), 0)) {
         m_band.clear();
         m_bEnterFailed = true;
         return;
@@ -159,7 +158,6 @@ void CKivPixelRotate90::GatherBand(int firstRow, int width, bool clockwise) {
     pixels::WithPixelSize(PixelBytes(m_backup), [&](auto n) {
         constexpr int N = n();
         const std::size_t bandStride = BandStride(width, N);
-        if (m_band.size() < bandStride * kBandRows) m_band.resize(bandStride * kBandRows);
         const BandGeometry band{m_band.data(), bandStride, oldH,
                                 clockwise ? firstRow : oldW - 1 - firstRow, clockwise};
         int quadRows = 0, quadCols = 0;
@@ -177,8 +175,12 @@ void CKivPixelRotate90::GatherBand(int firstRow, int width, bool clockwise) {
 
 void CKivPixelRotate90::CopyBandRow(int y, unsigned char* row, int width, bool clockwise) {
     if (!m_backup.IsValidImage()) return;
-    if (y < m_bandFirst || y >= m_bandFirst + m_bandRows) GatherBand(y, width, clockwise);
     const int n = PixelBytes(m_backup);
+    // A run sized the band at OnEnterProcess; a row asked for outside one that cannot
+    // get its band is kept.
+    const std::size_t band = kBandRows * BandStride(width, n);
+    if (m_band.size() < band && !KivCommon::TryResize(m_band, band)) return;
+    if (y < m_bandFirst || y >= m_bandFirst + m_bandRows) GatherBand(y, width, clockwise);
     const bool streaming = static_cast<std::size_t>(m_backup.GetPitch()) * m_backup.Height() >= blocks::kStreamingBytes;
     blocks::CopyRow(row, m_band.data() + static_cast<std::size_t>(y - m_bandFirst) * BandStride(width, n),
                     static_cast<std::size_t>(width) * n, streaming);

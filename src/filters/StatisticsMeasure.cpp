@@ -3,6 +3,7 @@
 #include <new>
 
 #include "KivImageTransform/FiltersStatistics.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -11,13 +12,9 @@ constexpr std::size_t kColourFlags = (std::size_t{1} << 24) + 1;
 
 // Zeroed flags for every colour; false (flags empty) when they cannot be held.
 bool ResetFlags(std::vector<unsigned char>& flags) {
-    try {
-        flags.assign(kColourFlags, 0);
-        return true;
-    } catch (const std::bad_alloc&) {
-        flags.clear();
-        return false;
-    }
+    if (KivCommon::TryAssign(flags, kColourFlags, 0)) return true;
+    flags.clear();
+    return false;
 }
 }  // namespace
 

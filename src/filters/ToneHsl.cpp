@@ -5,6 +5,7 @@
 
 #include "KivImageTransform/FiltersTone.h"
 #include "filters/RowByPixels.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -201,7 +202,8 @@ void ColoursOfRun(const double* pairs, const HueRun& run, unsigned char* p, int 
 void CKivPixelHueSaturation::OnEnterProcess(CKivObjImage*) {
     // A grey result is stored as m2 = L, which makes m1 = 2L - m2 = L as well: every
     // region then gives L, as the grey rule does.
-    m_pairs.resize(kPairCount);
+    // Without memory for the table the rows are mapped pixel by pixel, to the same bytes.
+    if (!KivCommon::TryResize(m_pairs, kPairCount)) return;
     for (int mx = 0; mx < 256; ++mx) {
         for (int mn = 0; mn <= mx; ++mn) {
             double L, S, d, m1, m2;

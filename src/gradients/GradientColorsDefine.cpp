@@ -185,29 +185,41 @@ bool CKivGradientColorsDefine::IsValid() const {
 
 // ---- stored form ------------------------------------------------------------------
 
-// The 2000 and 3000 forms are the same bytes. Buffers are the only allocations that
-// may throw; their failure must not leave the library.
+namespace {
+
+void SwapFields(CKivGradientColorsDefine& a, CKivGradientColorsDefine& b) noexcept {
+    std::swap(a.m_nHostValue, b.m_nHostValue);
+    std::swap(a.m_nLabelLength, b.m_nLabelLength);
+    std::swap(a.m_pLabel, b.m_pLabel);
+    std::swap(a.m_nColorStops, b.m_nColorStops);
+    std::swap(a.m_pColorStops, b.m_pColorStops);
+    std::swap(a.m_nTransparencyStops, b.m_nTransparencyStops);
+    std::swap(a.m_pTransparencyStops, b.m_pTransparencyStops);
+    std::swap(a.m_nGrowStep, b.m_nGrowStep);
+    std::swap(a.m_nColorCapacity, b.m_nColorCapacity);
+    std::swap(a.m_nTransparencyCapacity, b.m_nTransparencyCapacity);
+}
+
+}  // namespace
+
+// The 2000 and 3000 forms are the same bytes.
 int CKivGradientColorsDefine::Saving2000(CFile& file) { return Saving3000(file); }
 
-int CKivGradientColorsDefine::Saving3000(CFile& file) {
-    try {
-        Save(file);
-    } catch (const std::bad_alloc&) {
-    }
-    return 1;
-}
+int CKivGradientColorsDefine::Saving3000(CFile& file) { return Save(file) ? 1 : 0; }
 
 int CKivGradientColorsDefine::Loading2000(CFile& file) { return Loading3000(file); }
 
+// The stored form is read into a new definition that replaces this one only when it
+// was read whole, so a cut or hostile stream, or one too large for the memory there
+// is, keeps the definition as it was.
 int CKivGradientColorsDefine::Loading3000(CFile& file) {
-    try {
-        return Load(file);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    CKivGradientColorsDefine fresh;
+    if (KivCommon::NoThrow(0, [&] { return fresh.Load(file); }) != 1) return 0;
+    SwapFields(*this, fresh);
+    return 1;
 }
 
-void CKivGradientColorsDefine::Save(CFile& file) const {
+bool CKivGradientColorsDefine::Save(CFile& file) const {
     using namespace stored;
     // What is written always describes what is present, so a definition whose
     // fields were set inconsistently by hand still stores a readable form.
@@ -215,6 +227,10 @@ void CKivGradientColorsDefine::Save(CFile& file) const {
     const short colors = m_pColorStops ? std::max<short>(m_nColorStops, 0) : 0;
     const short alphas = m_pTransparencyStops ? std::max<short>(m_nTransparencyStops, 0) : 0;
     Writer out(file);
+    const std::size_t largest = std::max({std::size_t{4}, 2 * static_cast<std::size_t>(labelLength),
+                                          sizeof(KivGradientColorStop) * static_cast<std::size_t>(colors),
+                                          sizeof(KivGradientTransparencyStop) * static_cast<std::size_t>(alphas)});
+    if (!out.Reserve(largest)) return false;
     out.I32(m_nColorCapacity);
     out.I32(m_nTransparencyCapacity);
     out.I16(m_nGrowStep);
@@ -225,6 +241,7 @@ void CKivGradientColorsDefine::Save(CFile& file) const {
     if (colors > 0) out.Stops(m_pColorStops, colors);
     out.I16(alphas);
     if (alphas > 0) out.Stops(m_pTransparencyStops, alphas);
+    return true;
 }
 
 int CKivGradientColorsDefine::Load(CFile& file) {

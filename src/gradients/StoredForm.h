@@ -10,6 +10,7 @@
 
 #include "KivImageTransform/GradientsDefine.h"
 #include "KivImageTransform/HostClasses.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform::stored {
 
@@ -55,6 +56,12 @@ inline void Decode(const unsigned char* p, KivGradientTransparencyStop& s) {
 class Writer {
 public:
     explicit Writer(CFile& file) : m_file(file) {}
+
+    // Takes the buffer for items of up to `bytes` bytes before anything is written,
+    // so that writing them allocates nothing. False when it cannot be held.
+    bool Reserve(std::size_t bytes) {
+        return KivCommon::Completed([&] { m_buffer.reserve(bytes); });
+    }
 
     void I32(std::int32_t v) { Item([&](auto& b) { Put(b, static_cast<std::uint32_t>(v), 4); }); }
     void I16(std::int16_t v) {

@@ -5,6 +5,7 @@
 #include "KivImageTransform/BitmapConverter.h"
 #include "KivImageTransform/BitmapCreator.h"
 #include "image/DibLayout.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -35,9 +36,7 @@ HPALETTE PaletteOf(const BITMAPINFOHEADER* dib) {
     const int n = dib->biClrUsed != 0 ? static_cast<int>(dib->biClrUsed) : 256;
     if (n <= 0 || n > 0xFFFF) return nullptr;
     std::vector<unsigned char> storage;
-    try {
-        storage.resize(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * static_cast<std::size_t>(n));
-    } catch (...) {
+    if (!KivCommon::TryResize(storage, sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * static_cast<std::size_t>(n))) {
         return nullptr;
     }
     auto* pal = reinterpret_cast<LOGPALETTE*>(storage.data());

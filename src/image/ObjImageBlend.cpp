@@ -5,6 +5,7 @@
 
 #include "KivImageTransform/ObjImage.h"
 #include "image/BlockOps.h"
+#include "common/NoThrow.h"
 
 namespace KivImageTransform {
 
@@ -80,7 +81,8 @@ void CKivObjImage::AlphaBlend(const CKivObjImage& src, const RECT& dstRect, cons
     const std::int64_t sw = std::int64_t{srcRect.right} - srcRect.left;
     const std::int64_t sh = std::int64_t{srcRect.bottom} - srcRect.top;
     const bool same = dw == sw && dh == sh;
-    std::vector<int> cols(static_cast<std::size_t>(clip.right - clip.left));
+    std::vector<int> cols;
+    if (!KivCommon::TryResize(cols, static_cast<std::size_t>(clip.right - clip.left))) return;  // nothing is painted
     for (int x = clip.left; x < clip.right; ++x) {
         const std::int64_t dx = x - std::int64_t{dstRect.left};
         cols[x - clip.left] = static_cast<int>(srcRect.left + (same ? dx : dx * sw / dw));

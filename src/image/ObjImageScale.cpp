@@ -8,6 +8,7 @@
 #include "KivImageTransform/PixelProcess.h"
 #include "filters/DistortRow.h"
 #include "filters/ExactDivide.h"
+#include "common/NoThrow.h"
 #include "image/BlockOps.h"
 
 namespace KivImageTransform {
@@ -17,15 +18,18 @@ namespace {
 int BytesPerPixel(const CKivObjImage& image) { return image.ColorBits() / 8; }
 
 // For each new position 0 ... to - 1 the old position i * from / to and the remainder
-// i * from mod to, in 64 bits.
-void ScaleTable(int from, int to, std::vector<int>& index, std::vector<int>* rest) {
-    index.resize(static_cast<std::size_t>(to));
-    if (rest) rest->resize(static_cast<std::size_t>(to));
+// i * from mod to, in 64 bits. False when the tables cannot be held.
+bool ScaleTable(int from, int to, std::vector<int>& index, std::vector<int>* rest) {
+    if (!KivCommon::TryResize(index, static_cast<std::size_t>(to)) ||
+        (rest && !KivCommon::TryResize(*rest, static_cast<std::size_t>(to)))) {
+        return false;
+    }
     for (int i = 0; i < to; ++i) {
         const std::int64_t p = std::int64_t{i} * from;
         index[i] = static_cast<int>(p / to);
         if (rest) (*rest)[i] = static_cast<int>(p % to);
     }
+    return true;
 }
 
 // One new row of the smooth stretch from old rows `top` and `below`. Fractions of
@@ -346,8 +350,13 @@ private:
     std::vector<Run> m_runs;                  // one per new column, plus the rest
 };
 
-void AreaAverage(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
-    AreaAverager(src, dst, xs, ys).Average();
+// False, before anything is written, when the averager's tables cannot be held.
+bool AreaAverage(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    return KivCommon::NoThrow(false, [&] {
+        AreaAverager averager(src, dst, xs, ys);
+        averager.Average();
+        return true;
+    });
 }
 
 }  // namespace
@@ -359,8 +368,7 @@ void CKivObjImage::Stretch(int width, int height) {
     if (!blocks::CreateLike(fresh, *this, width, height)) return;
     if (ColorBits() == 8) fresh.CopyPalette(*this);
     std::vector<int> columns, rows;
-    ScaleTable(Width(), width, columns, nullptr);
-    ScaleTable(Height(), height, rows, nullptr);
+    if (!ScaleTable(Width(), width, columns, nullptr) || !ScaleTable(Height(), height, rows, nullptr)) return;
     const int bpp = BytesPerPixel(*this);
     for (int j = 0; j < height; ++j) {
         const unsigned char* src = GetBits(rows[j]);
@@ -375,25 +383,29 @@ void CKivObjImage::Stretch(int width, int height) {
 int CKivObjImage::Stretch_Smooth(int width, int height, CKivCommonProgress* progress) {
     if (!IsValidImage() || width <= 0 || height <= 0 || ColorBits() < 24) return 0;
     if (width == Width() && height == Height()) return 1;
-    if (Width() == 1 || Height() == 1) {
-        ExpandFrame(true, 0, 0, Width() == 1 ? 1 : 0, Height() == 1 ? 1 : 0);
-        if (Width() < 2 || Height() < 2) return 0;
+    // A single column or row is first doubled by replication. The tables and the new
+    // image are taken before that, so a run without memory keeps the image.
+    const int w = std::max(Width(), 2), h = std::max(Height(), 2), bpp = BytesPerPixel(*this);
+    std::vector<int> ix, fxn, iy, fyn;
+    std::vector<double> fx;
+    if (!ScaleTable(w, width, ix, &fxn) || !ScaleTable(h, height, iy, &fyn) ||
+        !KivCommon::TryResize(fx, static_cast<std::size_t>(width))) {
+        return 0;
     }
     CKivObjImage fresh;
     if (!blocks::CreateLike(fresh, *this, width, height)) return 0;
+    if (Width() == 1 || Height() == 1) {
+        ExpandFrame(true, 0, 0, Width() == 1 ? 1 : 0, Height() == 1 ? 1 : 0);
+        if (Width() != w || Height() != h) return 0;
+    }
     CKivObjImage old;
     old.Transfer(*this);
     Transfer(fresh);
 
-    const int w = old.Width(), h = old.Height(), bpp = BytesPerPixel(old);
     const bool alphaMode = bpp == 4;
-    std::vector<int> ix, fxn, iy, fyn;
-    ScaleTable(w, width, ix, &fxn);
-    ScaleTable(h, height, iy, &fyn);
     for (int i = 0; i < width; ++i) {
         if (ix[i] >= w - 1) ix[i] = w - 2, fxn[i] = width - 1;
     }
-    std::vector<double> fx(static_cast<std::size_t>(width));
     for (int i = 0; i < width; ++i) fx[i] = static_cast<double>(fxn[i]) / width;
     for (int j = 0; j < height; ++j) {
         int row = iy[j], rest = fyn[j];
@@ -415,7 +427,11 @@ int CKivObjImage::Stretch_Smooth(int width, int height, CKivCommonProgress* prog
 bool CKivObjImage::Resample(long width, long height, int mode, CKivObjImage* out) {
     if (width == 0 || height == 0 || !IsValidImage()) return false;
     if (width == Width() && height == Height()) {
-        if (out && out != this) return out->Create(GetImageBits());
+        if (out && out != this) {
+            // The output is replaced only by a whole copy.
+            CKivObjImage copy;
+            return copy.Create(GetImageBits()) && out->Transfer(copy);
+        }
         return true;
     }
     const float xs = static_cast<float>(Width()) / static_cast<float>(width);
@@ -427,7 +443,7 @@ bool CKivObjImage::Resample(long width, long height, int mode, CKivObjImage* out
     } else if (mode == 2) {
         BSpline(*this, fresh, xs, ys);
     } else if (ColorBits() == 24 && width < Width() && height < Height()) {
-        AreaAverage(*this, fresh, xs, ys);
+        if (!AreaAverage(*this, fresh, xs, ys)) return false;
     } else {
         Bilinear(*this, fresh, xs, ys);
     }

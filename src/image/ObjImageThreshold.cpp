@@ -2,7 +2,7 @@
 // histogram by four criteria, and locally adaptive thresholding.
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <span>
 
 #include "KivImageTransform/ObjImage.h"
 
@@ -39,10 +39,10 @@ public:
     // The best candidate of criteria 1 ... 4 (index 0 ... 3), or -1 when never evaluated.
     void Evaluate(int best[4]) {
         for (int k = m_lo; k <= m_hi; ++k) {
-            if (m_h[k] > 0) m_levels.push_back(k);
+            if (m_h[k] > 0) m_levels[m_count++] = k;
         }
         double total = 0, moment = 0, square = 0;
-        for (int k : m_levels) total += m_h[k], moment += k * m_h[k], square += double(k) * k * m_h[k];
+        for (int k : Levels()) total += m_h[k], moment += k * m_h[k], square += double(k) * k * m_h[k];
         double value[4] = {};
         for (int i = 0; i < 4; ++i) best[i] = kNoResult;
         double n1 = 0, m1 = 0, s1 = 0;
@@ -71,9 +71,11 @@ private:
         if (best[criterion] == kNoResult || v > value[criterion]) best[criterion] = t, value[criterion] = v;
     }
 
+    std::span<const int> Levels() const { return {m_levels, static_cast<std::size_t>(m_count)}; }
+
     double Entropy(int t, double n1, double n2) const {
         double below = 0, above = 0;
-        for (int k : m_levels) {
+        for (int k : Levels()) {
             if (k <= t) below += (m_h[k] / n1) * std::log(m_h[k] / n1);
             else above += (m_h[k] / n2) * std::log(m_h[k] / n2);
         }
@@ -82,7 +84,7 @@ private:
 
     double Balance(int t) const {
         double a = 0, b = 0;
-        for (int k : m_levels) {
+        for (int k : Levels()) {
             if (k <= t) a += m_h[k] * double(t - k) * (t - k);
             else b += m_h[k] * double(k - t) * (k - t);
         }
@@ -91,7 +93,8 @@ private:
 
     const double (&m_h)[256];
     int m_lo = 0, m_hi = 255;
-    std::vector<int> m_levels;  // levels lo ... hi with a non-zero count
+    int m_levels[256] = {};  // levels lo ... hi with a non-zero count
+    int m_count = 0;
 };
 
 }  // namespace
@@ -103,9 +106,9 @@ bool CKivObjImage::Threshold(CKivObjImage* thresholds) {
         !MatchesSize(*thresholds, *this)) {
         return false;
     }
-    if (!GrayScale()) return false;
+    // The new image comes before the grey levels, so that a failure keeps the image.
     CKivObjImage binary;
-    if (!binary.Create(Width(), Height(), 1, 0)) return false;
+    if (!binary.Create(Width(), Height(), 1, 0) || !GrayScale()) return false;
     binary.SetPaletteColor(0, 0, 0, 0, 0);
     binary.SetPaletteColor(1, 255, 255, 255, 0);
     for (int y = 0; y < Height(); ++y) {
@@ -162,17 +165,20 @@ bool CKivObjImage::AdaptiveThreshold(long method, long boxSize, CKivObjImage* ma
     globalWeight = std::clamp(globalWeight, 0.0f, 1.0f);
     const long box = std::max(boxSize, 8L);
     const long nx = (Width() + box - 1) / box, ny = (Height() + box - 1) / box;
-    CKivObjImage map;
-    if (!map.Create(static_cast<int>(nx), static_cast<int>(ny), 8, 0) || !map.GrayScale() || !GrayScale()) {
+    // The thresholds are found on a grey copy that replaces the image only when every
+    // step succeeded, so a failure keeps the image.
+    CKivObjImage grey, map;
+    if (!grey.Create(GetImageBits()) || !grey.GrayScale() ||
+        !map.Create(static_cast<int>(nx), static_cast<int>(ny), 8, 0) || !map.GrayScale()) {
         return false;
     }
-    const int global = OptimalThreshold(method, nullptr, mask);
+    const int global = grey.OptimalThreshold(method, nullptr, mask);
     if (global < 0) return false;
     for (long i = 0; i < ny; ++i) {
         for (long j = 0; j < nx; ++j) {
             RECT tile{static_cast<LONG>(j * box), static_cast<LONG>((i + 1) * box),
                       static_cast<LONG>((j + 1) * box), static_cast<LONG>(i * box)};
-            const int t = OptimalThreshold(method, &tile, mask);
+            const int t = grey.OptimalThreshold(method, &tile, mask);
             if (t < 0) return false;
             float v = (1 - globalWeight) * static_cast<float>(t) + globalWeight * static_cast<float>(global) +
                       static_cast<float>(offset);
@@ -184,8 +190,8 @@ bool CKivObjImage::AdaptiveThreshold(long method, long boxSize, CKivObjImage* ma
     // The tiles start at the top-left corner, so the map keeps its top rows; Crop
     // counts rows from the bottom edge.
     const long mapHeight = map.Height();
-    if (!map.Crop(0, mapHeight, Width(), mapHeight - Height(), nullptr)) return false;
-    return Threshold(&map);
+    if (!map.Crop(0, mapHeight, Width(), mapHeight - Height(), nullptr) || !grey.Threshold(&map)) return false;
+    return Transfer(grey);
 }
 
 }  // namespace KivImageTransform

@@ -42,8 +42,12 @@ void CFile::Write(const void* buffer, unsigned count) {
     if (std::fwrite(buffer, 1, count, m_file) != count) m_writeError = true;
 }
 
-CMemFile::CMemFile(const void* data, std::size_t size)
-    : m_data(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size) {}
+// Without memory for the copy the file is empty, so that reading it fails.
+CMemFile::CMemFile(const void* data, std::size_t size) {
+    if (!data) return;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    KivCommon::Completed([&] { m_data.assign(bytes, bytes + size); });
+}
 
 unsigned CMemFile::Read(void* buffer, unsigned count) {
     if (!buffer || m_position >= m_data.size()) return 0;

@@ -126,6 +126,8 @@ public:
 
 protected:
     std::vector<int> GaussianCurve();
+    // The curve's taps no farther than `reach` from the centre.
+    std::vector<int> GaussianCurve(int reach);
 };
 
 }  // namespace KivImageTransform

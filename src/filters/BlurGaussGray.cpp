@@ -1,5 +1,6 @@
 // Separable Gaussian blur of 8-bit grey images; taps beyond the edge are dropped.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -15,13 +16,18 @@ bool CKivGaussianBlurGrayImg::ValidateColorBits(const CKivObjImage* image) {
     return image && image->IsValidImage() && image->ColorBits() == 8;
 }
 
-std::vector<int> CKivGaussianBlurGrayImg::GaussianCurve() {
+std::vector<int> CKivGaussianBlurGrayImg::GaussianCurve() { return GaussianCurve(INT_MAX); }
+
+// The taps of the radius's curve up to `reach` from the centre: taps farther out than
+// any line is long are never read, so a huge radius costs no more than the image.
+std::vector<int> CKivGaussianBlurGrayImg::GaussianCurve(int reach) {
     const int r = std::max(m_radius, 0);
-    std::vector<int> w(2 * static_cast<std::size_t>(r) + 1);
-    w[r] = 255;
-    for (int i = 1; i <= r; ++i) {
-        const double e = std::exp(-(double(i) * i) * std::log(255.0) / (2.0 * r * r));
-        w[r + i] = w[r - i] = static_cast<int>(std::floor(255 * e + 0.5));
+    const std::size_t h = static_cast<std::size_t>(std::min(r, std::max(reach, 0)));
+    std::vector<int> w(2 * h + 1);
+    w[h] = 255;
+    for (std::size_t i = 1; i <= h; ++i) {
+        const double e = std::exp(-(double(i) * double(i)) * std::log(255.0) / (2.0 * r * r));
+        w[h + i] = w[h - i] = static_cast<int>(std::floor(255 * e + 0.5));
     }
     return w;
 }
@@ -58,7 +64,8 @@ int CKivGaussianBlurGrayImg::ProcessWholeImage(CKivObjImage* image, CKivCommonPr
     if (!image || !image->IsValidImage()) return 0;
     std::vector<int> w;
     // A radius too large to hold its kernel fails the run.
-    if (!KivCommon::Completed([&] { w = GaussianCurve(); })) return 0;
+    const int reach = std::max(image->Width(), image->Height());
+    if (!KivCommon::Completed([&] { w = GaussianCurve(reach); })) return 0;
     CKivObjImage copy;
     if (!copy.Create(image->GetImageBits())) return 0;
     const int width = image->Width(), height = image->Height();

@@ -1,4 +1,5 @@
 // Spin blur around the centre and zoom blur towards it, both from the source copy.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -63,7 +64,10 @@ int CKivPixelBlurZoom::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress
         unsigned char* out = image->GetBits(y);
         for (int x = 0; x < width; ++x, out += bpp) {
             filters::WeightedSamples samples;
-            for (int k = 0; k < m_samples; ++k) {
+            // Every sample of the centre is the centre itself, and any number of equal
+            // samples writes what one does: the centre takes one, whatever the count.
+            const int count = x == cx && y == cy ? std::min(m_samples, 1) : m_samples;
+            for (int k = 0; k < count; ++k) {
                 const double d = 1 + 0.02 * k;
                 const int sx = static_cast<int>((x - cx) * d + cx);
                 const int sy = static_cast<int>((y - cy) * d + cy);

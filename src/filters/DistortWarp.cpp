@@ -59,7 +59,10 @@ void CKivPixelCylinder::ProcessRow(CKivObjImage* image, int y, unsigned char* ro
 // Wave.
 
 CKivPixelWave::CKivPixelWave(int halfPeriod, int amplitude, double phase)
-    : m_phase(phase), m_amplitude(std::max(amplitude, 1)), m_period(2 * std::max(halfPeriod, 1)) {
+    : m_phase(phase),
+      m_amplitude(std::max(amplitude, 1)),
+      // Doubled in 64 bits; a period beyond the int range is held at its largest value.
+      m_period(static_cast<int>(std::min(2LL * std::max(halfPeriod, 1), 0x7FFFFFFFLL))) {
     m_rowOwner = &typeid(CKivPixelWave);
 }
 

@@ -30,8 +30,13 @@ void Halo::OnEnterProcess(CKivObjImage* image) {
 }
 
 void Halo::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
-    const double d = std::hypot(static_cast<double>(x - m_nCenterX), static_cast<double>(y - m_nCenterY));
-    const double v = d <= m_fRadius ? std::round(m_nInner + (m_nOuter - m_nInner) * d / m_fRadius) : m_nOuter;
+    // Differences in doubles: centre and values may lie anywhere in the int range.
+    const double d = std::hypot(static_cast<double>(x) - m_nCenterX, static_cast<double>(y) - m_nCenterY);
+    const double rise = static_cast<double>(m_nOuter) - m_nInner;
+    // The centre is `inner` even for a zero radius, where the ratio would be 0 / 0.
+    const double v = d == 0 ? m_nInner
+                     : d <= m_fRadius ? std::round(m_nInner + rise * d / m_fRadius)
+                                      : m_nOuter;
     *pixel = static_cast<unsigned char>(std::clamp(v, 0.0, 255.0));
 }
 

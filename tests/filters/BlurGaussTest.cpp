@@ -294,7 +294,7 @@ Pixels ReferenceGreyBlur(const Pixels& in, int r) {
 }
 
 TEST(GaussianBlurGrayImg, MatchesReferenceWithDroppedTaps) {
-    for (int radius : {0, 1, 3, 12, -2}) {
+    for (int radius : {0, 1, 3, 12, 1000, -2}) {
         const Pixels in = RandomPixels(9, 6, 8, 30 + radius);
         CKivObjImage image = ToImage(in);
         CKivGaussianBlurGrayImg blur(radius);

@@ -53,4 +53,15 @@ public:
     long calls = 0;
 };
 
+// A definition of two colour stops.
+inline CKivGradientColorsDefine TwoStops() {
+    CKivGradientColorsDefine define;
+    define.SetSize(2, 2);
+    KivGradientColorStop first, second;
+    first.color = 0x102030, second.location = 4096, second.color = 0xF0E0D0;
+    define.AddColorStop(first);
+    define.AddColorStop(second);
+    return define;
+}
+
 }  // namespace kivtest

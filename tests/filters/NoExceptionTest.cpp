@@ -61,17 +61,6 @@ std::vector<int> Snapshot(const CKivObjImage& image) {
 
 RGBQUAD Colour(BYTE b, BYTE g, BYTE r, BYTE a) { return RGBQUAD{b, g, r, a}; }
 
-// A definition of two colour stops.
-CKivGradientColorsDefine TwoStops() {
-    CKivGradientColorsDefine define;
-    define.SetSize(2, 2);
-    KivGradientColorStop first, second;
-    first.color = 0x102030, second.location = 4096, second.color = 0xF0E0D0;
-    define.AddColorStop(first);
-    define.AddColorStop(second);
-    return define;
-}
-
 // Pictures and a definition the processes read besides the image they run on.
 struct Inputs {
     CKivObjImage bump = PatternImage(12, 10, 8, 21);

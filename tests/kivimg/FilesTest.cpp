@@ -270,7 +270,7 @@ TEST(ImageFiles, PngReadsEveryColourTypeAndDepth) {
 }
 
 // BMP files built field by field.
-struct BmpSpec {
+struct BmpLayout {
     std::uint32_t headerSize = 40;
     std::int32_t width = 3, height = 2;
     std::uint16_t bits = 24;
@@ -285,7 +285,7 @@ void Put(std::vector<unsigned char>& v, std::size_t at, std::uint32_t value, int
     for (int i = 0; i < bytes; ++i) v[at + static_cast<std::size_t>(i)] = BYTE(value >> (8 * i));
 }
 
-std::vector<unsigned char> BuildBmp(const BmpSpec& s) {
+std::vector<unsigned char> BuildBmp(const BmpLayout& s) {
     const bool masksAfter = s.headerSize == 40 && !s.masks.empty();
     const std::size_t offset = 14 + s.headerSize + (masksAfter ? 12 : 0) + s.palette.size();
     std::vector<unsigned char> f(offset);
@@ -315,7 +315,7 @@ std::vector<unsigned char> Pattern(std::size_t n, std::uint32_t seed) {
 
 struct BmpReadCase {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     int bits;
     unsigned long bitField;
     int entries;
@@ -323,29 +323,29 @@ struct BmpReadCase {
 
 std::vector<BmpReadCase> BmpReadCases() {
     std::vector<BmpReadCase> cases;
-    BmpSpec v4;
+    BmpLayout v4;
     v4.headerSize = 108;
     v4.height = -2;  // top-down
     v4.pixels = Pattern(2 * 12, 1);
     cases.push_back({"V4 top-down 24-bit", v4, 24, 0, 0});
-    BmpSpec v5;
+    BmpLayout v5;
     v5.headerSize = 124;
     v5.bits = 32;
     v5.compression = 3;
     v5.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
     v5.pixels = Pattern(2 * 12, 2);
     cases.push_back({"V5 32-bit bit fields with alpha", v5, 32, 0, 0});
-    BmpSpec f565;
+    BmpLayout f565;
     f565.bits = 16;
     f565.compression = 3;
     f565.masks = {0xF800, 0x07E0, 0x001F};
     f565.pixels = Pattern(2 * 8, 3);
     cases.push_back({"16-bit 5-6-5", f565, 16, 0x07E0, 0});
-    BmpSpec f555 = f565;
+    BmpLayout f555 = f565;
     f555.headerSize = 56;
     f555.masks = {0x7C00, 0x03E0, 0x001F, 0};
     cases.push_back({"V3 16-bit 5-5-5", f555, 16, 0x03E0, 0});
-    BmpSpec pal;
+    BmpLayout pal;
     pal.bits = 8;
     pal.clrUsed = 4;
     pal.important = 2;
@@ -358,7 +358,7 @@ std::vector<BmpReadCase> BmpReadCases() {
 TEST(ImageFiles, BmpReadsHeaderVariantsAndRowOrders) {
     for (const BmpReadCase& c : BmpReadCases()) {
         SCOPED_TRACE(c.name);
-        const std::vector<unsigned char> file = BuildBmp(c.spec);
+        const std::vector<unsigned char> file = BuildBmp(c.layout);
         CKivObjImage image;
         std::string error;
         ASSERT_TRUE(kivimg::DecodeBmp(file.data(), file.size(), image, error)) << error;
@@ -368,18 +368,18 @@ TEST(ImageFiles, BmpReadsHeaderVariantsAndRowOrders) {
         EXPECT_EQ(image.ColorBits(), c.bits);
         EXPECT_EQ(image.GetBitField(), c.bitField);
         EXPECT_EQ(image.GetPaletteEntryCount(), c.entries);
-        EXPECT_EQ(h->biClrImportant, c.spec.important);
-        const std::size_t stride = c.spec.pixels.size() / 2;
+        EXPECT_EQ(h->biClrImportant, c.layout.important);
+        const std::size_t stride = c.layout.pixels.size() / 2;
         for (int r = 0; r < 2; ++r) {
-            const int y = c.spec.height < 0 ? r : 1 - r;  // stored row r as displayed
-            const unsigned char* stored = c.spec.pixels.data() + stride * static_cast<std::size_t>(r);
+            const int y = c.layout.height < 0 ? r : 1 - r;  // stored row r as displayed
+            const unsigned char* stored = c.layout.pixels.data() + stride * static_cast<std::size_t>(r);
             EXPECT_TRUE(std::equal(stored, stored + stride, image.GetBits(y))) << "stored row " << r;
         }
     }
 }
 
 TEST(ImageFiles, BmpRepairsWhatWouldMisleadTheLibrary) {
-    BmpSpec s;
+    BmpLayout s;
     s.bits = 32;
     s.pixels = std::vector<unsigned char>(24, 0x40);
     for (std::size_t i = 3; i < 24; i += 4) s.pixels[i] = 0;  // alpha never written
@@ -389,7 +389,7 @@ TEST(ImageFiles, BmpRepairsWhatWouldMisleadTheLibrary) {
     ASSERT_TRUE(kivimg::DecodeBmp(file.data(), file.size(), image, error)) << error;
     EXPECT_EQ(image.GetBits(0)[3], 255);  // read as opaque
 
-    BmpSpec p;
+    BmpLayout p;
     p.bits = 8;
     p.clrUsed = 3;
     p.important = 300;  // more than the table: would send the nearest-colour search past it
@@ -508,7 +508,7 @@ void ExpectReadSafelyOrRefused(const std::vector<unsigned char>& file, bool png,
 TEST(ImageFiles, RandomDamageIsReadSafelyOrRefused) {
     for (const bool png : {false, true}) {
         const std::vector<unsigned char> valid =
-            png ? ValidFile(true) : BuildBmp(BmpSpec{40, 5, -3, 4, 0, {}, 0, 0, Pattern(64, 9), Pattern(12, 8)});
+            png ? ValidFile(true) : BuildBmp(BmpLayout{40, 5, -3, 4, 0, {}, 0, 0, Pattern(64, 9), Pattern(12, 8)});
         for (std::uint32_t seed = 0; seed < 400; ++seed) {
             std::vector<unsigned char> file = valid;
             std::uint32_t r = seed * 2654435761u + 1;
@@ -561,17 +561,17 @@ std::uint32_t Get(const std::vector<unsigned char>& f, std::size_t at, int bytes
 
 std::vector<std::vector<unsigned char>> BmpSamples() {
     std::vector<std::vector<unsigned char>> files;
-    BmpSpec one;
+    BmpLayout one;
     one.width = 13, one.bits = 1, one.palette = Pattern(8, 1), one.pixels = Pattern(8, 2);
     files.push_back(BuildBmp(one));
-    BmpSpec shortTable;
+    BmpLayout shortTable;
     shortTable.width = 5, shortTable.bits = 4, shortTable.clrUsed = 5, shortTable.palette = Pattern(20, 3);
     shortTable.pixels = Pattern(8, 4);
     files.push_back(BuildBmp(shortTable));
-    BmpSpec eight;
+    BmpLayout eight;
     eight.width = 4, eight.height = -2, eight.bits = 8, eight.palette = Pattern(1024, 5), eight.pixels = Pattern(8, 6);
     files.push_back(BuildBmp(eight));
-    for (const BmpReadCase& c : BmpReadCases()) files.push_back(BuildBmp(c.spec));
+    for (const BmpReadCase& c : BmpReadCases()) files.push_back(BuildBmp(c.layout));
     return files;
 }
 

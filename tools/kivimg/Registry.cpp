@@ -144,7 +144,7 @@ namespace {
 
 std::string RawValue(const ParamValues& v, const std::string& name) {
     if (auto it = v.m_raw.find(name); it != v.m_raw.end()) return it->second;
-    if (auto it = v.m_specs.find(name); it != v.m_specs.end() && it->second) {
+    if (auto it = v.m_params.find(name); it != v.m_params.end() && it->second) {
         return it->second->defaultValue;
     }
     return "";
@@ -184,9 +184,9 @@ CKivObjImage& ParamValues::Image(const std::string& name) const {
 }
 
 int ParamValues::Enum(const std::string& name) const {
-    const auto spec = m_specs.find(name);
-    if (spec == m_specs.end() || !spec->second) return 0;
-    const Param& p = *spec->second;
+    const auto found = m_params.find(name);
+    if (found == m_params.end() || !found->second) return 0;
+    const Param& p = *found->second;
     const int index = std::max(0, EnumIndex(p, RawValue(*this, name)));
     return index < static_cast<int>(p.choiceValues.size()) ? p.choiceValues[static_cast<std::size_t>(index)]
                                                            : index;
@@ -271,7 +271,7 @@ std::string DescribeParam(const Param& p) {
 
 ParamValues DefaultValues(const ProcessEntry& entry) {
     ParamValues v;
-    for (const Param& p : entry.params) v.m_specs[p.name] = &p;
+    for (const Param& p : entry.params) v.m_params[p.name] = &p;
     return v;
 }
 

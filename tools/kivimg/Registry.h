@@ -74,7 +74,7 @@ public:
     // Filled by the tool: m_raw holds the values given on the command line, the
     // declared default applies to every other parameter.
     std::map<std::string, std::string> m_raw;
-    std::map<std::string, const Param*> m_specs;
+    std::map<std::string, const Param*> m_params;
     mutable std::map<std::string, std::shared_ptr<CKivObjImage>> m_images;
 };
 

@@ -34,7 +34,7 @@ int UnknownProcess(const std::string& name) {
 int TakeValues(const ProcessEntry& entry, const ParsedArgs& parsed, ParamValues& values) {
     for (const auto& [name, value] : parsed.options) {
         if (name == "depth") continue;
-        const std::string why = CheckParamValue(*values.m_specs.at(name), value);
+        const std::string why = CheckParamValue(*values.m_params.at(name), value);
         if (!why.empty()) return UsageError("--" + name + ": " + why);
         values.m_raw[name] = value;
     }

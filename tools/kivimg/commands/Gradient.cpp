@@ -123,10 +123,10 @@ int RunGradient(const std::vector<std::string>& args) {
     // Shapes fit the picture unless given; given values are checked like apply does.
     ParamValues values = DefaultValues(*entry);
     for (const auto& [name, value] : GeometryDefaults(image.Width(), image.Height()))
-        if (values.m_specs.count(name)) values.m_raw[name] = value;
+        if (values.m_params.count(name)) values.m_raw[name] = value;
     for (const auto& [name, value] : parsed.options) {
-        if (!values.m_specs.count(name)) continue;
-        const std::string why = CheckParamValue(*values.m_specs.at(name), value);
+        if (!values.m_params.count(name)) continue;
+        const std::string why = CheckParamValue(*values.m_params.at(name), value);
         if (!why.empty()) return UsageError("--" + name + ": " + why);
         values.m_raw[name] = value;
     }

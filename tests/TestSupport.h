@@ -19,14 +19,14 @@ inline int Stride(int width, int bits) { return ((width * bits + 31) / 32) * 4; 
 
 // A packed bitmap block from AllocateBitmapBlock: header, `colors` table entries
 // (biClrUsed = clrUsed), and zeroed bottom-up rows.
-inline BITMAPINFOHEADER* NewDib(int width, int height, int bits, int clrUsed = 0,
-                                unsigned compression = 0, int tableEntries = -1) {
-    const int entries = tableEntries >= 0 ? tableEntries
-                        : bits <= 8       ? (clrUsed ? clrUsed : (1 << bits))
+inline BITMAPINFOHEADER* NewDib(int width, int height, int bits, int clrUsed = 0, unsigned compression = 0,
+                                int tableEntries = -1) {
+    const int entries = tableEntries >= 0                  ? tableEntries
+                        : bits <= 8                        ? (clrUsed ? clrUsed : (1 << bits))
                         : (bits == 16 && compression == 3) ? 3
                                                            : 0;
-    const std::size_t size = 40 + 4 * static_cast<std::size_t>(entries) +
-                             static_cast<std::size_t>(Stride(width, bits)) * height;
+    const std::size_t size =
+        40 + 4 * static_cast<std::size_t>(entries) + static_cast<std::size_t>(Stride(width, bits)) * height;
     auto* h = static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(size));
     h->biSize = 40;
     h->biWidth = width;

@@ -38,10 +38,16 @@ void CoverageRasterizer::AddClippedX(double x0, double y0, double x1, double y1)
     const double h = height_;
     if (y1 <= 0 || y0 >= h) return;
     const double dxdy = (x1 - x0) / (y1 - y0);
-    if (y0 < 0) { x0 -= y0 * dxdy; y0 = 0; }
-    if (y1 > h) { x1 -= (y1 - h) * dxdy; y1 = h; }
-    edges_.push_back(Edge{std::clamp(x0, 0.0, double(width_)), y0,
-                          std::clamp(x1, 0.0, double(width_)), y1, dir});
+    if (y0 < 0) {
+        x0 -= y0 * dxdy;
+        y0 = 0;
+    }
+    if (y1 > h) {
+        x1 -= (y1 - h) * dxdy;
+        y1 = h;
+    }
+    edges_.push_back(
+        Edge{std::clamp(x0, 0.0, double(width_)), y0, std::clamp(x1, 0.0, double(width_)), y1, dir});
 }
 
 bool CoverageRasterizer::PrepareSweep(int& yFirst, int& yEnd) {

@@ -24,16 +24,16 @@ struct Dib32 {
 // False unless the bitmap is a 32-bit packed bitmap with a positive size (a height
 // of INT32_MIN has no positive counterpart).
 inline bool View32(const KivPlatform::BITMAPINFOHEADER* h, Dib32& out) noexcept {
-    if (!h || h->biBitCount != 32 || h->biWidth <= 0 || h->biHeight == 0 ||
-        h->biHeight == INT32_MIN || h->biSize < 40)
+    if (!h || h->biBitCount != 32 || h->biWidth <= 0 || h->biHeight == 0 || h->biHeight == INT32_MIN ||
+        h->biSize < 40)
         return false;
     out.width = h->biWidth;
     out.topDown = h->biHeight < 0;
     out.height = out.topDown ? -h->biHeight : h->biHeight;
     out.stride = 4 * static_cast<std::size_t>(out.width);
     const std::size_t masks = h->biCompression == 3 ? 12 : 0;
-    out.bits = reinterpret_cast<unsigned char*>(const_cast<KivPlatform::BITMAPINFOHEADER*>(h)) +
-               h->biSize + masks;
+    out.bits =
+        reinterpret_cast<unsigned char*>(const_cast<KivPlatform::BITMAPINFOHEADER*>(h)) + h->biSize + masks;
     return true;
 }
 

@@ -96,8 +96,7 @@ namespace {
 // The projective map of the unit square onto the quadrilateral, as a 3 x 3
 // matrix h (row major, h[8] = 1).
 bool SquareToQuad(const double* q, double* h) {
-    const double x0 = q[0], y0 = q[1], x1 = q[2], y1 = q[3], x2 = q[4], y2 = q[5], x3 = q[6],
-                 y3 = q[7];
+    const double x0 = q[0], y0 = q[1], x1 = q[2], y1 = q[3], x2 = q[4], y2 = q[5], x3 = q[6], y3 = q[7];
     const double dx1 = x1 - x2, dx2 = x3 - x2, dx3 = x0 - x1 + x2 - x3;
     const double dy1 = y1 - y2, dy2 = y3 - y2, dy3 = y0 - y1 + y2 - y3;
     double g = 0, k = 0;
@@ -107,9 +106,8 @@ bool SquareToQuad(const double* q, double* h) {
         g = (dx3 * dy2 - dx2 * dy3) / den;
         k = (dx1 * dy3 - dx3 * dy1) / den;
     }
-    const double m[9] = {x1 - x0 + g * x1, x3 - x0 + k * x3, x0,
-                         y1 - y0 + g * y1, y3 - y0 + k * y3, y0,
-                         g,                k,                1};
+    const double m[9] = {
+        x1 - x0 + g * x1, x3 - x0 + k * x3, x0, y1 - y0 + g * y1, y3 - y0 + k * y3, y0, g, k, 1};
     std::copy(m, m + 9, h);
     return true;
 }

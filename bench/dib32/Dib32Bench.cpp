@@ -51,7 +51,8 @@ void BM_PlainCopy(benchmark::State& state) { PlainCopy(state, kSize); }
 void BM_PlainCopyWandAreaInPlace(benchmark::State& state) {
     CKivObjImage src = MakeImage(kSize, kSize, 32), dst(kSize, kSize, 32);
     for (auto _ : state) {
-        for (int y = 1000; y < 1000 + kWand; ++y) std::memcpy(dst.GetBits(1000, y), src.GetBits(1000, y), 4 * kWand);
+        for (int y = 1000; y < 1000 + kWand; ++y)
+            std::memcpy(dst.GetBits(1000, y), src.GetBits(1000, y), 4 * kWand);
         benchmark::ClobberMemory();
     }
 }
@@ -84,8 +85,8 @@ void BM_FloodFillWhole(benchmark::State& state) {
     CKivObjImage image = Flat(kSize, kSize);
     POINT seed{kSize / 2, kSize / 2};
     for (auto _ : state) {
-        const int ok = CDIB32::ExtFillConnectedPixels(image.GetImageBits(), 0xFF785028, RGB(120, 80, 40), 0, 255, 0,
-                                                      seed, nullptr);
+        const int ok = CDIB32::ExtFillConnectedPixels(image.GetImageBits(), 0xFF785028, RGB(120, 80, 40), 0,
+                                                      255, 0, seed, nullptr);
         benchmark::DoNotOptimize(ok);
     }
 }
@@ -95,7 +96,8 @@ void BM_MagicWandArea(benchmark::State& state) {
     CKivObjImage image = MakeImage(kSize, kSize, 32);
     for (int y = 0; y < kWand; ++y) {
         unsigned char* row = image.GetBits(1000, 1000 + y);
-        for (int x = 0; x < kWand; ++x) row[4 * x] = 40, row[4 * x + 1] = 80, row[4 * x + 2] = 120, row[4 * x + 3] = 255;
+        for (int x = 0; x < kWand; ++x)
+            row[4 * x] = 40, row[4 * x + 1] = 80, row[4 * x + 2] = 120, row[4 * x + 3] = 255;
     }
     // The border of the area differs from it by more than the tolerance.
     for (int i = -1; i <= kWand; ++i)

@@ -47,9 +47,9 @@ void BM_SmoothEdgeRagged(benchmark::State& state) {
     CKivPixelSmoothEdge smooth(3);
     RunProcessOnCopy(state, source, smooth);
     state.counters["points"] = static_cast<double>(points.size());
-    state.counters["ns_per_point"] = benchmark::Counter(
-        static_cast<double>(points.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                                benchmark::Counter::kInvert);
+    state.counters["ns_per_point"] =
+        benchmark::Counter(static_cast<double>(points.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SmoothEdgeRagged)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 

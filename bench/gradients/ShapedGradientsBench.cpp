@@ -55,13 +55,19 @@ void Paint(benchmark::State& state, Make make) {
 const POINT kCentre{kSize / 2, kSize / 2};
 
 void BM_Linear(benchmark::State& state) {
-    Paint(state, [] { return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{100, 300}, POINT{3900, 3500}); });
+    Paint(state, [] {
+        return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{100, 300}, POINT{3900, 3500});
+    });
 }
 void BM_LinearVertical(benchmark::State& state) {
-    Paint(state, [] { return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{0, 200}, POINT{0, 3900}); });
+    Paint(state, [] {
+        return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{0, 200}, POINT{0, 3900});
+    });
 }
 void BM_Reflected(benchmark::State& state) {
-    Paint(state, [] { return std::make_unique<CKivReflectedGradient>(Colours(), false, POINT{500, 400}, POINT{3000, 3700}); });
+    Paint(state, [] {
+        return std::make_unique<CKivReflectedGradient>(Colours(), false, POINT{500, 400}, POINT{3000, 3700});
+    });
 }
 void BM_Radial(benchmark::State& state) {
     Paint(state, [] { return std::make_unique<CKivRadialGradient>(Colours(), false, kCentre, 2500); });

@@ -7,7 +7,6 @@
 
 #include "BenchSupport.h"
 
-
 using namespace KivImageTransform;
 
 namespace {
@@ -34,10 +33,8 @@ void BuildRegion(benchmark::State& state) {
         HRGN result = nullptr;
         DWORD count = 0;
         auto flush = [&] {
-            data->rdh = RGNDATAHEADER{32, RDH_RECTANGLES, count, 0,
-                                                   RECT{0, 0, side, side}};
-            HRGN piece =
-                ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()), data);
+            data->rdh = RGNDATAHEADER{32, RDH_RECTANGLES, count, 0, RECT{0, 0, side, side}};
+            HRGN piece = ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()), data);
             if (!result) {
                 result = piece;
             } else {
@@ -65,7 +62,10 @@ void VisitPixels(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t count = 0, batches = 0;
         VisitBoard(side, byColumns, [&](const RECT& r) {
-            if (count == kBatch) { count = 0; ++batches; }
+            if (count == kBatch) {
+                count = 0;
+                ++batches;
+            }
             batch[count++] = r;
         });
         benchmark::DoNotOptimize(batch.data());

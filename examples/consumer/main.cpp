@@ -20,8 +20,7 @@ int main() {
     CKivObjImage image(4, 3, 24);
     image.SetPixelData(1, 1, 0x102030);
     Invert invert;
-    if (image.SinglePixelProcessProc(invert, nullptr) != 1 ||
-        image.GetPixelData(1, 1) != 0xEFDFCF) {
+    if (image.SinglePixelProcessProc(invert, nullptr) != 1 || image.GetPixelData(1, 1) != 0xEFDFCF) {
         std::puts("consumer: unexpected result");
         return 1;
     }

@@ -146,8 +146,7 @@ public:
 // (x, y) is bump pixel (x + depth, y + depth).
 class KIV_API CKivPixelBumpMap : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
-    CKivPixelBumpMap(const CKivObjImage* bump, int azimuth, int elevation, int depth,
-                     int flatLight);
+    CKivPixelBumpMap(const CKivObjImage* bump, int azimuth, int elevation, int depth, int flatLight);
     // The base rule (32 bits in a selection), and an 8-bit height map must be set.
     bool ValidateColorBits(const CKivObjImage* image) override;
     bool ValidateColorBits_Selection(const CKivObjImage* image) override;
@@ -174,8 +173,8 @@ public:
     RECT m_rect[4] = {};
 
 private:
-    static RGBQUAD __pcl_CalcRoundColor(const POINT& pt, const RECT& outer, const RECT& inner,
-                                        RGBQUAD first, RGBQUAD second);
+    static RGBQUAD __pcl_CalcRoundColor(const POINT& pt, const RECT& outer, const RECT& inner, RGBQUAD first,
+                                        RGBQUAD second);
 };
 
 // Fills with one colour; with an alpha other than -1 a 32-bit image gets that alpha.

@@ -55,8 +55,8 @@ public:
 private:
     // Coefficients of the fourth-order recursion for a deviation: numerators and
     // denominators of the causal (P) and anti-causal (M) parts and their edge terms.
-    static void find_constants(double* nP, double* nM, double* dP, double* dM, double* bdP,
-                               double* bdM, double deviation);
+    static void find_constants(double* nP, double* nM, double* dP, double* dM, double* bdP, double* bdM,
+                               double deviation);
     int GaussIIRBlurImage(CKivObjImage* image, int radius, CKivCommonProgress* progress);
 };
 

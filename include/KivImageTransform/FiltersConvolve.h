@@ -44,8 +44,8 @@ private:
     unsigned long long m_divMultiplier = 1;
     int m_divShift = 31;
     bool m_bIntSums = true;
-    int m_rowSumBits = 0;             // 16 or 32: width of the row path's sums; 0: no row path
-    std::vector<int> m_rowSums;       // one sum per byte of a row
+    int m_rowSumBits = 0;        // 16 or 32: width of the row path's sums; 0: no row path
+    std::vector<int> m_rowSums;  // one sum per byte of a row
     std::vector<short> m_rowSums16;
     std::vector<unsigned char> m_rowBytes;  // finished bytes of one row
     void ConvolveSpan(int x, int y, unsigned char* out, int count) const;

@@ -100,8 +100,8 @@ private:
 // cyan, magenta, yellow (negative).
 class KIV_API CKivPixelColorBalance : public CKivSinglePixelProcessBase {
 public:
-    CKivPixelColorBalance(bool preserveLuminosity, TONE_REGION region, int cyanRed,
-                          int magentaGreen, int yellowBlue);
+    CKivPixelColorBalance(bool preserveLuminosity, TONE_REGION region, int cyanRed, int magentaGreen,
+                          int yellowBlue);
 
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
 

@@ -49,14 +49,14 @@ public:
     int Loading2000(CFile& file);
     int Loading3000(CFile& file);
 
-    int m_nHostValue = 100;                          // kept for the host
-    int m_nLabelLength = 0;                          // 16-bit characters in the label
-    char16_t* m_pLabel = nullptr;                    // no terminator
-    short m_nColorStops = 0;                         // colour stops in use
+    int m_nHostValue = 100;        // kept for the host
+    int m_nLabelLength = 0;        // 16-bit characters in the label
+    char16_t* m_pLabel = nullptr;  // no terminator
+    short m_nColorStops = 0;       // colour stops in use
     KivGradientColorStop* m_pColorStops = nullptr;
-    short m_nTransparencyStops = 0;                  // transparency stops in use
+    short m_nTransparencyStops = 0;  // transparency stops in use
     KivGradientTransparencyStop* m_pTransparencyStops = nullptr;
-    short m_nGrowStep = 4;                           // entries added to a full array
+    short m_nGrowStep = 4;  // entries added to a full array
     int m_nColorCapacity = 0;
     int m_nTransparencyCapacity = 0;
 

@@ -53,8 +53,7 @@ public:
 protected:
     // Paints row y with factor(x, y) for x = 0 ... width - 1.
     template <class Factor>
-    void PaintRowWith(CKivObjImage* image, int y, unsigned char* row, int width,
-                      Factor factor) const;
+    void PaintRowWith(CKivObjImage* image, int y, unsigned char* row, int width, Factor factor) const;
 
 private:
     static double FDoubleMod1(const double& value);
@@ -62,14 +61,13 @@ private:
 
 class KIV_API CKivPixelGradientLine : public CKivPixelGradientBase {
 public:
-    CKivPixelGradientLine(POINT start, POINT end, RGBQUAD first, RGBQUAD second,
-                          REPEAT_MODE mode);
+    CKivPixelGradientLine(POINT start, POINT end, RGBQUAD first, RGBQUAD second, REPEAT_MODE mode);
 
     POINT m_ptStart;  // P0
     POINT m_ptEnd;    // P1
     double m_ux;      // unit direction P0 -> P1
     double m_uy;
-    double m_len;     // distance P0 -> P1
+    double m_len;  // distance P0 -> P1
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
     const std::type_info& RowPathOwner() const override { return typeid(CKivPixelGradientLine); }
@@ -101,9 +99,7 @@ class KIV_API CKivPixelGradientConicalSym : public CKivPixelGradientLine {
 public:
     using CKivPixelGradientLine::CKivPixelGradientLine;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override {
-        return typeid(CKivPixelGradientConicalSym);
-    }
+    const std::type_info& RowPathOwner() const override { return typeid(CKivPixelGradientConicalSym); }
 
 protected:
     double CalculateFactor(int x, int y) override { return ConicalFactor(x, y); }
@@ -114,9 +110,7 @@ class KIV_API CKivPixelGradientConicalASym : public CKivPixelGradientLine {
 public:
     using CKivPixelGradientLine::CKivPixelGradientLine;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override {
-        return typeid(CKivPixelGradientConicalASym);
-    }
+    const std::type_info& RowPathOwner() const override { return typeid(CKivPixelGradientConicalASym); }
 
 protected:
     double CalculateFactor(int x, int y) override { return SweepFactor(x, y); }

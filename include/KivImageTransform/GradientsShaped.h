@@ -23,7 +23,10 @@ public:
     PROCESS_TYPE QueryProcessType() override { return PT_WHOLE_IMAGE; }
     void OnEnterProcess(CKivObjImage* image) override { (void)image; }
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override {
-        (void)image; (void)x; (void)y; (void)pixel;
+        (void)image;
+        (void)x;
+        (void)y;
+        (void)pixel;
     }
     void OnLeaveProcess(CKivObjImage* image) override { (void)image; }
 
@@ -52,8 +55,7 @@ public:
 
 class KIV_API CKivRadialGradient : public CKivGradientBase {
 public:
-    CKivRadialGradient(const CKivGradientColorsDefine& define, bool reverse, const POINT& center,
-                       int radius);
+    CKivRadialGradient(const CKivGradientColorsDefine& define, bool reverse, const POINT& center, int radius);
     CKivRadialGradient(const CKivRadialGradient& src) = default;
     ~CKivRadialGradient() override;
 
@@ -65,8 +67,7 @@ public:
 
 class KIV_API CKivAngleGradient : public CKivGradientBase {
 public:
-    CKivAngleGradient(const CKivGradientColorsDefine& define, bool reverse, const POINT& center,
-                      int angle);
+    CKivAngleGradient(const CKivGradientColorsDefine& define, bool reverse, const POINT& center, int angle);
     CKivAngleGradient(const CKivAngleGradient& src) = default;
     ~CKivAngleGradient() override;
 
@@ -78,8 +79,8 @@ public:
 
 class KIV_API CKivReflectedGradient : public CKivGradientBase {
 public:
-    CKivReflectedGradient(const CKivGradientColorsDefine& define, bool reverse,
-                          const POINT& start, const POINT& end);
+    CKivReflectedGradient(const CKivGradientColorsDefine& define, bool reverse, const POINT& start,
+                          const POINT& end);
     CKivReflectedGradient(const CKivReflectedGradient& src) = default;
     ~CKivReflectedGradient() override;
 
@@ -91,8 +92,8 @@ public:
 
 class KIV_API CKivDiamondGradient : public CKivGradientBase {
 public:
-    CKivDiamondGradient(const CKivGradientColorsDefine& define, bool reverse, const POINT& center,
-                        int size, int angle);
+    CKivDiamondGradient(const CKivGradientColorsDefine& define, bool reverse, const POINT& center, int size,
+                        int angle);
     CKivDiamondGradient(const CKivDiamondGradient& src) = default;
     ~CKivDiamondGradient() override;
 

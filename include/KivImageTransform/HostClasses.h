@@ -173,7 +173,11 @@ public:
         Iterator(Map* map, std::size_t i) : m_map(map), m_i(i) { Skip(); }
         Pair& operator*() const { return m_map->m_slots[m_i]; }
         Pair* operator->() const { return &m_map->m_slots[m_i]; }
-        Iterator& operator++() { ++m_i; Skip(); return *this; }
+        Iterator& operator++() {
+            ++m_i;
+            Skip();
+            return *this;
+        }
         bool operator==(const Iterator& o) const { return m_i == o.m_i; }
         bool operator!=(const Iterator& o) const { return m_i != o.m_i; }
 

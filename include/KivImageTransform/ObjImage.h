@@ -64,8 +64,8 @@ public:
     bool GetColorTable(int first, int count, RGBQUAD* out) const;
     bool SetColorTable(int first, int count, const RGBQUAD* in);
     void SetPalette(RGBQUAD* pal, unsigned long n);
-    void SetPaletteColor(unsigned char index, unsigned char red, unsigned char green,
-                         unsigned char blue, unsigned char alpha);
+    void SetPaletteColor(unsigned char index, unsigned char red, unsigned char green, unsigned char blue,
+                         unsigned char alpha);
     RGBQUAD GetPaletteColor(unsigned char index);
     void CopyPalette(const CKivObjImage& src);
     void SetGrayPalette();
@@ -84,8 +84,7 @@ public:
     void SetPixelColor(long x, long y, unsigned long colorref);
 
     // Running a pixel process over the whole image.
-    int SinglePixelProcessProc(CKivInterfacePixelProcess& process,
-                               CKivCommonProgress* progress);
+    int SinglePixelProcessProc(CKivInterfacePixelProcess& process, CKivCommonProgress* progress);
 
     // Block copies.
     bool GetSubBlock(CKivObjImage* dst, RECT rc) const;
@@ -102,8 +101,7 @@ public:
     void GetAlphaChannel(CKivObjImage* out) const;
 
     // Blending.
-    void AlphaBlend(const CKivObjImage& src, const RECT& dstRect, const RECT& srcRect,
-                    int opacity);
+    void AlphaBlend(const CKivObjImage& src, const RECT& dstRect, const RECT& srcRect, int opacity);
     void CombineImage(const CKivObjImage& src, int x, int y, int opacity);
     void LogicalBlend(const CKivObjImage& src, LOGICAL_OP op, int x, int y);
 
@@ -121,8 +119,7 @@ public:
     // Thresholding.
     bool Threshold(CKivObjImage* thresholds);
     int OptimalThreshold(long method, RECT* box, CKivObjImage* mask);
-    bool AdaptiveThreshold(long method, long boxSize, CKivObjImage* mask, long offset,
-                           float globalWeight);
+    bool AdaptiveThreshold(long method, long boxSize, CKivObjImage* mask, long offset, float globalWeight);
 
 private:
     void __InitClassMember();

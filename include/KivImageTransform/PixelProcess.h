@@ -96,21 +96,31 @@ public:
     virtual PROCESS_TYPE QueryProcessType() { return PT_SINGLE_PIXEL; }
     virtual void OnEnterProcess(CKivObjImage* image) { (void)image; }
     virtual void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) {
-        (void)image; (void)x; (void)y; (void)pixel;
+        (void)image;
+        (void)x;
+        (void)y;
+        (void)pixel;
     }
     virtual void ProcessSelectedPixel(CKivObjImage* image, int x, int y, unsigned char* pixel,
                                       unsigned char level) {
-        (void)image; (void)x; (void)y; (void)pixel; (void)level;
+        (void)image;
+        (void)x;
+        (void)y;
+        (void)pixel;
+        (void)level;
     }
     virtual int ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
-        (void)image; (void)progress;
+        (void)image;
+        (void)progress;
         return 0;
     }
     // Part of the interface for hosts; no process overrides it and no driver calls it.
     virtual int ProcessSelectionImage(CKivObjImage* image, const POINT& offset,
-                                      const CKivObjSelection& selection,
-                                      CKivCommonProgress* progress) {
-        (void)image; (void)offset; (void)selection; (void)progress;
+                                      const CKivObjSelection& selection, CKivCommonProgress* progress) {
+        (void)image;
+        (void)offset;
+        (void)selection;
+        (void)progress;
         return 0;
     }
     virtual void OnLeaveProcess(CKivObjImage* image) { (void)image; }
@@ -163,7 +173,10 @@ public:
     PROCESS_TYPE QueryProcessType() override { return PT_WHOLE_IMAGE; }
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override {
-        (void)image; (void)x; (void)y; (void)pixel;
+        (void)image;
+        (void)x;
+        (void)y;
+        (void)pixel;
     }
 };
 

@@ -89,9 +89,8 @@ KIV_API COLORREF GetPixel(HDC dc, int x, int y) noexcept;
 // (xSrc, ySrc) counted from the image's bottom-left pixel goes to (x, y). `bits`
 // holds only the rows [startScan, startScan + lines) counted from the bottom.
 // Returns the lines given, 0 on failure.
-KIV_API int SetDIBitsToDevice(HDC dc, int x, int y, DWORD w, DWORD h, int xSrc, int ySrc,
-                              UINT startScan, UINT lines, const void* bits,
-                              const BITMAPINFO* info, UINT usage) noexcept;
+KIV_API int SetDIBitsToDevice(HDC dc, int x, int y, DWORD w, DWORD h, int xSrc, int ySrc, UINT startScan,
+                              UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) noexcept;
 // Copies a block between the bitmaps of two contexts, converting the depth.
 // Only SRCCOPY is supported.
 KIV_API BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) noexcept;

@@ -42,16 +42,15 @@ KIV_API HDC GetDC(HWND window) noexcept;
 KIV_API int ReleaseDC(HWND window, HDC dc) noexcept;
 
 // Bitmaps.
-KIV_API HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init,
-                               const void* bits, const BITMAPINFO* info, UINT usage) noexcept;
-KIV_API HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
-                                 HANDLE section, DWORD offset) noexcept;
+KIV_API HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                               const BITMAPINFO* info, UINT usage) noexcept;
+KIV_API HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                 DWORD offset) noexcept;
 // The depth and colour table of the context's selected bitmap: monochrome for a
 // fresh memory context, 32 bits for the display (or a null context).
 KIV_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) noexcept;
 // Rows are top-down, each padded to an even byte count, as device bitmaps are.
-KIV_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount,
-                             const void* bits) noexcept;
+KIV_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) noexcept;
 // Copies rows [start, start + lines) (counted from the bottom) of a packed-bitmap
 // image into the bitmap, converting depths; returns the rows copied, 0 on failure.
 KIV_API int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
@@ -59,8 +58,8 @@ KIV_API int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void
 // With bits null: fills info's header (when biBitCount is 0) or its colour table and
 // masks for the asked depth. Otherwise converts the rows into the asked format.
 // Returns the rows handled, 0 on failure.
-KIV_API int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits,
-                      BITMAPINFO* info, UINT usage) noexcept;
+KIV_API int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
+                      UINT usage) noexcept;
 KIV_API UINT SetDIBColorTable(HDC dc, UINT first, UINT count, const RGBQUAD* colors) noexcept;
 KIV_API UINT GetDIBColorTable(HDC dc, UINT first, UINT count, RGBQUAD* colors) noexcept;
 KIV_API BOOL GdiFlush() noexcept;

@@ -74,13 +74,24 @@ struct CPoint : POINT {
     CPoint() : POINT{0, 0} {}
     CPoint(int px, int py) : POINT{px, py} {}
     CPoint(const POINT& p) : POINT(p) {}
-    CPoint& operator+=(const POINT& p) { x += p.x; y += p.y; return *this; }
-    CPoint& operator-=(const POINT& p) { x -= p.x; y -= p.y; return *this; }
+    CPoint& operator+=(const POINT& p) {
+        x += p.x;
+        y += p.y;
+        return *this;
+    }
+    CPoint& operator-=(const POINT& p) {
+        x -= p.x;
+        y -= p.y;
+        return *this;
+    }
     CPoint operator+(const POINT& p) const { return CPoint(x + p.x, y + p.y); }
     CPoint operator-(const POINT& p) const { return CPoint(x - p.x, y - p.y); }
     bool operator==(const POINT& p) const { return x == p.x && y == p.y; }
     bool operator!=(const POINT& p) const { return !(*this == p); }
-    void Offset(int dx, int dy) { x += dx; y += dy; }
+    void Offset(int dx, int dy) {
+        x += dx;
+        y += dy;
+    }
 };
 
 struct PALETTEENTRY {
@@ -163,8 +174,7 @@ constexpr UINT CF_DIB = 8;
 constexpr UINT CF_PALETTE = 9;
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
-    return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
-           (static_cast<COLORREF>(b) << 16);
+    return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
 constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }

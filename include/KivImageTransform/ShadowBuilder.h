@@ -19,13 +19,13 @@ public:
     static BITMAPINFOHEADER* CreateParaShadowDIB(BITMAPINFOHEADER* const picture, unsigned long colour);
     // The silhouette scaled by `scale` on a canvas `blur` pixels wider on every side,
     // blurred with that radius.
-    static BITMAPINFOHEADER* BuildParaShadowDIB(BITMAPINFOHEADER* const picture, unsigned long colour, double scale,
-                                                int blur);
+    static BITMAPINFOHEADER* BuildParaShadowDIB(BITMAPINFOHEADER* const picture, unsigned long colour,
+                                                double scale, int blur);
     // The silhouette warped onto the ground: kind 0-3 picks the corner it leans
     // from, angle (degrees) and length (percent of the height) its slant and reach.
     static BITMAPINFOHEADER* BuildPerspectiveShadowDIB(BITMAPINFOHEADER* const picture, int kind,
-                                                       unsigned long colour, double scale, int blur, short angle,
-                                                       short length);
+                                                       unsigned long colour, double scale, int blur,
+                                                       short angle, short length);
 };
 
 }  // namespace KivImageTransform

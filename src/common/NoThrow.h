@@ -12,8 +12,7 @@ namespace KivCommon {
 // Runs fn and returns its result, or `failure` when fn runs out of memory. fn must
 // leave every object it touched valid when it throws.
 template <class Fn>
-std::invoke_result_t<Fn&> NoThrow(std::type_identity_t<std::invoke_result_t<Fn&>> failure,
-                                  Fn&& fn) noexcept {
+std::invoke_result_t<Fn&> NoThrow(std::type_identity_t<std::invoke_result_t<Fn&>> failure, Fn&& fn) noexcept {
     try {
         return fn();
     } catch (const std::bad_alloc&) {

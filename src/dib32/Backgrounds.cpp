@@ -37,8 +37,10 @@ int DrawDash(const Layer& l, const POINT& o, const Dash& d, int m, const Rgb& c1
     if ((d.to - d.from) * d.step < 0) return 0;
     int k = m + d.counter0;
     for (int v = d.from;; v += d.step, k += d.counterStep) {
-        if (d.horizontal) PaintDash(l, v - o.x, d.at - o.y, k, c1, c2);
-        else PaintDash(l, d.at - o.x, v - o.y, k, c1, c2);
+        if (d.horizontal)
+            PaintDash(l, v - o.x, d.at - o.y, k, c1, c2);
+        else
+            PaintDash(l, d.at - o.x, v - o.y, k, c1, c2);
         if (v == d.to) break;
     }
     return k % 6;
@@ -56,7 +58,8 @@ void CDIB32::Fill32DIBOpacityArea(BITMAPINFOHEADER* dib, const RECT& rc, unsigne
     }
 }
 
-void CDIB32::Fill32DIBBackground(BITMAPINFOHEADER* dib, unsigned char red, unsigned char green, unsigned char blue) {
+void CDIB32::Fill32DIBBackground(BITMAPINFOHEADER* dib, unsigned char red, unsigned char green,
+                                 unsigned char blue) {
     const Layer l = MakeLayer(dib, k32Bits);
     if (l.Empty()) return;
     unsigned char* top = l.Row(0);
@@ -66,8 +69,8 @@ void CDIB32::Fill32DIBBackground(BITMAPINFOHEADER* dib, unsigned char red, unsig
 }
 
 void CDIB32::Init32DIBBackground(BITMAPINFOHEADER* dib, unsigned char red1, unsigned char green1,
-                                 unsigned char blue1, unsigned char red2, unsigned char green2, unsigned char blue2,
-                                 int xPhase, int yPhase) {
+                                 unsigned char blue1, unsigned char red2, unsigned char green2,
+                                 unsigned char blue2, int xPhase, int yPhase) {
     const Layer l = MakeLayer(dib, k32Bits);
     const Rgb c[2] = {{blue1, green1, red1}, {blue2, green2, red2}};
     for (int y = 0; y < l.height; ++y) {
@@ -91,18 +94,18 @@ void CDIB32::Init32DIBWithHatedLines(BITMAPINFOHEADER* dib, CPoint& phase, unsig
 }
 
 int CDIB32::DrawTopHatchedLine(BITMAPINFOHEADER* dib, POINT& origin, int first, int last, int pos,
-                               unsigned char red1, unsigned char green1, unsigned char blue1, unsigned char red2,
-                               unsigned char green2, unsigned char blue2, int counter) {
+                               unsigned char red1, unsigned char green1, unsigned char blue1,
+                               unsigned char red2, unsigned char green2, unsigned char blue2, int counter) {
     const Layer l = MakeLayer(dib, k32Bits);
     const int from = std::max(first, static_cast<int>(origin.x));
     const int to = std::min(last + 1, origin.x + l.width) - 1;
-    return DrawDash(l, origin, Dash{true, pos, from, to, 1, from - first, 1}, counter, Rgb{blue1, green1, red1},
-                    Rgb{blue2, green2, red2});
+    return DrawDash(l, origin, Dash{true, pos, from, to, 1, from - first, 1}, counter,
+                    Rgb{blue1, green1, red1}, Rgb{blue2, green2, red2});
 }
 
 int CDIB32::DrawRightHatchedLine(BITMAPINFOHEADER* dib, POINT& origin, int first, int last, int pos,
-                                 unsigned char red1, unsigned char green1, unsigned char blue1, unsigned char red2,
-                                 unsigned char green2, unsigned char blue2, int counter) {
+                                 unsigned char red1, unsigned char green1, unsigned char blue1,
+                                 unsigned char red2, unsigned char green2, unsigned char blue2, int counter) {
     const Layer l = MakeLayer(dib, k32Bits);
     const int from = std::max(first + 1, static_cast<int>(origin.y));
     const int to = std::min(last + 1, origin.y + l.height) - 1;
@@ -111,23 +114,24 @@ int CDIB32::DrawRightHatchedLine(BITMAPINFOHEADER* dib, POINT& origin, int first
 }
 
 int CDIB32::DrawBottomHatchedLine(BITMAPINFOHEADER* dib, POINT& origin, int first, int last, int pos,
-                                  unsigned char red1, unsigned char green1, unsigned char blue1, unsigned char red2,
-                                  unsigned char green2, unsigned char blue2, int counter) {
+                                  unsigned char red1, unsigned char green1, unsigned char blue1,
+                                  unsigned char red2, unsigned char green2, unsigned char blue2,
+                                  int counter) {
     const Layer l = MakeLayer(dib, k32Bits);
     const int from = std::min(last + 1, origin.x + l.width) - 2;
     const int to = std::max(first, static_cast<int>(origin.x));
-    return DrawDash(l, origin, Dash{true, pos, from, to, -1, last - from, 1}, counter, Rgb{blue1, green1, red1},
-                    Rgb{blue2, green2, red2});
+    return DrawDash(l, origin, Dash{true, pos, from, to, -1, last - from, 1}, counter,
+                    Rgb{blue1, green1, red1}, Rgb{blue2, green2, red2});
 }
 
 int CDIB32::DrawLeftHatchedLine(BITMAPINFOHEADER* dib, POINT& origin, int first, int last, int pos,
-                                unsigned char red1, unsigned char green1, unsigned char blue1, unsigned char red2,
-                                unsigned char green2, unsigned char blue2, int counter) {
+                                unsigned char red1, unsigned char green1, unsigned char blue1,
+                                unsigned char red2, unsigned char green2, unsigned char blue2, int counter) {
     const Layer l = MakeLayer(dib, k32Bits);
     const int from = std::min(last + 1, origin.y + l.height) - 2;
     const int to = std::max(first, static_cast<int>(origin.y)) + 1;
-    return DrawDash(l, origin, Dash{false, pos, from, to, -1, last - from, 1}, counter, Rgb{blue1, green1, red1},
-                    Rgb{blue2, green2, red2});
+    return DrawDash(l, origin, Dash{false, pos, from, to, -1, last - from, 1}, counter,
+                    Rgb{blue1, green1, red1}, Rgb{blue2, green2, red2});
 }
 
 void CDIB32::DrawSelectedFlag(BITMAPINFOHEADER* dib, POINT& origin, const RECT& rc, int counter) {

@@ -37,7 +37,8 @@ inline void MixPixel(unsigned char* d, const unsigned char* s, unsigned a) {
         return;
     }
     const unsigned w = MixWeight(a), v = 32768 - w;
-    for (int c = 0; c < 4; ++c) d[c] = static_cast<unsigned char>(2 * (((d[c] * v) >> 16) + ((s[c] * w) >> 16)));
+    for (int c = 0; c < 4; ++c)
+        d[c] = static_cast<unsigned char>(2 * (((d[c] * v) >> 16) + ((s[c] * w) >> 16)));
 }
 
 // Effective alphas: As - t (0 when As <= t).

@@ -15,9 +15,10 @@ namespace {
 template <class PixelFn>
 void ForEachPixel(BITMAPINFOHEADER* dst, const POINT& dOrg, BITMAPINFOHEADER* src, const POINT& sOrg,
                   PixelFn fn) {
-    ForEachRow(MakeLayer(dst, k32Bits, dOrg), MakeLayer(src, k32Bits, sOrg), [&](unsigned char* d, unsigned char* s, int n) {
-        for (int i = 0; i < n; ++i) fn(d + 4 * i, s + 4 * i);
-    });
+    ForEachRow(MakeLayer(dst, k32Bits, dOrg), MakeLayer(src, k32Bits, sOrg),
+               [&](unsigned char* d, unsigned char* s, int n) {
+                   for (int i = 0; i < n; ++i) fn(d + 4 * i, s + 4 * i);
+               });
 }
 
 template <class PixelFn>
@@ -109,7 +110,9 @@ void CDIB32::CombineBlock(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER
 
 void CDIB32::CopyBlock(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg) {
     ForEachRow(MakeLayer(dst, k32Bits, dstOrg), MakeLayer(src, k32Bits, srcOrg),
-               [](unsigned char* d, unsigned char* s, int n) { std::memmove(d, s, 4 * static_cast<std::size_t>(n)); });
+               [](unsigned char* d, unsigned char* s, int n) {
+                   std::memmove(d, s, 4 * static_cast<std::size_t>(n));
+               });
 }
 
 void CDIB32::CopyBlock(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,
@@ -159,13 +162,15 @@ void CDIB32::Mix32BitsDIBMMX_Mask(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPIN
     if (t == 255) return;
     const auto mix = ActiveRowKernels().mixScaled;
     const unsigned k = 255u - t;
-    ForEachRow(MakeLayer(dst, k32Bits, dstOrg), MakeLayer(src, k32Bits, srcOrg), MakeLayer(mask, k8Bits, maskOrg),
+    ForEachRow(MakeLayer(dst, k32Bits, dstOrg), MakeLayer(src, k32Bits, srcOrg),
+               MakeLayer(mask, k8Bits, maskOrg),
                [=](unsigned char* d, unsigned char* s, unsigned char* m, int n) { mix(d, s, m, n, k); });
 }
 
 void CDIB32::Reduce32BitsDIBOpacity(BITMAPINFOHEADER* dib, unsigned char t) {
     const unsigned k = 255u - t;
-    ForEachOwnPixel(MakeLayer(dib, k32Bits), [k](unsigned char* p, int, int) { p[3] = static_cast<unsigned char>(p[3] * k / 255); });
+    ForEachOwnPixel(MakeLayer(dib, k32Bits),
+                    [k](unsigned char* p, int, int) { p[3] = static_cast<unsigned char>(p[3] * k / 255); });
 }
 
 void CDIB32::MakeAllPixelsSameOpacity(BITMAPINFOHEADER* dib, unsigned char alpha) {

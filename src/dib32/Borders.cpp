@@ -40,7 +40,8 @@ bool ColumnClear(const Layer& l, int x, int y0, int y1) {
 
 bool Touches(const RECT& a, const RECT& r) {
     const bool vertical = a.left == r.left && a.right == r.right && (a.top == r.bottom || a.bottom == r.top);
-    const bool horizontal = a.top == r.top && a.bottom == r.bottom && (a.left == r.right || a.right == r.left);
+    const bool horizontal =
+        a.top == r.top && a.bottom == r.bottom && (a.left == r.right || a.right == r.left);
     return vertical || horizontal;
 }
 
@@ -63,13 +64,15 @@ int CDIB32::IsIn32BitsDIB(BITMAPINFOHEADER* dib, POINT& pt) {
 BITMAPINFOHEADER* CDIB32::Trim32BitsDIB(BITMAPINFOHEADER* dib, int left, int top, int right, int bottom) {
     const Layer s = MakeLayer(dib, k32Bits);
     // Margins are clipped to the bitmap so that no row is read outside it.
-    left = std::max(left, 0), top = std::max(top, 0), right = std::max(right, 0), bottom = std::max(bottom, 0);
+    left = std::max(left, 0), top = std::max(top, 0), right = std::max(right, 0),
+    bottom = std::max(bottom, 0);
     const std::int64_t w = std::int64_t{s.width} - left - right, h = std::int64_t{s.height} - top - bottom;
     if (w <= 0 || h <= 0) return nullptr;
     BITMAPINFOHEADER* out = CBitmapCreator::CreateDibImage(static_cast<int>(w), static_cast<int>(h), 32, 0);
     if (!out) return nullptr;
     const Layer d = MakeLayer(out, k32Bits);
-    for (int y = 0; y < d.height; ++y) std::memcpy(d.Row(y), s.Row(top + y) + 4 * std::int64_t{left}, 4 * static_cast<std::size_t>(w));
+    for (int y = 0; y < d.height; ++y)
+        std::memcpy(d.Row(y), s.Row(top + y) + 4 * std::int64_t{left}, 4 * static_cast<std::size_t>(w));
     return out;
 }
 
@@ -103,7 +106,8 @@ int CDIB32::AddRect(RECT* rects, int n, const RECT& rc) {
             ++i;
             continue;
         }
-        r = RECT{std::min(a.left, r.left), std::min(a.top, r.top), std::max(a.right, r.right), std::max(a.bottom, r.bottom)};
+        r = RECT{std::min(a.left, r.left), std::min(a.top, r.top), std::max(a.right, r.right),
+                 std::max(a.bottom, r.bottom)};
         std::memmove(rects + i, rects + i + 1, sizeof(RECT) * static_cast<std::size_t>(n - i - 1));
         --n;
         i = 0;

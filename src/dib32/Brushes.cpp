@@ -17,8 +17,8 @@ namespace {
 // Calls apply(bitmap pixel, box count, s * s) for every brush pixel whose bitmap
 // position (origin + brush position) lies inside the bitmap and the region.
 template <class ApplyFn>
-void ForEachBrushPixel(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* brush, const POINT& origin, int size, HRGN rgn,
-                       ApplyFn apply) {
+void ForEachBrushPixel(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* brush, const POINT& origin, int size,
+                       HRGN rgn, ApplyFn apply) {
     const Layer b = MakeLayer(brush, k8Bits), d = MakeLayer(dib, k32Bits);
     if (b.Empty() || d.Empty()) return;
     const int s = std::clamp(size, 1, std::min(b.width, b.height));
@@ -26,7 +26,8 @@ void ForEachBrushPixel(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* brush, const POI
     const int area = s * s;
     std::vector<int> cols;
     // Without memory for the column counts nothing is painted.
-    if (!KivCommon::NoThrow(false, [&] { return cols.assign(static_cast<std::size_t>(b.width), 0), true; })) return;
+    if (!KivCommon::NoThrow(false, [&] { return cols.assign(static_cast<std::size_t>(b.width), 0), true; }))
+        return;
     const auto addRow = [&](int y, int sign) {
         if (y < 0 || y >= b.height) return;
         const unsigned char* row = b.Row(y);
@@ -54,22 +55,24 @@ void ForEachBrushPixel(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* brush, const POI
 
 }  // namespace
 
-void CDIB32::SmoothBlock(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* brush, POINT& origin, int strength, int size,
-                         HRGN rgn) {
-    ForEachBrushPixel(dib, brush, origin, size, rgn, [strength](unsigned char* p, int, int, int count, int area) {
-        const long long v = static_cast<long long>(strength) * count / area;
-        p[3] = static_cast<unsigned char>(std::clamp<long long>(p[3] - v, 0, 255));
-    });
+void CDIB32::SmoothBlock(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* brush, POINT& origin, int strength,
+                         int size, HRGN rgn) {
+    ForEachBrushPixel(dib, brush, origin, size, rgn,
+                      [strength](unsigned char* p, int, int, int count, int area) {
+                          const long long v = static_cast<long long>(strength) * count / area;
+                          p[3] = static_cast<unsigned char>(std::clamp<long long>(p[3] - v, 0, 255));
+                      });
 }
 
 void CDIB32::SmoothFillBlock(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* brush, BITMAPINFOHEADER* reference,
                              POINT& origin, int transparency, int size, HRGN rgn) {
     const Layer ref = MakeLayer(reference, k32Bits);  // no pixel of a reference of another format counts
     const long long weight = 255 - transparency;
-    ForEachBrushPixel(dib, brush, origin, size, rgn, [&](unsigned char* p, int x, int y, int count, int area) {
-        if (reference && (!ref.Contains(x, y) || ref.Row(y)[4 * std::int64_t{x} + 3] == 0)) return;
-        p[3] = static_cast<unsigned char>(std::clamp<long long>(p[3] + weight * count / area, 0, 255));
-    });
+    ForEachBrushPixel(
+        dib, brush, origin, size, rgn, [&](unsigned char* p, int x, int y, int count, int area) {
+            if (reference && (!ref.Contains(x, y) || ref.Row(y)[4 * std::int64_t{x} + 3] == 0)) return;
+            p[3] = static_cast<unsigned char>(std::clamp<long long>(p[3] + weight * count / area, 0, 255));
+        });
 }
 
 void CDIB32::SmoothFillBlock(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* brush, POINT& origin, int transparency,

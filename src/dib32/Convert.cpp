@@ -60,11 +60,12 @@ BITMAPINFOHEADER* CDIB32::ConvertBitField16BitsDIBTo32BitsDIB(BITMAPINFOHEADER* 
     return out;
 }
 
-BITMAPINFOHEADER* CDIB32::ConvertTo32BitsDIB(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* mask, unsigned char alpha0,
-                                             unsigned char alpha1) {
+BITMAPINFOHEADER* CDIB32::ConvertTo32BitsDIB(BITMAPINFOHEADER* dib, BITMAPINFOHEADER* mask,
+                                             unsigned char alpha0, unsigned char alpha1) {
     const Layer s = MakeLayer(dib, kAnyDepth);
     if (s.Empty()) return nullptr;
-    if (dib->biBitCount == 16 && dib->biCompression == 3) return ConvertBitField16BitsDIBTo32BitsDIB(dib, mask);
+    if (dib->biBitCount == 16 && dib->biCompression == 3)
+        return ConvertBitField16BitsDIBTo32BitsDIB(dib, mask);
     BITMAPINFOHEADER* out = CBitmapCreator::CreateDibImage(s.width, s.height, 32, 0);
     if (!out) return nullptr;
     const Layer d = MakeLayer(out, k32Bits), m = MakeRowMask(mask, s.width);
@@ -84,7 +85,8 @@ BITMAPINFOHEADER* CDIB32::CreateBlank32BitsDIB(int width, int height) {
     return CBitmapCreator::CreateDibImage(width, height, 32, 0);
 }
 
-BITMAPINFOHEADER* CDIB32::CreateSimple32BitsDIB(int width, int height, unsigned long colour, unsigned char alpha) {
+BITMAPINFOHEADER* CDIB32::CreateSimple32BitsDIB(int width, int height, unsigned long colour,
+                                                unsigned char alpha) {
     BITMAPINFOHEADER* out = CreateBlank32BitsDIB(width, height);
     if (!out) return nullptr;
     const Layer d = MakeLayer(out, k32Bits);

@@ -20,10 +20,12 @@ namespace {
 struct Matcher : ToleranceBox {
     unsigned alpha;
     Matcher(unsigned long match, int tolerance)
-        : ToleranceBox(Bytes(match).data(), tolerance, [a0 = (match >> 24) & 0xFF](int a) { return unsigned(a) == a0; }),
+        : ToleranceBox(Bytes(match).data(), tolerance,
+                       [a0 = (match >> 24) & 0xFF](int a) { return unsigned(a) == a0; }),
           alpha((match >> 24) & 0xFF) {}
     static std::array<unsigned char, 3> Bytes(unsigned long v) {
-        return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16)};
+        return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                static_cast<unsigned char>(v >> 16)};
     }
 };
 
@@ -33,13 +35,16 @@ struct Colour {
     explicit Colour(unsigned long c) : b(GetBValue(c)), g(GetGValue(c)), r(GetRValue(c)) {}
     void Over(unsigned char* p, unsigned s) const { OverPixel(p, b, g, r, s); }
     void Set(unsigned char* p, unsigned char a) const {
-        p[0] = static_cast<unsigned char>(b), p[1] = static_cast<unsigned char>(g), p[2] = static_cast<unsigned char>(r);
+        p[0] = static_cast<unsigned char>(b), p[1] = static_cast<unsigned char>(g),
+        p[2] = static_cast<unsigned char>(r);
         p[3] = a;
     }
 };
 
 // The alpha weighted by a mask byte: kept at 255, trunc(m * s / 255) otherwise.
-unsigned char MaskScaled(unsigned m, unsigned s) { return static_cast<unsigned char>(m == 255 ? s : m * s / 255); }
+unsigned char MaskScaled(unsigned m, unsigned s) {
+    return static_cast<unsigned char>(m == 255 ? s : m * s / 255);
+}
 
 // Mask byte under bitmap pixel (x, y), or 0 outside the placed mask.
 struct PlacedMask {
@@ -52,7 +57,9 @@ struct PlacedMask {
 };
 
 // The fill blend over pixels of the match alpha, as a table.
-OverTable TableFor(const Matcher& m, const Colour& c, unsigned s) { return OverTable(m.alpha, c.b, c.g, c.r, s); }
+OverTable TableFor(const Matcher& m, const Colour& c, unsigned s) {
+    return OverTable(m.alpha, c.b, c.g, c.r, s);
+}
 
 bool SeedInside(const Layer& l, const POINT& seed) { return l.Contains(seed.x, seed.y); }
 
@@ -60,8 +67,8 @@ unsigned char* Pixel(const Layer& l, int x, int y) { return l.Row(y) + 4 * stati
 
 }  // namespace
 
-int CDIB32::ExtFill32BitsDIB(BITMAPINFOHEADER* dib, unsigned long match, unsigned long fill, unsigned char alpha,
-                             int tolerance) {
+int CDIB32::ExtFill32BitsDIB(BITMAPINFOHEADER* dib, unsigned long match, unsigned long fill,
+                             unsigned char alpha, int tolerance) {
     const Matcher matches(match, tolerance);
     const OverTable blend = TableFor(matches, Colour(fill), alpha);
     ForEachOwnPixel(MakeLayer(dib, k32Bits), [&](unsigned char* p, int, int) {
@@ -71,7 +78,8 @@ int CDIB32::ExtFill32BitsDIB(BITMAPINFOHEADER* dib, unsigned long match, unsigne
 }
 
 int CDIB32::ExtFill32BitsDIB_Mask(BITMAPINFOHEADER* dib, unsigned long match, unsigned long fill,
-                                  unsigned char alpha, int tolerance, BITMAPINFOHEADER* mask, CPoint& maskOrg) {
+                                  unsigned char alpha, int tolerance, BITMAPINFOHEADER* mask,
+                                  CPoint& maskOrg) {
     const Matcher matches(match, tolerance);
     const Colour colour(fill);
     const PlacedMask pm(mask, maskOrg);
@@ -95,20 +103,24 @@ int CDIB32::ExtFillConnectedPixels(BITMAPINFOHEADER* dib, unsigned long match, u
         [&](int x, int y) { return matches(Pixel(l, x, y)) ? Visit::Push : Visit::Reject; },
         [&](int x, int y) {
             unsigned char* p = Pixel(l, x, y);
-            if (erase) p[3] = 0;
-            else if (p[3] == matches.alpha) blend.Apply(p);  // every pushed pixel; the seed may differ
-            else colour.Over(p, alpha);
+            if (erase)
+                p[3] = 0;
+            else if (p[3] == matches.alpha)
+                blend.Apply(p);  // every pushed pixel; the seed may differ
+            else
+                colour.Over(p, alpha);
             if (bound) {
                 bound->left = std::min<LONG>(bound->left, x), bound->top = std::min<LONG>(bound->top, y);
-                bound->right = std::max<LONG>(bound->right, x + 1), bound->bottom = std::max<LONG>(bound->bottom, y + 1);
+                bound->right = std::max<LONG>(bound->right, x + 1),
+                bound->bottom = std::max<LONG>(bound->bottom, y + 1);
             }
         });
     return ok ? 1 : 0;
 }
 
 int CDIB32::ExtFillConnectedPixels_Mask(BITMAPINFOHEADER* dib, unsigned long match, unsigned long fill,
-                                        unsigned char alpha, int tolerance, POINT& seed, BITMAPINFOHEADER* mask,
-                                        CPoint& maskOrg) {
+                                        unsigned char alpha, int tolerance, POINT& seed,
+                                        BITMAPINFOHEADER* mask, CPoint& maskOrg) {
     const Layer l = MakeLayer(dib, k32Bits);
     if (!SeedInside(l, seed)) return 1;
     const Matcher matches(match, tolerance);

@@ -80,7 +80,9 @@ struct OverKernel {
     }
 };
 
-inline void OverRow(unsigned char* d, const unsigned char* s, int n, unsigned t) { RunRow(OverKernel{d, s, t}, n); }
+inline void OverRow(unsigned char* d, const unsigned char* s, int n, unsigned t) {
+    RunRow(OverKernel{d, s, t}, n);
+}
 
 // OverPixel of one fixed colour and alpha over pixels whose alpha is known: the
 // result alpha is fixed and each channel depends on its own value only.

@@ -21,7 +21,8 @@ using KivPlatform::RGBQUAD;
 inline std::int64_t PixelOffset(const BITMAPINFOHEADER* h) {
     std::int64_t off = h->biSize;
     if (h->biCompression == 3) off += 12;
-    if (h->biBitCount <= 8) off += 4 * static_cast<std::int64_t>(h->biClrUsed ? h->biClrUsed : (1u << h->biBitCount));
+    if (h->biBitCount <= 8)
+        off += 4 * static_cast<std::int64_t>(h->biClrUsed ? h->biClrUsed : (1u << h->biBitCount));
     return off;
 }
 
@@ -48,9 +49,7 @@ struct Layer {
         return Row(y - oy) + static_cast<std::int64_t>(x - ox) * bytesPerPixel;
     }
     bool Empty() const { return width <= 0 || height <= 0; }
-    bool Contains(int x, int y) const {
-        return x >= 0 && y >= 0 && x < width && y < height;
-    }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
 // The pixel formats a bitmap argument may have: a set of bit counts, and whether
@@ -117,11 +116,14 @@ struct Palette {
     RGBQUAD entries[256] = {};
     explicit Palette(BITMAPINFOHEADER* h) {
         if (!h || h->biBitCount > 8) return;
-        const std::uint64_t n = std::min<std::uint64_t>(h->biClrUsed ? h->biClrUsed : (1u << h->biBitCount), 256);
+        const std::uint64_t n =
+            std::min<std::uint64_t>(h->biClrUsed ? h->biClrUsed : (1u << h->biBitCount), 256);
         std::memcpy(entries, ColorTable(h), 4 * n);
     }
     // Blue, green and red of an entry.
-    const unsigned char* Bgr(unsigned index) const { return reinterpret_cast<const unsigned char*>(entries + index); }
+    const unsigned char* Bgr(unsigned index) const {
+        return reinterpret_cast<const unsigned char*>(entries + index);
+    }
 };
 
 // Half-open area of the plane; computed in 64 bits so that far origins cannot wrap.
@@ -166,8 +168,7 @@ template <class RowFn>
 void ForEachRow(const Layer& d, const Layer& s, const Layer& m, RowFn row) {
     const Area a = Intersect(d, s, m);
     if (a.Empty()) return;
-    for (int y = a.top; y < a.bottom; ++y)
-        row(d.At(a.left, y), s.At(a.left, y), m.At(a.left, y), a.Width());
+    for (int y = a.top; y < a.bottom; ++y) row(d.At(a.left, y), s.At(a.left, y), m.At(a.left, y), a.Width());
 }
 
 // Calls fn(pixel, x, y) for every pixel of a 32-bit layer, rows from the top.
@@ -178,6 +179,5 @@ void ForEachOwnPixel(const Layer& l, PixelFn fn) {
         for (int x = 0; x < l.width; ++x, p += 4) fn(p, x, y);
     }
 }
-
 
 }  // namespace KivImageTransform::dib32

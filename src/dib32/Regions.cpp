@@ -83,7 +83,8 @@ private:
 
     void Flush() {
         if (m_count == 0 || !Ok()) return;
-        m_data->rdh = RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(m_count), 0, m_bound};
+        m_data->rdh =
+            RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(m_count), 0, m_bound};
         HRGN batch = ExtCreateRegion(nullptr, kBatchBytes, m_data);
         m_count = 0;
         if (!batch) {
@@ -139,23 +140,25 @@ HRGN Wand(BITMAPINFOHEADER* dib, POINT seed, int tolerance, CollectFn collect) {
 }  // namespace
 
 HRGN CDIB32::MagicWandRegion(BITMAPINFOHEADER* dib, POINT seed, int tolerance) {
-    return Wand(dib, seed, tolerance, [](const Layer& l, POINT s, const WandRule& member, RegionBuilder& region) {
-        return Flood(
-            l.width, l.height, s.x, s.y,
-            [&](int x, int y) { return member(PixelAt(l, x, y)) ? Visit::Push : Visit::Reject; },
-            [&](int x, int y) { region.AddPixel(x, y); });
-    });
+    return Wand(dib, seed, tolerance,
+                [](const Layer& l, POINT s, const WandRule& member, RegionBuilder& region) {
+                    return Flood(
+                        l.width, l.height, s.x, s.y,
+                        [&](int x, int y) { return member(PixelAt(l, x, y)) ? Visit::Push : Visit::Reject; },
+                        [&](int x, int y) { region.AddPixel(x, y); });
+                });
 }
 
 HRGN CDIB32::MagicWandRegion2(BITMAPINFOHEADER* dib, POINT seed, int tolerance) {
-    return Wand(dib, seed, tolerance, [](const Layer& l, POINT, const WandRule& member, RegionBuilder& region) {
-        for (int y = 0; y < l.height; ++y) {
-            const unsigned char* p = l.Row(y);
-            for (int x = 0; x < l.width; ++x, p += 4)
-                if (member(p)) region.AddPixel(x, y);
-        }
-        return true;
-    });
+    return Wand(dib, seed, tolerance,
+                [](const Layer& l, POINT, const WandRule& member, RegionBuilder& region) {
+                    for (int y = 0; y < l.height; ++y) {
+                        const unsigned char* p = l.Row(y);
+                        for (int x = 0; x < l.width; ++x, p += 4)
+                            if (member(p)) region.AddPixel(x, y);
+                    }
+                    return true;
+                });
 }
 
 void CDIB32::Fill32DIBOpacityArea(BITMAPINFOHEADER* dib, HRGN rgn, unsigned char alpha) {
@@ -231,8 +234,8 @@ bool DrawLine(const RECT& bounds, const RECT& box, POINT s, POINT e, int penWidt
             info.h = BITMAPINFOHEADER{40, w, h, 1, 32, 0, 0, 0, 0, 0, 0};
             const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
             auto* px = static_cast<unsigned char*>(std::malloc(4 * n));
-            ok = px && GetDIBits(dc, bitmap, 0, static_cast<UINT>(h), px, reinterpret_cast<BITMAPINFO*>(&info),
-                                 DIB_RGB_COLORS) == h;
+            ok = px && GetDIBits(dc, bitmap, 0, static_cast<UINT>(h), px,
+                                 reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) == h;
             const Layer d = MakeLayer(out, k8Bits);
             for (int y = 0; ok && y < h; ++y) {
                 const unsigned char* src = px + 4 * static_cast<std::size_t>(w) * (h - 1 - y);
@@ -259,7 +262,8 @@ BITMAPINFOHEADER* CDIB32::GenerateLine(const RECT& bounds, POINT start, POINT en
     BITMAPINFOHEADER* out = CBitmapCreator::CreateDibImage(box.right - box.left, box.bottom - box.top, 8, 0);
     if (!out) return nullptr;
     auto* table = reinterpret_cast<RGBQUAD*>(reinterpret_cast<unsigned char*>(out) + 40);
-    for (int i = 0; i < 256; ++i) table[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    for (int i = 0; i < 256; ++i)
+        table[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
     if (!DrawLine(bounds, box, s, e, penWidth, roundCap, clip, out)) {
         ReleaseBitmapBlock(out);
         return nullptr;

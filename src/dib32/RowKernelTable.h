@@ -16,7 +16,8 @@ inline void MixSubtractRow(unsigned char* d, const unsigned char* s, int n, unsi
     MixRow(d, s, nullptr, n, SubtractAlpha{t});
 }
 
-inline void MixScaledRow(unsigned char* d, const unsigned char* s, const unsigned char* m, int n, unsigned k) {
+inline void MixScaledRow(unsigned char* d, const unsigned char* s, const unsigned char* m, int n,
+                         unsigned k) {
     MixRow(d, s, m, n, ScaledAlpha{k});
 }
 

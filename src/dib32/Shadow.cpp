@@ -37,7 +37,8 @@ BITMAPINFOHEADER* CShadowBuilder::BuildParaShadowDIB(BITMAPINFOHEADER* const pic
                                                      double scale, int blur) {
     BITMAPINFOHEADER* silhouette = CreateParaShadowDIB(picture, colour);
     if (!silhouette) return nullptr;
-    const int c = static_cast<int>(picture->biWidth * scale + 0.5), r = static_cast<int>(picture->biHeight * scale + 0.5);
+    const int c = static_cast<int>(picture->biWidth * scale + 0.5),
+              r = static_cast<int>(picture->biHeight * scale + 0.5);
     // A scaled picture and margin of no pixels give no canvas (null).
     BITMAPINFOHEADER* canvas = CDIB32::CreateSimple32BitsDIB(c + 2 * blur, r + 2 * blur, colour, 0);
     if (!canvas) {

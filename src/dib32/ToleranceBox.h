@@ -14,12 +14,15 @@ struct ToleranceBox {
     template <class AlphaRule>
     ToleranceBox(const unsigned char reference[3], int tolerance, AlphaRule alphaOk) {
         for (int c = 0; c < 3; ++c) {
-            const int lo = std::max(reference[c] - tolerance, 0), hi = std::min(reference[c] + tolerance, 255);
+            const int lo = std::max(reference[c] - tolerance, 0),
+                      hi = std::min(reference[c] + tolerance, 255);
             for (int v = lo; v <= hi; ++v) ok[c][v] = 1;
         }
         for (int a = 0; a < 256; ++a) ok[3][a] = alphaOk(a) ? 1 : 0;
     }
-    bool operator()(const unsigned char* p) const { return ok[0][p[0]] & ok[1][p[1]] & ok[2][p[2]] & ok[3][p[3]]; }
+    bool operator()(const unsigned char* p) const {
+        return ok[0][p[0]] & ok[1][p[1]] & ok[2][p[2]] & ok[3][p[3]];
+    }
 };
 
 }  // namespace KivImageTransform::dib32

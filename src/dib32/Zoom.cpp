@@ -30,7 +30,9 @@ struct Sampling {
 // True when the pixel memory of the two layers is apart.
 bool Disjoint(const Layer& a, const Layer& b) {
     const auto start = [](const Layer& l) { return reinterpret_cast<std::uintptr_t>(l.bits); };
-    const auto end = [&](const Layer& l) { return start(l) + static_cast<std::uintptr_t>(l.stride * l.height); };
+    const auto end = [&](const Layer& l) {
+        return start(l) + static_cast<std::uintptr_t>(l.stride * l.height);
+    };
     return end(a) <= start(b) || end(b) <= start(a);
 }
 
@@ -52,12 +54,15 @@ void Paint32(const Layer& d, const Layer& s, const Sampling& sm, Rule rule, unsi
         }
         const auto* b = reinterpret_cast<const unsigned char*>(buf.data());
         unsigned char* dp = d.At(sm.area.left, y);
-        if (rule == Rule::Mix) k.mix(dp, b, n, t);
-        else k.blit(dp, b, n, t, false);
+        if (rule == Rule::Mix)
+            k.mix(dp, b, n, t);
+        else
+            k.blit(dp, b, n, t, false);
     }
 }
 
-void Paint8(const Layer& d, const Layer& s, BITMAPINFOHEADER* src, BITMAPINFOHEADER* mask, const Sampling& sm) {
+void Paint8(const Layer& d, const Layer& s, BITMAPINFOHEADER* src, BITMAPINFOHEADER* mask,
+            const Sampling& sm) {
     if (sm.area.Empty()) return;
     const Palette table(src);
     const Layer m = MakeRowMask(mask, s.width);
@@ -127,12 +132,13 @@ Sampling StretchSampling(const Layer& d, const Layer& s, const POINT& sOrg, unsi
     if (sm.area.Empty()) return sm;
     const std::uint64_t sc = static_cast<std::uint32_t>(scale);
     sm.cols = StretchIndices(sm.area.left, sm.area.Width(), sc, sc / 2, roundColumns, sOrg.x, s.width);
-    sm.rows = StretchIndices(sm.area.top, sm.area.bottom - sm.area.top, sc, rowThreshold, true, sOrg.y, s.height);
+    sm.rows =
+        StretchIndices(sm.area.top, sm.area.bottom - sm.area.top, sc, rowThreshold, true, sOrg.y, s.height);
     return sm;
 }
 
-void Zoom32(BITMAPINFOHEADER* dst, const POINT& dOrg, BITMAPINFOHEADER* src, const POINT& sOrg, int a, bool in,
-            Rule rule, unsigned t) {
+void Zoom32(BITMAPINFOHEADER* dst, const POINT& dOrg, BITMAPINFOHEADER* src, const POINT& sOrg, int a,
+            bool in, Rule rule, unsigned t) {
     if (a < 1) return;
     const Layer d = MakeLayer(dst, k32Bits, dOrg), s = MakeLayer(src, k32Bits);
     // The tables are made before the first pixel is painted: without memory for them
@@ -159,15 +165,16 @@ void Stretch(BITMAPINFOHEADER* dst, BITMAPINFOHEADER* src, const POINT& sOrg, un
     if (sc == 0) return;
     const Layer d = MakeLayer(dst, k32Bits), s = MakeLayer(src, k32Bits);
     KivCommon::NoThrow(false, [&] {
-        Paint32(d, s, StretchSampling(d, s, sOrg, scale, quarterRows ? sc / 4 : sc / 2, roundColumns), rule, t);
+        Paint32(d, s, StretchSampling(d, s, sOrg, scale, quarterRows ? sc / 4 : sc / 2, roundColumns), rule,
+                t);
         return true;
     });
 }
 
 }  // namespace
 
-void CDIB32::ZoomIn32DIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg, int factor,
-                         unsigned char t) {
+void CDIB32::ZoomIn32DIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,
+                         int factor, unsigned char t) {
     Zoom32(dst, dstOrg, src, srcOrg, factor, true, Rule::Blit, t);
 }
 
@@ -176,8 +183,8 @@ void CDIB32::ZoomIn32DIBMMX(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEAD
     Zoom32(dst, dstOrg, src, srcOrg, factor, true, Rule::Mix, t);
 }
 
-void CDIB32::ZoomOut32DIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg, int factor,
-                          unsigned char t) {
+void CDIB32::ZoomOut32DIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,
+                          int factor, unsigned char t) {
     Zoom32(dst, dstOrg, src, srcOrg, factor, false, Rule::Blit, t);
 }
 
@@ -186,13 +193,13 @@ void CDIB32::ZoomOut32DIBMMX(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEA
     Zoom32(dst, dstOrg, src, srcOrg, factor, false, Rule::Mix, t);
 }
 
-void CDIB32::ZoomIn8BitsDIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, BITMAPINFOHEADER* mask,
-                            POINT& srcOrg, int factor) {
+void CDIB32::ZoomIn8BitsDIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src,
+                            BITMAPINFOHEADER* mask, POINT& srcOrg, int factor) {
     Zoom8(dst, dstOrg, src, mask, srcOrg, factor, true);
 }
 
-void CDIB32::ZoomOut8BitsDIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, BITMAPINFOHEADER* mask,
-                             POINT& srcOrg, int factor) {
+void CDIB32::ZoomOut8BitsDIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src,
+                             BITMAPINFOHEADER* mask, POINT& srcOrg, int factor) {
     Zoom8(dst, dstOrg, src, mask, srcOrg, factor, false);
 }
 
@@ -200,7 +207,8 @@ void CDIB32::Stretch32DIB(BITMAPINFOHEADER* dst, BITMAPINFOHEADER* src, POINT& s
     Stretch(dst, src, srcOrg, scale, false, true, Rule::Blit, 0);
 }
 
-void CDIB32::Stretch32DIBMMX(BITMAPINFOHEADER* dst, BITMAPINFOHEADER* src, POINT& srcOrg, unsigned long scale) {
+void CDIB32::Stretch32DIBMMX(BITMAPINFOHEADER* dst, BITMAPINFOHEADER* src, POINT& srcOrg,
+                             unsigned long scale) {
     Stretch(dst, src, srcOrg, scale, false, true, Rule::Mix, 0);
 }
 

@@ -10,8 +10,8 @@ namespace KivImageTransform {
 
 // A depth of 0 would divide by zero in the normal's height; it becomes 1. Other
 // depths, negative ones included, are kept.
-CKivPixelBumpMap::CKivPixelBumpMap(const CKivObjImage* bump, int azimuth, int elevation,
-                                   int depth, int flatLight)
+CKivPixelBumpMap::CKivPixelBumpMap(const CKivObjImage* bump, int azimuth, int elevation, int depth,
+                                   int flatLight)
     : m_pBump(bump), m_nDepth(depth == 0 ? 1 : depth) {
     const double az = azimuth * std::numbers::pi / 180.0;
     const double el = elevation * std::numbers::pi / 180.0;
@@ -22,9 +22,7 @@ CKivPixelBumpMap::CKivPixelBumpMap(const CKivObjImage* bump, int azimuth, int el
 
 namespace {
 
-bool IsHeightMap(const CKivObjImage* bump) {
-    return bump && bump->IsValidImage() && bump->ColorBits() == 8;
-}
+bool IsHeightMap(const CKivObjImage* bump) { return bump && bump->IsValidImage() && bump->ColorBits() == 8; }
 
 }  // namespace
 
@@ -45,10 +43,8 @@ void CKivPixelBumpMap::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* 
         const long long by = std::clamp(0LL + y + m_nDepth + dy, 0LL, h - 1LL);
         return *m_pBump->GetBits(static_cast<int>(bx), static_cast<int>(by));
     };
-    double nx = height(-1, -1) + height(-1, 0) + height(-1, 1) - height(1, -1) - height(1, 0) -
-                height(1, 1);
-    double ny = height(-1, 1) + height(0, 1) + height(1, 1) - height(-1, -1) - height(0, -1) -
-                height(1, -1);
+    double nx = height(-1, -1) + height(-1, 0) + height(-1, 1) - height(1, -1) - height(1, 0) - height(1, 1);
+    double ny = height(-1, 1) + height(0, 1) + height(1, 1) - height(-1, -1) - height(0, -1) - height(1, -1);
     double nz = 1530 / m_nDepth;
     const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (len != 0) nx /= len, ny /= len, nz /= len;

@@ -14,9 +14,7 @@ constexpr RGBQUAD crMain{0xC0, 0xC0, 0xC0, 0xFF};
 constexpr RGBQUAD crShadow{0x80, 0x80, 0x80, 0xFF};
 constexpr RGBQUAD crHighlight{0xFF, 0xFF, 0xFF, 0xFF};
 
-RECT Shrink(const RECT& rc, int by) {
-    return RECT{rc.left + by, rc.top + by, rc.right - by, rc.bottom - by};
-}
+RECT Shrink(const RECT& rc, int by) { return RECT{rc.left + by, rc.top + by, rc.right - by, rc.bottom - by}; }
 
 bool Inside(const RECT& rc, int x, int y) {
     return x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom;
@@ -35,9 +33,8 @@ void CKivPixelFill3DSolidFrame::OnEnterProcess(CKivObjImage* image) {
     m_rect[3] = Shrink(m_rect[2], k);
 }
 
-RGBQUAD CKivPixelFill3DSolidFrame::__pcl_CalcRoundColor(const POINT& pt, const RECT& outer,
-                                                        const RECT& inner, RGBQUAD first,
-                                                        RGBQUAD second) {
+RGBQUAD CKivPixelFill3DSolidFrame::__pcl_CalcRoundColor(const POINT& pt, const RECT& outer, const RECT& inner,
+                                                        RGBQUAD first, RGBQUAD second) {
     if (pt.x >= inner.left && pt.x < inner.right) return pt.y < inner.top ? first : second;
     if (pt.x >= inner.right) return pt.y - outer.top < outer.right - pt.x ? first : second;
     return pt.y - outer.top < outer.bottom - outer.top - (pt.x - outer.left) ? first : second;

@@ -18,9 +18,7 @@ void SeedWithTime() { KivSrand(static_cast<unsigned>(std::time(nullptr))); }
 
 }  // namespace
 
-CKivPixelNoisify::CKivPixelNoisify(int amount) : m_nAmount(std::clamp(amount, 0, 100)) {
-    SeedWithTime();
-}
+CKivPixelNoisify::CKivPixelNoisify(int amount) : m_nAmount(std::clamp(amount, 0, 100)) { SeedWithTime(); }
 
 double CKivPixelNoisify::GenGauss() {
     // Four uniform draws 0 ... 32767 summed and centred: mean 0, variance about 1.
@@ -35,9 +33,7 @@ void CKivPixelNoisify::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixe
 
 KIV_ARTISTIC_ROW_PATH(CKivPixelNoisify)
 
-CKivPixelAddRandomNoise::CKivPixelAddRandomNoise(int amount) : m_nAmount(amount) {
-    SeedWithTime();
-}
+CKivPixelAddRandomNoise::CKivPixelAddRandomNoise(int amount) : m_nAmount(amount) { SeedWithTime(); }
 
 CKivPixelAddRandomNoise::CKivPixelAddRandomNoise(int amount, int seed) : m_nAmount(amount) {
     KivSrand(static_cast<unsigned>(seed));
@@ -50,7 +46,8 @@ void CKivPixelAddRandomNoise::OnEnterProcess(CKivObjImage*) {
         const double offset = (d / 32767.0 - 0.5) * m_nAmount;
         // std::lround rounds halves away from zero. Offsets beyond +-1024 give the same
         // limited channel values, so an absurd amount is limited first.
-        m_offsets[static_cast<std::size_t>(d)] = static_cast<short>(std::lround(std::clamp(offset, -1024.0, 1024.0)));
+        m_offsets[static_cast<std::size_t>(d)] =
+            static_cast<short>(std::lround(std::clamp(offset, -1024.0, 1024.0)));
     }
 }
 
@@ -58,7 +55,8 @@ void CKivPixelAddRandomNoise::ProcessPixel(CKivObjImage*, int, int, unsigned cha
     // The table is built at the start of every run; a call outside a run builds it.
     if (m_offsets.size() != 32768) OnEnterProcess(nullptr);
     if (m_offsets.size() != 32768) return;  // no table: the pixel is kept
-    for (int i = 0; i < 3; ++i) pixel[i] = Clamp255(pixel[i] + m_offsets[static_cast<std::size_t>(KivRand())]);
+    for (int i = 0; i < 3; ++i)
+        pixel[i] = Clamp255(pixel[i] + m_offsets[static_cast<std::size_t>(KivRand())]);
 }
 
 KIV_ARTISTIC_ROW_PATH(CKivPixelAddRandomNoise)

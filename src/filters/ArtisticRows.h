@@ -16,8 +16,8 @@ inline void EachPixel(P& process, CKivObjImage* image, int y, unsigned char* row
 }  // namespace KivImageTransform::artistic
 
 // Defines ProcessRow and RowPathOwner of class C after its ProcessPixel.
-#define KIV_ARTISTIC_ROW_PATH(C)                                                           \
-    void C::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {        \
-        artistic::EachPixel(*this, image, y, row, width);                                  \
-    }                                                                                      \
+#define KIV_ARTISTIC_ROW_PATH(C)                                                    \
+    void C::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) { \
+        artistic::EachPixel(*this, image, y, row, width);                           \
+    }                                                                               \
     const std::type_info& C::RowPathOwner() const { return typeid(C); }

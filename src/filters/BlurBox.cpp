@@ -16,7 +16,7 @@ namespace KivImageTransform {
 namespace {
 // Largest box whose alpha-weighted window sums fit a 32-bit int (n^2 * 255 * 255).
 constexpr int kLargestIntBox = 181;
-}
+}  // namespace
 
 CKivPixelBlurBox::CKivPixelBlurBox(int size, bool replicateEdges)
     : m_size(std::max(size, 2)), m_bReplicateEdges(replicateEdges) {}
@@ -27,8 +27,7 @@ void CKivPixelBlurBox::OnEnterProcess(CKivObjImage* image) {
 
 // Inline: used only in this file, and called for every column of every row.
 inline void CKivPixelBlurBox::in_UpdateSum(int& red, int& green, int& blue, int& alpha,
-                                           const unsigned char* entering,
-                                           const unsigned char* leaving) {
+                                           const unsigned char* entering, const unsigned char* leaving) {
     int s[4] = {blue, green, red, alpha};
     filters::SlideWeighted(s, entering, leaving, m_bRunAlpha);
     blue = s[0];
@@ -37,8 +36,7 @@ inline void CKivPixelBlurBox::in_UpdateSum(int& red, int& green, int& blue, int&
     alpha = s[3];
 }
 
-inline void CKivPixelBlurBox::in_SetPixel(int red, int green, int blue, int alpha,
-                                          unsigned char* pixel) {
+inline void CKivPixelBlurBox::in_SetPixel(int red, int green, int blue, int alpha, unsigned char* pixel) {
     const int s[4] = {blue, green, red, alpha};
     filters::WriteWeighted(s, m_runArea, m_bRunAlpha, pixel);
 }

@@ -10,8 +10,7 @@
 
 namespace KivImageTransform {
 
-CKivGaussianBlurAlphaChannel::CKivGaussianBlurAlphaChannel(double deviation)
-    : m_deviation(deviation) {}
+CKivGaussianBlurAlphaChannel::CKivGaussianBlurAlphaChannel(double deviation) : m_deviation(deviation) {}
 
 bool CKivGaussianBlurAlphaChannel::ValidateColorBits(const CKivObjImage* image) {
     return image && image->IsValidImage() && image->ColorBits() == 32;
@@ -68,8 +67,7 @@ void CKivGaussianBlurAlphaChannel::BlurLine(unsigned char* line, int* runs, int 
     }
 }
 
-int CKivGaussianBlurAlphaChannel::ProcessWholeImage(CKivObjImage* image,
-                                                    CKivCommonProgress* progress) {
+int CKivGaussianBlurAlphaChannel::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
     if (m_deviation <= 0 || !image || !image->IsValidImage()) return 0;
     const double scaled = 1.4 * std::fabs(m_deviation);
     const double deviation = std::sqrt(-(scaled * scaled) / (2 * std::log(1.0 / 255)));

@@ -32,8 +32,8 @@ CKivPixelBlurGaussIIR::CKivPixelBlurGaussIIR(int horizontalRadius, int verticalR
 
 void CKivPixelBlurGaussIIR::OnEnterProcess(CKivObjImage*) {}
 
-void CKivPixelBlurGaussIIR::find_constants(double* nP, double* nM, double* dP, double* dM,
-                                           double* bdP, double* bdM, double deviation) {
+void CKivPixelBlurGaussIIR::find_constants(double* nP, double* nM, double* dP, double* dM, double* bdP,
+                                           double* bdM, double deviation) {
     const double div = std::sqrt(2 * std::numbers::pi) * deviation;
     const double x0 = -1.783 / deviation, x1 = -1.723 / deviation;
     const double x2 = 0.6318 / deviation, x3 = 1.997 / deviation;
@@ -73,8 +73,7 @@ void CKivPixelBlurGaussIIR::find_constants(double* nP, double* nM, double* dP, d
     }
 }
 
-int CKivPixelBlurGaussIIR::GaussIIRBlurImage(CKivObjImage* image, int radius,
-                                             CKivCommonProgress* progress) {
+int CKivPixelBlurGaussIIR::GaussIIRBlurImage(CKivObjImage* image, int radius, CKivCommonProgress* progress) {
     if (!image || !image->IsValidImage()) return 0;
     // 64-bit: the largest radius plus one does not fit an int.
     const double r = static_cast<double>(std::max<long long>(radius + 1LL, 2));
@@ -92,22 +91,31 @@ int CKivPixelBlurGaussIIR::ProcessWholeImage(CKivObjImage* image, CKivCommonProg
     if (!image || !image->IsValidImage()) return 0;
     CKivPixelRotate90 clockwise;
     CKivPixelRotate270 back;
-    struct Phase { float share; int step; };
+    struct Phase {
+        float share;
+        int step;
+    };
     // Rows, a quarter turn clockwise, the former columns, and back.
     const Phase phases[] = {{0.3f, 0}, {0.2f, 1}, {0.3f, 2}, {0.2f, 3}};
     for (const Phase& phase : phases) {
         if (progress) progress->BeginStep(phase.share);
         int ok = 0;
         switch (phase.step) {
-        case 0: ok = GaussIIRBlurImage(image, m_horizontalRadius, progress); break;
-        case 1: ok = image->SinglePixelProcessProc(clockwise, progress); break;
-        case 2: ok = GaussIIRBlurImage(image, m_verticalRadius, progress); break;
-        default:
-            // The first turn's copy of the unturned image has the final size: offered to
-            // the turn back as the block to reuse, it spares a fresh allocation.
-            back.m_backup.Transfer(clockwise.m_backup);
-            ok = image->SinglePixelProcessProc(back, nullptr);
-            break;
+            case 0:
+                ok = GaussIIRBlurImage(image, m_horizontalRadius, progress);
+                break;
+            case 1:
+                ok = image->SinglePixelProcessProc(clockwise, progress);
+                break;
+            case 2:
+                ok = GaussIIRBlurImage(image, m_verticalRadius, progress);
+                break;
+            default:
+                // The first turn's copy of the unturned image has the final size: offered to
+                // the turn back as the block to reuse, it spares a fresh allocation.
+                back.m_backup.Transfer(clockwise.m_backup);
+                ok = image->SinglePixelProcessProc(back, nullptr);
+                break;
         }
         if (progress) progress->EndStep();
         if (!ok) return 0;

@@ -17,8 +17,7 @@ inline void AddWeighted(Sum* s, const unsigned char* p, bool alpha) {
 }
 
 template <typename Sum>
-inline void SlideWeighted(Sum* s, const unsigned char* entering, const unsigned char* leaving,
-                          bool alpha) {
+inline void SlideWeighted(Sum* s, const unsigned char* entering, const unsigned char* leaving, bool alpha) {
     const int ai = alpha ? entering[3] : 255, ao = alpha ? leaving[3] : 255;
     s[0] += static_cast<Sum>(entering[0] * ai - leaving[0] * ao);
     s[1] += static_cast<Sum>(entering[1] * ai - leaving[1] * ao);

@@ -41,8 +41,7 @@ void CKivPixelSpliteChannelRGB::OnEnterProcess(CKivObjImage* image) {
     }
 }
 
-void CKivPixelSpliteChannelRGB::ProcessPixel(CKivObjImage* image, int x, int y,
-                                             unsigned char* pixel) {
+void CKivPixelSpliteChannelRGB::ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) {
     // A 24-bit source has no alpha byte: its channel images are opaque.
     const unsigned char alpha = image->ColorBits() == 32 ? pixel[3] : 255;
     const bool skip[3] = {SharesBlock(m_pBlue, image), SharesBlock(m_pGreen, image),

@@ -10,9 +10,7 @@ namespace KivImageTransform {
 
 namespace {
 
-bool Is32Bit(const CKivObjImage* image) {
-    return image && image->IsValidImage() && image->ColorBits() == 32;
-}
+bool Is32Bit(const CKivObjImage* image) { return image && image->IsValidImage() && image->ColorBits() == 32; }
 
 unsigned char ClampAlpha(long long v) { return static_cast<unsigned char>(std::clamp(v, 0LL, 255LL)); }
 
@@ -36,8 +34,7 @@ CKivPixelCombineColor::CKivPixelCombineColor(RGBQUAD colour) : m_colour(colour) 
 bool CKivPixelCombineColor::ValidateColorBits(const CKivObjImage* image) { return Is32Bit(image); }
 
 void CKivPixelCombineColor::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixel) {
-    blocks::CompositeOver(pixel, m_colour.rgbBlue, m_colour.rgbGreen, m_colour.rgbRed,
-                          m_colour.rgbReserved);
+    blocks::CompositeOver(pixel, m_colour.rgbBlue, m_colour.rgbGreen, m_colour.rgbRed, m_colour.rgbReserved);
 }
 
 void CKivPixelTransparency::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {

@@ -130,7 +130,9 @@ void CKivPixelConvertTo16Bit::ProcessRow(CKivObjImage*, int y, unsigned char* ro
     });
 }
 
-const std::type_info& CKivPixelConvertTo16Bit::RowPathOwner() const { return typeid(CKivPixelConvertTo16Bit); }
+const std::type_info& CKivPixelConvertTo16Bit::RowPathOwner() const {
+    return typeid(CKivPixelConvertTo16Bit);
+}
 
 void CKivPixelConvertTo8BitGray::ProcessRow(CKivObjImage*, int y, unsigned char* row, int width) {
     if (!m_backup.IsValidImage() || m_backup.ColorBits() < 24) return;
@@ -140,6 +142,8 @@ void CKivPixelConvertTo8BitGray::ProcessRow(CKivObjImage*, int y, unsigned char*
     });
 }
 
-const std::type_info& CKivPixelConvertTo8BitGray::RowPathOwner() const { return typeid(CKivPixelConvertTo8BitGray); }
+const std::type_info& CKivPixelConvertTo8BitGray::RowPathOwner() const {
+    return typeid(CKivPixelConvertTo8BitGray);
+}
 
 }  // namespace KivImageTransform

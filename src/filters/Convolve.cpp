@@ -21,9 +21,7 @@ namespace KivImageTransform {
 
 namespace {
 
-unsigned char ClampByte(std::int64_t v) {
-    return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
+unsigned char ClampByte(std::int64_t v) { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 struct Kernel {
     const int* weights;
@@ -38,7 +36,7 @@ struct Kernel {
 // kernel cannot overflow it.
 template <int N, typename Sum>
 void ConvolveWindow(const unsigned char* top, std::ptrdiff_t down, int bpp, const Kernel& k,
-                  unsigned char* out, int count) {
+                    unsigned char* out, int count) {
     const int n = N ? N : k.size;
     for (int x = 0; x < count; ++x, top += bpp, out += bpp) {
         Sum b = 0, g = 0, r = 0;
@@ -61,9 +59,15 @@ template <typename Sum>
 void ConvolveSpanSized(const unsigned char* top, std::ptrdiff_t down, int bpp, const Kernel& k,
                        unsigned char* out, int count) {
     switch (k.size) {
-    case 3: ConvolveWindow<3, Sum>(top, down, bpp, k, out, count); break;
-    case 5: ConvolveWindow<5, Sum>(top, down, bpp, k, out, count); break;
-    default: ConvolveWindow<0, Sum>(top, down, bpp, k, out, count); break;
+        case 3:
+            ConvolveWindow<3, Sum>(top, down, bpp, k, out, count);
+            break;
+        case 5:
+            ConvolveWindow<5, Sum>(top, down, bpp, k, out, count);
+            break;
+        default:
+            ConvolveWindow<0, Sum>(top, down, bpp, k, out, count);
+            break;
     }
 }
 
@@ -109,7 +113,8 @@ inline int DivideSmall(const SmallDivider& d, int n) {
         return (n + ((n >> 31) & d.mask)) >> d.shift;
     } else {
         const unsigned short a = static_cast<unsigned short>(n < 0 ? -n : n);
-        const unsigned short high = static_cast<unsigned short>((static_cast<unsigned>(a) * d.multiplier) >> 16);
+        const unsigned short high =
+            static_cast<unsigned short>((static_cast<unsigned>(a) * d.multiplier) >> 16);
         const int q = high >> d.shift;
         return n < 0 ? -q : q;
     }
@@ -158,7 +163,9 @@ inline __m128i FinishSixteen(const short* v0, const short* v1, const short* v2, 
     const __m128i low = _mm_set1_epi16(-256), high = _mm_set1_epi16(511);
     __m128i half[2];
     for (int h = 0; h < 2; ++h) {
-        auto load = [h](const short* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * h)); };
+        auto load = [h](const short* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * h));
+        };
         const __m128i sum = _mm_add_epi16(_mm_add_epi16(load(v0), load(v1)), load(v2));
         const __m128i q = _mm_min_epi16(_mm_max_epi16(DivideSmall8<PowerOfTwo>(d, sum), low), high);
         half[h] = _mm_add_epi16(q, offset);
@@ -192,7 +199,8 @@ void FinishColumnSums(const short* v0, const short* v1, const short* v2, std::si
         for (; t + 16 <= bytes; t += 16) {
             auto* o = reinterpret_cast<__m128i*>(out + t);
             const __m128i v = FinishSixteen<PowerOfTwo>(v0 + t, v1 + t, v2 + t, d, off);
-            _mm_storeu_si128(o, _mm_or_si128(_mm_andnot_si128(keep, v), _mm_and_si128(keep, _mm_loadu_si128(o))));
+            _mm_storeu_si128(
+                o, _mm_or_si128(_mm_andnot_si128(keep, v), _mm_and_si128(keep, _mm_loadu_si128(o))));
         }
     }
 #endif
@@ -246,8 +254,7 @@ void StoreColour(const unsigned char* tmp, unsigned char* out, int width, int bp
 // The buffers were sized at OnEnterProcess; a row outside a run that cannot get them
 // is kept.
 template <typename Acc>
-void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigned char* out,
-                                          int width) {
+void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigned char* out, int width) {
     const int bpp = m_backup.ColorBits() / 8;
     const std::size_t bytes = static_cast<std::size_t>(width) * bpp;
     if constexpr (std::is_same_v<Acc, short>) {
@@ -259,11 +266,11 @@ void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigne
             const SmallDivider divide(m_divisor);
             const int offset = m_offset;
             if (divide.powerOfTwo) {
-                Convolve3x3Bytes<true>(rows, m_kernel.data(), bpp, bytes, divide, offset,
-                                       m_rowSums16.data(), out);
+                Convolve3x3Bytes<true>(rows, m_kernel.data(), bpp, bytes, divide, offset, m_rowSums16.data(),
+                                       out);
             } else {
-                Convolve3x3Bytes<false>(rows, m_kernel.data(), bpp, bytes, divide, offset,
-                                        m_rowSums16.data(), out);
+                Convolve3x3Bytes<false>(rows, m_kernel.data(), bpp, bytes, divide, offset, m_rowSums16.data(),
+                                        out);
             }
             return;
         }
@@ -281,8 +288,10 @@ void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigne
         const SmallDivider divide(m_divisor);
         // |quotient| < 2^15, so a wider offset only saturates.
         const int offset = std::clamp(m_offset, -40000, 40000);
-        if (divide.powerOfTwo) FinishSmallSums<true>(acc, m_rowBytes.data(), bytes, divide, offset);
-        else FinishSmallSums<false>(acc, m_rowBytes.data(), bytes, divide, offset);
+        if (divide.powerOfTwo)
+            FinishSmallSums<true>(acc, m_rowBytes.data(), bytes, divide, offset);
+        else
+            FinishSmallSums<false>(acc, m_rowBytes.data(), bytes, divide, offset);
         StoreColour(m_rowBytes.data(), out, width, bpp);
     } else {
         const filters::ExactDivider divide(m_divisor, m_divShift, m_divMultiplier);
@@ -296,13 +305,15 @@ void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigne
 }
 
 void CKivPixelConvolute::ConvolveSpan(int x, int y, unsigned char* out, int count) const {
-    const Kernel k{m_kernel.data(), m_size,
-                   filters::ExactDivider(m_divisor, m_divShift, m_divMultiplier), m_offset};
+    const Kernel k{m_kernel.data(), m_size, filters::ExactDivider(m_divisor, m_divShift, m_divMultiplier),
+                   m_offset};
     const unsigned char* top = m_backup.GetBits(x, y);
     const std::ptrdiff_t down = m_size > 1 ? m_backup.GetBits(y + 1) - m_backup.GetBits(y) : 0;
     const int bpp = m_backup.ColorBits() / 8;
-    if (m_bIntSums) ConvolveSpanSized<int>(top, down, bpp, k, out, count);
-    else ConvolveSpanSized<std::int64_t>(top, down, bpp, k, out, count);
+    if (m_bIntSums)
+        ConvolveSpanSized<int>(top, down, bpp, k, out, count);
+    else
+        ConvolveSpanSized<std::int64_t>(top, down, bpp, k, out, count);
 }
 
 CKivPixelConvolute::CKivPixelConvolute() : m_rowOwner(&typeid(CKivPixelConvolute)) {}
@@ -310,7 +321,8 @@ CKivPixelConvolute::CKivPixelConvolute() : m_rowOwner(&typeid(CKivPixelConvolute
 void CKivPixelConvolute::SetKernel(const int* kernel, int size, int divisor, int offset) {
     if (!kernel || size < 1) return;
     // A kernel too large to hold is not taken.
-    if (!KivCommon::Completed([&] { m_kernel.assign(kernel, kernel + static_cast<std::size_t>(size) * size); })) {
+    if (!KivCommon::Completed(
+            [&] { m_kernel.assign(kernel, kernel + static_cast<std::size_t>(size) * size); })) {
         return;
     }
     m_size = size;
@@ -360,9 +372,15 @@ void CKivPixelConvolute::ProcessRow(CKivObjImage* image, int y, unsigned char* r
         return;
     }
     switch (m_rowSumBits) {
-    case 16: ConvolveRowBytes(m_rowSums16, y, row, width); break;
-    case 32: ConvolveRowBytes(m_rowSums, y, row, width); break;
-    default: ConvolveSpan(0, y, row, width); break;
+        case 16:
+            ConvolveRowBytes(m_rowSums16, y, row, width);
+            break;
+        case 32:
+            ConvolveRowBytes(m_rowSums, y, row, width);
+            break;
+        default:
+            ConvolveSpan(0, y, row, width);
+            break;
     }
 }
 
@@ -377,8 +395,7 @@ CKivPixelGaussianBlur3x3::CKivPixelGaussianBlur3x3() {
 }
 
 CKivPixelGaussianBlur5x5::CKivPixelGaussianBlur5x5() {
-    static const int kernel[] = {0, 1, 2, 1, 0, 1, 3, 4, 3, 1, 2, 4, 8, 4, 2,
-                                 1, 3, 4, 3, 1, 0, 1, 2, 1, 0};
+    static const int kernel[] = {0, 1, 2, 1, 0, 1, 3, 4, 3, 1, 2, 4, 8, 4, 2, 1, 3, 4, 3, 1, 0, 1, 2, 1, 0};
     SetKernel(kernel, 5, 52, 0);
     m_rowOwner = &typeid(CKivPixelGaussianBlur5x5);
 }

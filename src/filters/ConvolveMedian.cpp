@@ -19,20 +19,32 @@ inline void SortPair(int& a, int& b) {
 
 // Median of nine keys by a selection network.
 int MedianOfNine(int* p) {
-    SortPair(p[1], p[2]); SortPair(p[4], p[5]); SortPair(p[7], p[8]);
-    SortPair(p[0], p[1]); SortPair(p[3], p[4]); SortPair(p[6], p[7]);
-    SortPair(p[1], p[2]); SortPair(p[4], p[5]); SortPair(p[7], p[8]);
-    SortPair(p[0], p[3]); SortPair(p[5], p[8]); SortPair(p[4], p[7]);
-    SortPair(p[3], p[6]); SortPair(p[1], p[4]); SortPair(p[2], p[5]);
-    SortPair(p[4], p[7]); SortPair(p[4], p[2]); SortPair(p[6], p[4]);
+    SortPair(p[1], p[2]);
+    SortPair(p[4], p[5]);
+    SortPair(p[7], p[8]);
+    SortPair(p[0], p[1]);
+    SortPair(p[3], p[4]);
+    SortPair(p[6], p[7]);
+    SortPair(p[1], p[2]);
+    SortPair(p[4], p[5]);
+    SortPair(p[7], p[8]);
+    SortPair(p[0], p[3]);
+    SortPair(p[5], p[8]);
+    SortPair(p[4], p[7]);
+    SortPair(p[3], p[6]);
+    SortPair(p[1], p[4]);
+    SortPair(p[2], p[5]);
+    SortPair(p[4], p[7]);
+    SortPair(p[4], p[2]);
+    SortPair(p[6], p[4]);
     SortPair(p[4], p[2]);
     return p[4];
 }
 
 // 3 x 3 windows of `count` pixels from column x0. Keys are grey * 16 + cell so that
 // equal greys are ordered by cell; the cell of the median key gives the colour.
-void MedianSpan3(const CKivObjImage& grey, const CKivObjImage& colour, int x0, int y,
-                 unsigned char* out, int outStep, int count) {
+void MedianSpan3(const CKivObjImage& grey, const CKivObjImage& colour, int x0, int y, unsigned char* out,
+                 int outStep, int count) {
     const unsigned char* g[3] = {grey.GetBits(y), grey.GetBits(y + 1), grey.GetBits(y + 2)};
     const unsigned char* c[3] = {colour.GetBits(y), colour.GetBits(y + 1), colour.GetBits(y + 2)};
     const int bpp = colour.ColorBits() / 8;
@@ -102,8 +114,6 @@ void CKivPixelMedianFilter::ProcessRow(CKivObjImage* image, int y, unsigned char
     for (int x = 0; x < width; ++x, row += step) MedianOfWindow(x, y, row);
 }
 
-const std::type_info& CKivPixelMedianFilter::RowPathOwner() const {
-    return typeid(CKivPixelMedianFilter);
-}
+const std::type_info& CKivPixelMedianFilter::RowPathOwner() const { return typeid(CKivPixelMedianFilter); }
 
 }  // namespace KivImageTransform

@@ -4,8 +4,7 @@
 namespace KivImageTransform {
 
 void SampleBilinear(double fx, double fy, const unsigned char* a, const unsigned char* b,
-                    const unsigned char* c, const unsigned char* d, bool alphaMode,
-                    unsigned char* result) {
+                    const unsigned char* c, const unsigned char* d, bool alphaMode, unsigned char* result) {
     distort::Sample(fx, fy, a, b, c, d, alphaMode, result);
 }
 
@@ -19,7 +18,7 @@ void CKivPixelBilinearDistord::OnEnterProcess(CKivObjImage* image) {
 }
 
 void CKivPixelBilinearDistord::SampleSource(const CKivObjImage* image, double sx, double sy,
-                                           unsigned char* pixel) const {
+                                            unsigned char* pixel) const {
     distort::SourceView view;
     if (image && pixel && view.Open(m_backup, *image)) view.SampleInto(sx, sy, pixel);
 }

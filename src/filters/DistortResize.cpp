@@ -261,17 +261,22 @@ void CKivPixelRotate::ProcessRow(CKivObjImage* image, int y, unsigned char* row,
     narrow(gy - mapping.rowCos, m_sin, shiftY + (halfY ? 1 : 0), h - 1 + shiftY);
     if (first > last) return;
     const int halfXi = halfX ? 1 : 0, halfYi = halfY ? 1 : 0;
-    const RowTarget target{&view, view.At(0, 0), view.stride, shiftX + halfXi, shiftY + halfYi,
-                           w - 1 - halfXi, h - 1 - halfYi, offX, offY};
+    const RowTarget target{
+        &view,          view.At(0, 0), view.stride, shiftX + halfXi, shiftY + halfYi, w - 1 - halfXi,
+        h - 1 - halfYi, offX,          offY};
     int begin = static_cast<int>(first), end = static_cast<int>(last) + 1;
     // Along a row both rounded positions are monotonic (every step of the mapping is),
     // so the columns that map inside form one run: trim the few around it.
     while (begin < end && !Inside(mapping, target, begin)) ++begin;
     while (end > begin && !Inside(mapping, target, end - 1)) --end;
-    if (halfX && halfY) FillRow<true, true>(mapping, target, begin, end, row);
-    else if (halfX) FillRow<true, false>(mapping, target, begin, end, row);
-    else if (halfY) FillRow<false, true>(mapping, target, begin, end, row);
-    else FillRow<false, false>(mapping, target, begin, end, row);
+    if (halfX && halfY)
+        FillRow<true, true>(mapping, target, begin, end, row);
+    else if (halfX)
+        FillRow<true, false>(mapping, target, begin, end, row);
+    else if (halfY)
+        FillRow<false, true>(mapping, target, begin, end, row);
+    else
+        FillRow<false, false>(mapping, target, begin, end, row);
 }
 
 }  // namespace KivImageTransform

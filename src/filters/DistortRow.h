@@ -56,8 +56,7 @@ inline unsigned char Unpremultiply(std::uint64_t sum, int alpha) {
 }
 
 inline void Sample(double fx, double fy, const unsigned char* a, const unsigned char* b,
-                   const unsigned char* c, const unsigned char* d, bool alphaMode,
-                   unsigned char* out) {
+                   const unsigned char* c, const unsigned char* d, bool alphaMode, unsigned char* out) {
     if (alphaMode) {
         if (SameWords(a, b, c, d) || (fx < kOnPixel && fy < kOnPixel)) {
             std::memcpy(out, a, 4);
@@ -75,8 +74,8 @@ inline void Sample(double fx, double fy, const unsigned char* a, const unsigned 
                 const double pa = a[i] * a[3], pb = b[i] * b[3], pc = c[i] * c[3], pd = d[i] * d[3];
                 const double t = pa + fx * (pb - pa);
                 const double u = pc + fx * (pd - pc);
-                out[i] = Unpremultiply(static_cast<std::uint64_t>(static_cast<std::int64_t>(t + fy * (u - t))),
-                                       alpha);
+                out[i] = Unpremultiply(
+                    static_cast<std::uint64_t>(static_cast<std::int64_t>(t + fy * (u - t))), alpha);
             }
             out[3] = static_cast<unsigned char>(alpha);
             return;
@@ -125,8 +124,10 @@ inline void SampleHalvesAt(const unsigned char* a, const unsigned char* b, const
                 return;
             }
             for (int i = 0; i < 3; ++i) {
-                out[i] = Unpremultiply(static_cast<std::uint64_t>(
-                    (q[0][i] * q[0][3] + q[1][i] * q[1][3] + q[2][i] * q[2][3] + q[3][i] * q[3][3]) >> 2), alpha);
+                out[i] = Unpremultiply(
+                    static_cast<std::uint64_t>(
+                        (q[0][i] * q[0][3] + q[1][i] * q[1][3] + q[2][i] * q[2][3] + q[3][i] * q[3][3]) >> 2),
+                    alpha);
             }
             out[3] = static_cast<unsigned char>(alpha);
             return;
@@ -134,17 +135,21 @@ inline void SampleHalvesAt(const unsigned char* a, const unsigned char* b, const
     }
     // Uniform colours average to themselves, so the 24-bit uniformity test needs no
     // separate branch here.
-    for (int i = 0; i < 3; ++i) out[i] = static_cast<unsigned char>((q[0][i] + q[1][i] + q[2][i] + q[3][i]) >> 2);
+    for (int i = 0; i < 3; ++i)
+        out[i] = static_cast<unsigned char>((q[0][i] + q[1][i] + q[2][i] + q[3][i]) >> 2);
     out[3] = 255;
 }
 
 inline void SampleHalves(bool halfX, bool halfY, const unsigned char* a, const unsigned char* b,
-                         const unsigned char* c, const unsigned char* d, bool alphaMode,
-                         unsigned char* out) {
-    if (halfX && halfY) SampleHalvesAt<true, true>(a, b, c, d, alphaMode, out);
-    else if (halfX) SampleHalvesAt<true, false>(a, b, c, d, alphaMode, out);
-    else if (halfY) SampleHalvesAt<false, true>(a, b, c, d, alphaMode, out);
-    else SampleHalvesAt<false, false>(a, b, c, d, alphaMode, out);
+                         const unsigned char* c, const unsigned char* d, bool alphaMode, unsigned char* out) {
+    if (halfX && halfY)
+        SampleHalvesAt<true, true>(a, b, c, d, alphaMode, out);
+    else if (halfX)
+        SampleHalvesAt<true, false>(a, b, c, d, alphaMode, out);
+    else if (halfY)
+        SampleHalvesAt<false, true>(a, b, c, d, alphaMode, out);
+    else
+        SampleHalvesAt<false, false>(a, b, c, d, alphaMode, out);
 }
 
 // The source copy as the sampler reads it.

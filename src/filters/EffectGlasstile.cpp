@@ -19,7 +19,8 @@ std::vector<int> TileSources(int length, int tile) {
     const long long lead = tile / 2 + tile % 2;
     for (int i = 0; i < length; ++i) {
         const long long centre = (i + lead) / tile * tile;
-        out[static_cast<std::size_t>(i)] = static_cast<int>(std::clamp<long long>(2LL * i - centre, 0, length - 1));
+        out[static_cast<std::size_t>(i)] =
+            static_cast<int>(std::clamp<long long>(2LL * i - centre, 0, length - 1));
     }
     return out;
 }
@@ -37,7 +38,8 @@ int CKivPixelGlasstile::ProcessWholeImage(CKivObjImage* image, CKivCommonProgres
     const int w = image->Width(), h = image->Height(), bytes = image->ColorBits() / 8;
     std::vector<int> sx, sy;
     // Without memory for the source tables the run fails before any pixel is written.
-    if (!KivCommon::Completed([&] { sx = TileSources(w, m_nTileWidth), sy = TileSources(h, m_nTileHeight); })) {
+    if (!KivCommon::Completed(
+            [&] { sx = TileSources(w, m_nTileWidth), sy = TileSources(h, m_nTileHeight); })) {
         return 0;
     }
     int result = 1;
@@ -46,7 +48,8 @@ int CKivPixelGlasstile::ProcessWholeImage(CKivObjImage* image, CKivCommonProgres
         for (int y = 0; y < h; ++y) {
             unsigned char* d = image->GetBits(y);
             const unsigned char* s = m_backup.GetBits(sy[static_cast<std::size_t>(y)]);
-            for (int x = 0; x < w; ++x, d += n) std::memcpy(d, s + std::ptrdiff_t{sx[static_cast<std::size_t>(x)]} * n, n);
+            for (int x = 0; x < w; ++x, d += n)
+                std::memcpy(d, s + std::ptrdiff_t{sx[static_cast<std::size_t>(x)]} * n, n);
             if (ReportRowProgress(progress, y + 1, h)) {
                 result = 0;
                 return;

@@ -61,7 +61,8 @@ int CKivPixelInnerBevel::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
         effects::ProgressStep step(progress, 0.2f);
         for (int y = 0; y < h; ++y) {
             unsigned char* p = light.GetBits(y) + 3;
-            for (int x = 0; x < w; ++x, p += 4) *p = static_cast<unsigned char>(LightLevel(x, y, w, h, m_nWidth));
+            for (int x = 0; x < w; ++x, p += 4)
+                *p = static_cast<unsigned char>(LightLevel(x, y, w, h, m_nWidth));
             if (ReportRowProgress(progress, y + 1, h)) return 0;
         }
     }

@@ -7,8 +7,8 @@ namespace KivImageTransform {
 CKivPixelKnockout::CKivPixelKnockout(const CKivObjImage& knock) : m_pKnock(&knock) {}
 
 bool CKivPixelKnockout::ValidateColorBits(const CKivObjImage* image) {
-    return effects::Is32Bit(image) && effects::Is32Bit(m_pKnock) &&
-           image->Width() == m_pKnock->Width() && image->Height() == m_pKnock->Height();
+    return effects::Is32Bit(image) && effects::Is32Bit(m_pKnock) && image->Width() == m_pKnock->Width() &&
+           image->Height() == m_pKnock->Height();
 }
 
 int CKivPixelKnockout::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
@@ -18,7 +18,8 @@ int CKivPixelKnockout::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress
         unsigned char* d = image->GetBits(y);
         const unsigned char* k = m_pKnock->GetBits(y);
         // A shift by 8, so a transparent knock pixel still takes 255 down to 254.
-        for (int x = 0; x < w; ++x, d += 4, k += 4) d[3] = static_cast<unsigned char>(((255 - k[3]) * d[3]) >> 8);
+        for (int x = 0; x < w; ++x, d += 4, k += 4)
+            d[3] = static_cast<unsigned char>(((255 - k[3]) * d[3]) >> 8);
         if (ReportRowProgress(progress, y + 1, h)) return 0;
     }
     return 1;

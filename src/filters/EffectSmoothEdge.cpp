@@ -34,7 +34,7 @@ void Halo::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
     const double d = std::hypot(static_cast<double>(x) - m_nCenterX, static_cast<double>(y) - m_nCenterY);
     const double rise = static_cast<double>(m_nOuter) - m_nInner;
     // The centre is `inner` even for a zero radius, where the ratio would be 0 / 0.
-    const double v = d == 0 ? m_nInner
+    const double v = d == 0           ? m_nInner
                      : d <= m_fRadius ? std::round(m_nInner + rise * d / m_fRadius)
                                       : m_nOuter;
     *pixel = static_cast<unsigned char>(std::clamp(v, 0.0, 255.0));
@@ -56,7 +56,8 @@ void AppendEdgePoints(const CKivObjImage& alpha, std::deque<POINT>& points) {
         const unsigned char* row = alpha.GetBits(y);
         std::copy(row, row + w, v.begin() + static_cast<std::ptrdiff_t>((y + 1) * pw + 1));
     }
-    const std::ptrdiff_t steps[4] = {-static_cast<std::ptrdiff_t>(pw), static_cast<std::ptrdiff_t>(pw), -1, 1};
+    const std::ptrdiff_t steps[4] = {-static_cast<std::ptrdiff_t>(pw), static_cast<std::ptrdiff_t>(pw), -1,
+                                     1};
     for (std::size_t py = 1; py <= static_cast<std::size_t>(h); ++py) {
         for (std::size_t px = 1; px <= static_cast<std::size_t>(w); ++px) {
             const std::size_t p = py * pw + px;
@@ -92,7 +93,8 @@ void CKivPixelSmoothEdge::DrawHalo(CKivObjImage& out, CKivObjImage& alpha, CKivO
     if (left >= right || top >= bottom) return;
     const int floor = alpha.IsInside(pt.x, pt.y) ? *alpha.GetBits(pt.x, pt.y) : 0;
     // Rows are stored bottom-up: the next row down lies one pitch lower in memory.
-    const std::ptrdiff_t outPitch = out.GetPitch(), alphaPitch = alpha.GetPitch(), brushPitch = brush.GetPitch();
+    const std::ptrdiff_t outPitch = out.GetPitch(), alphaPitch = alpha.GetPitch(),
+                         brushPitch = brush.GetPitch();
     unsigned char* o = out.GetBits(top);
     const unsigned char* a = alpha.GetBits(top);
     const unsigned char* b = brush.GetBits(top - pt.y + half) + (left - pt.x + half);

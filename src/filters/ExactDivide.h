@@ -25,8 +25,8 @@ public:
 
     std::int64_t operator()(std::int64_t n) const {
         if (m_divisor == 1) return n;
-        const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n)
-                                              : static_cast<std::uint64_t>(n);
+        const std::uint64_t magnitude =
+            n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
         if (magnitude >= (std::uint64_t{1} << 31)) return n / m_divisor;
         const auto q = static_cast<std::int64_t>((magnitude * m_multiplier) >> m_shift);
         return n < 0 ? -q : q;

@@ -80,7 +80,8 @@ void GatherQuads(const CKivObjImage& old, const BandGeometry& g, int rows, int c
         // The old rows are far apart: ask for the runs a few row groups ahead.
         if (r + kPrefetchRows + 4 <= rows) {
             for (int j = 0; j < 4; ++j) {
-                const char* ahead = reinterpret_cast<const char*>(old.GetBits(g.firstCol, r + kPrefetchRows + j)) + from;
+                const char* ahead =
+                    reinterpret_cast<const char*>(old.GetBits(g.firstCol, r + kPrefetchRows + j)) + from;
                 for (int b = 0; b < bytes; b += 64) _mm_prefetch(ahead + b, _MM_HINT_T0);
             }
         }
@@ -158,8 +159,8 @@ void CKivPixelRotate90::GatherBand(int firstRow, int width, bool clockwise) {
     pixels::WithPixelSize(PixelBytes(m_backup), [&](auto n) {
         constexpr int N = n();
         const std::size_t bandStride = BandStride(width, N);
-        const BandGeometry band{m_band.data(), bandStride, oldH,
-                                clockwise ? firstRow : oldW - 1 - firstRow, clockwise};
+        const BandGeometry band{m_band.data(), bandStride, oldH, clockwise ? firstRow : oldW - 1 - firstRow,
+                                clockwise};
         int quadRows = 0, quadCols = 0;
 #if defined(__SSE2__)
         if constexpr (N == 4) {
@@ -181,7 +182,8 @@ void CKivPixelRotate90::CopyBandRow(int y, unsigned char* row, int width, bool c
     const std::size_t band = kBandRows * BandStride(width, n);
     if (m_band.size() < band && !KivCommon::TryResize(m_band, band)) return;
     if (y < m_bandFirst || y >= m_bandFirst + m_bandRows) GatherBand(y, width, clockwise);
-    const bool streaming = static_cast<std::size_t>(m_backup.GetPitch()) * m_backup.Height() >= blocks::kStreamingBytes;
+    const bool streaming =
+        static_cast<std::size_t>(m_backup.GetPitch()) * m_backup.Height() >= blocks::kStreamingBytes;
     blocks::CopyRow(row, m_band.data() + static_cast<std::size_t>(y - m_bandFirst) * BandStride(width, n),
                     static_cast<std::size_t>(width) * n, streaming);
 }
@@ -208,7 +210,8 @@ bool CKivPixelRotate180::ValidateColorBits(const CKivObjImage* image) {
 }
 
 void CKivPixelRotate180::OnEnterProcess(CKivObjImage* image) {
-    if (image && !TakeBackupAndRecreate(image, m_backup, image->Width(), image->Height())) m_bEnterFailed = true;
+    if (image && !TakeBackupAndRecreate(image, m_backup, image->Width(), image->Height()))
+        m_bEnterFailed = true;
 }
 
 void CKivPixelRotate180::ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) {

@@ -26,8 +26,10 @@ void CKivPixelShift::ProcessPixel(CKivObjImage* image, int x, int, unsigned char
     const bool left = KivRand() % 2 == 0;
     if (s < w) {
         const std::size_t moved = static_cast<std::size_t>(w - s) * bpp;
-        if (left) std::memmove(pixel, pixel + s * bpp, moved);
-        else std::memmove(pixel + s * bpp, pixel, moved);
+        if (left)
+            std::memmove(pixel, pixel + s * bpp, moved);
+        else
+            std::memmove(pixel + s * bpp, pixel, moved);
     } else {
         s = w;
     }

@@ -15,8 +15,7 @@ unsigned char UnitToByte(double v) {
 
 }  // namespace
 
-void CKivPixelAutoColorEnhance::RgbToHsv(int blue, int green, int red, double& h, double& s,
-                                         double& v) {
+void CKivPixelAutoColorEnhance::RgbToHsv(int blue, int green, int red, double& h, double& s, double& v) {
     const int mx = std::max({blue, green, red}), mn = std::min({blue, green, red});
     v = mx / 255.0;
     if (mx == mn) {
@@ -26,12 +25,17 @@ void CKivPixelAutoColorEnhance::RgbToHsv(int blue, int green, int red, double& h
     s = double(mx - mn) / mx;
     const double d = (mx - mn) / 255.0;
     double sextants;
-    if (red == mx) sextants = (green - blue) / 255.0 / d;
-    else if (green == mx) sextants = (blue - red) / 255.0 / d + 2;
-    else sextants = (red - green) / 255.0 / d + 4;
+    if (red == mx)
+        sextants = (green - blue) / 255.0 / d;
+    else if (green == mx)
+        sextants = (blue - red) / 255.0 / d + 2;
+    else
+        sextants = (red - green) / 255.0 / d + 4;
     h = sextants / 6;
-    if (h < 0) h += 1;
-    else if (h > 1) h -= 1;
+    if (h < 0)
+        h += 1;
+    else if (h > 1)
+        h -= 1;
 }
 
 RGBQUAD CKivPixelAutoColorEnhance::HsvToRgb(double h, double s, double v) {
@@ -44,20 +48,45 @@ RGBQUAD CKivPixelAutoColorEnhance::HsvToRgb(double h, double s, double v) {
         const double f = h6 - i;
         const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
         switch (i) {
-        case 0: r = v; g = t; b = p; break;
-        case 1: r = q; g = v; b = p; break;
-        case 2: r = p; g = v; b = t; break;
-        case 3: r = p; g = q; b = v; break;
-        case 4: r = t; g = p; b = v; break;
-        case 5: r = v; g = p; b = q; break;
-        default: break;
+            case 0:
+                r = v;
+                g = t;
+                b = p;
+                break;
+            case 1:
+                r = q;
+                g = v;
+                b = p;
+                break;
+            case 2:
+                r = p;
+                g = v;
+                b = t;
+                break;
+            case 3:
+                r = p;
+                g = q;
+                b = v;
+                break;
+            case 4:
+                r = t;
+                g = p;
+                b = v;
+                break;
+            case 5:
+                r = v;
+                g = p;
+                b = q;
+                break;
+            default:
+                break;
         }
     }
     return RGBQUAD{UnitToByte(b), UnitToByte(g), UnitToByte(r), 0};
 }
 
-void CKivPixelAutoColorEnhance::ChromaticPart(const unsigned char* pixel, int& k, double& h,
-                                              double& s, double& v) {
+void CKivPixelAutoColorEnhance::ChromaticPart(const unsigned char* pixel, int& k, double& h, double& s,
+                                              double& v) {
     k = std::min({255 - pixel[0], 255 - pixel[1], 255 - pixel[2]});
     RgbToHsv(255 - pixel[0] - k, 255 - pixel[1] - k, 255 - pixel[2] - k, h, s, v);
 }
@@ -102,9 +131,12 @@ double MidCurve(double i) {
 // Transfer curve of a tone region for a level n and the sign of the amount.
 double RegionCurve(int region, int n, int amount) {
     switch (region) {
-    case TONE_SHADOWS: return amount > 0 ? MidCurve(n) : HighCurve(255 - n);
-    case TONE_MIDTONES: return MidCurve(n);
-    default: return amount > 0 ? HighCurve(n) : MidCurve(n);
+        case TONE_SHADOWS:
+            return amount > 0 ? MidCurve(n) : HighCurve(255 - n);
+        case TONE_MIDTONES:
+            return MidCurve(n);
+        default:
+            return amount > 0 ? HighCurve(n) : MidCurve(n);
     }
 }
 
@@ -123,8 +155,8 @@ void BuildBalanceTable(unsigned char* table, const int* amounts) {
 
 }  // namespace
 
-CKivPixelColorBalance::CKivPixelColorBalance(bool preserveLuminosity, TONE_REGION region,
-                                             int cyanRed, int magentaGreen, int yellowBlue)
+CKivPixelColorBalance::CKivPixelColorBalance(bool preserveLuminosity, TONE_REGION region, int cyanRed,
+                                             int magentaGreen, int yellowBlue)
     : m_bPreserveLuminosity(preserveLuminosity) {
     int red[3] = {}, green[3] = {}, blue[3] = {};
     // A region outside the three tone regions adjusts nothing.
@@ -146,8 +178,8 @@ void CKivPixelColorBalance::ProcessPixel(CKivObjImage*, int, int, unsigned char*
     if (!m_bPreserveLuminosity) return;
     double h, l, s;
     RgbToHsl(pixel, h, l, s);
-    l = (std::max({before[0], before[1], before[2]}) + std::min({before[0], before[1], before[2]})) *
-        0.5 / 255;
+    l = (std::max({before[0], before[1], before[2]}) + std::min({before[0], before[1], before[2]})) * 0.5 /
+        255;
     const RGBQUAD c = HslToRgb(h, l, s);
     pixel[0] = c.rgbBlue;
     pixel[1] = c.rgbGreen;

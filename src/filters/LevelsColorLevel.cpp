@@ -21,7 +21,9 @@ int ChannelSlot(IMAGE_CHANNEL channel) {
 }  // namespace
 
 CKivPixelColorLevel::CKivPixelColorLevel(bool autoLevel, int low, int high, IMAGE_CHANNEL channels)
-    : m_bAutoLevel(autoLevel), m_bBlue(channels & CHANNEL_BLUE), m_bGreen(channels & CHANNEL_GREEN),
+    : m_bAutoLevel(autoLevel),
+      m_bBlue(channels & CHANNEL_BLUE),
+      m_bGreen(channels & CHANNEL_GREEN),
       m_bRed(channels & CHANNEL_RED) {
     for (int c = 0; c < 3; ++c) {
         m_low[c] = ClampLevel(low);
@@ -30,12 +32,9 @@ CKivPixelColorLevel::CKivPixelColorLevel(bool autoLevel, int low, int high, IMAG
 }
 
 int CKivPixelColorLevel::GetLow(IMAGE_CHANNEL channel) const { return m_low[ChannelSlot(channel)]; }
-int CKivPixelColorLevel::GetHigh(IMAGE_CHANNEL channel) const {
-    return m_high[ChannelSlot(channel)];
-}
+int CKivPixelColorLevel::GetHigh(IMAGE_CHANNEL channel) const { return m_high[ChannelSlot(channel)]; }
 
-void CKivPixelColorLevel::AutoColorLevelChannel(const CKivHistogram& histogram,
-                                                IMAGE_CHANNEL channel) {
+void CKivPixelColorLevel::AutoColorLevelChannel(const CKivHistogram& histogram, IMAGE_CHANNEL channel) {
     const int* h = histogram.GetTable(channel);
     const int slot = ChannelSlot(channel);
     long long total = 0;

@@ -20,8 +20,7 @@ inline unsigned char GreyLevel(const unsigned char* p) {
 // zero), in one pass. The block `copy` held from the run before is reused when it has
 // the right size, so that repeated runs neither allocate nor touch fresh pages. False,
 // with `copy` empty, when the copy could not be made.
-inline bool MakeWidenedCopy(CKivObjImage& copy, const CKivObjImage& image, int margin,
-                            bool replicate) {
+inline bool MakeWidenedCopy(CKivObjImage& copy, const CKivObjImage& image, int margin, bool replicate) {
     if (!image.IsValidImage()) return false;
     if (margin <= 0) return copy.Create(image.GetImageBits());
     const std::int64_t w = std::int64_t{image.Width()} + 2 * std::int64_t{margin};

@@ -16,11 +16,20 @@ using Size = std::integral_constant<int, N>;
 template <class F>
 void WithPixelSize(int bytes, F&& f) {
     switch (bytes) {
-    case 1: f(Size<1>{}); break;
-    case 2: f(Size<2>{}); break;
-    case 3: f(Size<3>{}); break;
-    case 4: f(Size<4>{}); break;
-    default: break;
+        case 1:
+            f(Size<1>{});
+            break;
+        case 2:
+            f(Size<2>{});
+            break;
+        case 3:
+            f(Size<3>{});
+            break;
+        case 4:
+            f(Size<4>{});
+            break;
+        default:
+            break;
     }
 }
 

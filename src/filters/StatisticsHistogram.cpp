@@ -36,10 +36,14 @@ void CKivHistogram::Build(const CKivObjImage& image) {
 
 const int* CKivHistogram::GetTable(IMAGE_CHANNEL channel) const {
     switch (channel) {
-    case CHANNEL_RED: return m_red;
-    case CHANNEL_GREEN: return m_green;
-    case CHANNEL_BLUE: return m_blue;
-    default: return m_lum;
+        case CHANNEL_RED:
+            return m_red;
+        case CHANNEL_GREEN:
+            return m_green;
+        case CHANNEL_BLUE:
+            return m_blue;
+        default:
+            return m_lum;
     }
 }
 

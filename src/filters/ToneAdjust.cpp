@@ -11,7 +11,8 @@ CKivPixelAdjustRGB::CKivPixelAdjustRGB(int red, int green, int blue)
     const int offsets[3] = {blue, green, red};
     for (int c = 0; c < 3; ++c) {
         for (int i = 0; i < 256; ++i) {
-            m_table[c][i] = static_cast<unsigned char>(std::clamp(i + static_cast<long long>(offsets[c]), 0LL, 255LL));
+            m_table[c][i] =
+                static_cast<unsigned char>(std::clamp(i + static_cast<long long>(offsets[c]), 0LL, 255LL));
         }
     }
 }
@@ -37,8 +38,7 @@ const std::type_info& CKivPixelAdjustRGB::RowPathOwner() const { return typeid(C
 CKivPixelAdjustRange::CKivPixelAdjustRange(int percent) : m_nPercent(percent) {}
 
 bool CKivPixelAdjustRange::ValidateColorBits(const CKivObjImage* image) {
-    return image && image->IsValidImage() && image->ColorBits() == 32 && m_nPercent > 0 &&
-           m_nPercent < 100;
+    return image && image->IsValidImage() && image->ColorBits() == 32 && m_nPercent > 0 && m_nPercent < 100;
 }
 
 void CKivPixelAdjustRange::OnEnterProcess(CKivObjImage*) {

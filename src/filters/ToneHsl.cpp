@@ -21,8 +21,10 @@ unsigned char ToByte(double v) {
 // One component on the hue circle in sextants: rises over [0, 1), holds m2 up to 3,
 // falls over [3, 4) and holds m1 after.
 double HueComponent(double m1, double m2, double h) {
-    if (h > 6) h -= 6;
-    else if (h < 0) h += 6;
+    if (h > 6)
+        h -= 6;
+    else if (h < 0)
+        h += 6;
     if (h < 1) return m1 + (m2 - m1) * h;
     if (h < 3) return m2;
     if (h < 4) return m1 + (m2 - m1) * (4 - h);
@@ -35,8 +37,10 @@ void LightnessSaturation(int mx, int mn, double& L, double& S, double& d) {
     L = (mx + mn) * 0.5 / 255.0;
     const double t = mx / 255.0, u = mn / 255.0;
     d = t - u;
-    if (mx == mn) S = 0;
-    else S = L < 0.5 ? d / (t + u) : d / (2 - t - u);
+    if (mx == mn)
+        S = 0;
+    else
+        S = L < 0.5 ? d / (t + u) : d / (2 - t - u);
 }
 
 // The weights m1 and m2 of the conversion back to RGB; false for a grey result.
@@ -61,9 +65,12 @@ void RgbToHsl(const unsigned char* pixel, double& H, double& L, double& S) {
         return;
     }
     double sextants;
-    if (mx == red) sextants = (green - blue) / 255.0 / d;
-    else if (mx == green) sextants = (blue - red) / 255.0 / d + 2;
-    else sextants = (red - green) / 255.0 / d + 4;
+    if (mx == red)
+        sextants = (green - blue) / 255.0 / d;
+    else if (mx == green)
+        sextants = (blue - red) / 255.0 / d + 2;
+    else
+        sextants = (red - green) / 255.0 / d + 4;
     H = sextants / 6;
     if (H < 0) H += 1;
 }
@@ -118,7 +125,7 @@ inline int PairIndex(int mx, int mn) { return mx * (mx + 1) / 2 + mn; }
 // v / 255.0 for every level and every difference of two levels, as the hue needs them.
 struct LevelScales {
     double level[256];
-    double diff[511];  // index difference + 255
+    double diff[511];       // index difference + 255
     double lightness[511];  // (mx + mn) * 0.5 / 255 by mx + mn
 };
 
@@ -150,9 +157,9 @@ inline unsigned char ComponentByte(double m1, double m2, double h) {
 constexpr int kRun = 256;
 
 struct HueRun {
-    double hue6[kRun];       // 6 x the scaled hue
+    double hue6[kRun];  // 6 x the scaled hue
     double lightness[kRun];
-    int pair[kRun];          // pair index, or -1: the same colour as the pixel before
+    int pair[kRun];  // pair index, or -1: the same colour as the pixel before
 };
 
 void HuesOfRun(int hue, const unsigned char* p, int step, int n, unsigned& lastKey, HueRun& run) {

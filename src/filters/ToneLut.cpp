@@ -77,8 +77,6 @@ CKivPixelSolarize::CKivPixelSolarize(int threshold, IMAGE_CHANNEL channels)
     m_rowOwner = &typeid(CKivPixelSolarize);
 }
 
-int CKivPixelSolarize::InitLUTtable(int value) {
-    return value >= m_nThreshold ? 255 - value : value;
-}
+int CKivPixelSolarize::InitLUTtable(int value) { return value >= m_nThreshold ? 255 - value : value; }
 
 }  // namespace KivImageTransform

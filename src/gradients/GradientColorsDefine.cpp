@@ -86,14 +86,11 @@ bool LoadStops(stored::Reader& in, T* stops, short& count, int capacity) {
 
 CKivGradientColorsDefine::CKivGradientColorsDefine() = default;
 
-CKivGradientColorsDefine::CKivGradientColorsDefine(const CKivGradientColorsDefine& src) {
-    Copy(src);
-}
+CKivGradientColorsDefine::CKivGradientColorsDefine(const CKivGradientColorsDefine& src) { Copy(src); }
 
 CKivGradientColorsDefine::~CKivGradientColorsDefine() { FreeAll(); }
 
-const CKivGradientColorsDefine& CKivGradientColorsDefine::operator=(
-    const CKivGradientColorsDefine& src) {
+const CKivGradientColorsDefine& CKivGradientColorsDefine::operator=(const CKivGradientColorsDefine& src) {
     if (this != &src) Copy(src);
     return *this;
 }
@@ -116,8 +113,7 @@ void CKivGradientColorsDefine::Copy(const CKivGradientColorsDefine& src) {
     const int labelLength = src.m_pLabel ? std::max(src.m_nLabelLength, 0) : 0;
     if (!Regrow(label, src.m_pLabel, labelLength, labelLength) ||
         !Regrow(colors, src.m_pColorStops, src.m_nColorStops, src.m_nColorCapacity) ||
-        !Regrow(alphas, src.m_pTransparencyStops, src.m_nTransparencyStops,
-                src.m_nTransparencyCapacity)) {
+        !Regrow(alphas, src.m_pTransparencyStops, src.m_nTransparencyStops, src.m_nTransparencyCapacity)) {
         delete[] label;
         delete[] colors;
         delete[] alphas;
@@ -154,8 +150,7 @@ bool CKivGradientColorsDefine::AddColorStop(const KivGradientColorStop& stop) {
 }
 
 bool CKivGradientColorsDefine::AddTransparencyStop(const KivGradientTransparencyStop& stop) {
-    return Append(m_pTransparencyStops, m_nTransparencyStops, m_nTransparencyCapacity,
-                  m_nGrowStep, stop);
+    return Append(m_pTransparencyStops, m_nTransparencyStops, m_nTransparencyCapacity, m_nGrowStep, stop);
 }
 
 bool CKivGradientColorsDefine::SetSize(short colorCapacity, short transparencyCapacity) {
@@ -163,8 +158,7 @@ bool CKivGradientColorsDefine::SetSize(short colorCapacity, short transparencyCa
     KivGradientColorStop* colors = nullptr;
     KivGradientTransparencyStop* alphas = nullptr;
     if (!Regrow(colors, static_cast<const KivGradientColorStop*>(nullptr), 0, colorCapacity) ||
-        !Regrow(alphas, static_cast<const KivGradientTransparencyStop*>(nullptr), 0,
-                transparencyCapacity)) {
+        !Regrow(alphas, static_cast<const KivGradientTransparencyStop*>(nullptr), 0, transparencyCapacity)) {
         delete[] colors;
         return false;
     }
@@ -179,9 +173,7 @@ bool CKivGradientColorsDefine::SetSize(short colorCapacity, short transparencyCa
     return true;
 }
 
-bool CKivGradientColorsDefine::IsValid() const {
-    return m_pColorStops != nullptr && m_nColorStops > 1;
-}
+bool CKivGradientColorsDefine::IsValid() const { return m_pColorStops != nullptr && m_nColorStops > 1; }
 
 // ---- stored form ------------------------------------------------------------------
 
@@ -227,9 +219,10 @@ bool CKivGradientColorsDefine::Save(CFile& file) const {
     const short colors = m_pColorStops ? std::max<short>(m_nColorStops, 0) : 0;
     const short alphas = m_pTransparencyStops ? std::max<short>(m_nTransparencyStops, 0) : 0;
     Writer out(file);
-    const std::size_t largest = std::max({std::size_t{4}, 2 * static_cast<std::size_t>(labelLength),
-                                          sizeof(KivGradientColorStop) * static_cast<std::size_t>(colors),
-                                          sizeof(KivGradientTransparencyStop) * static_cast<std::size_t>(alphas)});
+    const std::size_t largest =
+        std::max({std::size_t{4}, 2 * static_cast<std::size_t>(labelLength),
+                  sizeof(KivGradientColorStop) * static_cast<std::size_t>(colors),
+                  sizeof(KivGradientTransparencyStop) * static_cast<std::size_t>(alphas)});
     if (!out.Reserve(largest)) return false;
     out.I32(m_nColorCapacity);
     out.I32(m_nTransparencyCapacity);

@@ -40,8 +40,8 @@ void Ramp(unsigned int* table, int from, int count, unsigned int a, unsigned int
 // A segment of `count` entries from a to b whose half-way value sits at `midpoint`
 // percent: linear at 50, else two linear halves meeting at the mean.
 template <class Mean>
-void Segment(unsigned int* table, int from, int count, unsigned int a, unsigned int b,
-             int midpoint, std::initializer_list<int> shifts, Mean mean) {
+void Segment(unsigned int* table, int from, int count, unsigned int a, unsigned int b, int midpoint,
+             std::initializer_list<int> shifts, Mean mean) {
     if (count <= 0) return;
     if (midpoint == 50) return Ramp(table, from, count, a, b, shifts);
     const long long split = (static_cast<long long>(count) * midpoint + 50) / 100;
@@ -71,8 +71,7 @@ void BuildColors(unsigned int* table, int n, const KivGradientColorStop* stops, 
     for (int i = 0; i + 1 < count; ++i) {
         const int j = index(i);
         const int e = index(i + 1) - j;
-        Segment(table, j, e, color(i), color(i + 1), stops[i + 1].midpoint, {0, 8, 16, 24},
-                MeanColor);
+        Segment(table, j, e, color(i), color(i + 1), stops[i + 1].midpoint, {0, 8, 16, 24}, MeanColor);
     }
     if (stops[count - 1].location < kGradientLength)
         std::fill(table + index(count - 1), table + n, color(count - 1));

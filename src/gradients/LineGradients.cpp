@@ -58,8 +58,8 @@ Line Normalise(POINT& p1, POINT& p2, bool& reverse, bool invertOnSwap) {
         return line;
     }
     // The rounding half goes under the root: h = trunc(approxSqrt(length² + 0.5)).
-    line.h = static_cast<long long>(CKivGradientBase::approxSqrt(
-        static_cast<float>(static_cast<float>(dx * dx + dy * dy) + 0.5)));
+    line.h = static_cast<long long>(
+        CKivGradientBase::approxSqrt(static_cast<float>(static_cast<float>(dx * dx + dy * dy) + 0.5)));
     line.entries = 4 * line.h;
     if (line.h > 0) {
         line.sx = (dx * 65536) / line.h;
@@ -96,8 +96,7 @@ bool PaintHorizontal(CKivObjImage* image, const Line& line, const unsigned int* 
     if (ReportMark(progress, 0.5f)) return false;
     FillSpan(top, line.to, w, w, table[d - 1]);
     if (ReportMark(progress, 0.75f)) return false;
-    for (long long y = 1; y < h; ++y)
-        std::memcpy(PixelRow(image, y), top, static_cast<std::size_t>(w) * 4);
+    for (long long y = 1; y < h; ++y) std::memcpy(PixelRow(image, y), top, static_cast<std::size_t>(w) * 4);
     return !ReportMark(progress, 1.0f);
 }
 
@@ -118,12 +117,15 @@ bool PaintSlanted(CKivObjImage* image, const Line& line, const unsigned int* tab
     return true;
 }
 
-bool PaintLine(CKivObjImage* image, const Line& line, const unsigned int* table,
-               CKivCommonProgress* progress, float verticalSecondMark) {
+bool PaintLine(CKivObjImage* image, const Line& line, const unsigned int* table, CKivCommonProgress* progress,
+               float verticalSecondMark) {
     switch (line.direction) {
-    case Direction::Vertical: return PaintVertical(image, line, table, progress, verticalSecondMark);
-    case Direction::Horizontal: return PaintHorizontal(image, line, table, progress);
-    case Direction::Slanted: return PaintSlanted(image, line, table, progress);
+        case Direction::Vertical:
+            return PaintVertical(image, line, table, progress, verticalSecondMark);
+        case Direction::Horizontal:
+            return PaintHorizontal(image, line, table, progress);
+        case Direction::Slanted:
+            return PaintSlanted(image, line, table, progress);
     }
     return false;
 }
@@ -131,8 +133,8 @@ bool PaintLine(CKivObjImage* image, const Line& line, const unsigned int* table,
 // Normalises P1 -> P2, lets `build` fill a table of the line's size and paints it.
 // A line of zero length has no direction and no table: refused.
 template <class Build>
-int PaintAlong(CKivGradientBase& g, CKivObjImage* image, CKivCommonProgress* progress, POINT& p1,
-               POINT& p2, bool invertOnSwap, float verticalSecondMark, Build build) {
+int PaintAlong(CKivGradientBase& g, CKivObjImage* image, CKivCommonProgress* progress, POINT& p1, POINT& p2,
+               bool invertOnSwap, float verticalSecondMark, Build build) {
     if (!CanPaint(g, image) || (p1.x == p2.x && p1.y == p2.y)) return 0;
     const Line line = Normalise(p1, p2, g.m_bReverse, invertOnSwap);
     Table table = NewTable(line.entries);
@@ -150,13 +152,12 @@ CKivLinearGradient::CKivLinearGradient(const CKivGradientColorsDefine& define, b
 CKivLinearGradient::~CKivLinearGradient() = default;
 
 int CKivLinearGradient::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
-    return PaintAlong(*this, image, progress, m_pt1, m_pt2, true, 0.7f, [this](unsigned int* t, int n) {
-        BuildGradientColorsTable(t, n, m_bReverse);
-    });
+    return PaintAlong(*this, image, progress, m_pt1, m_pt2, true, 0.7f,
+                      [this](unsigned int* t, int n) { BuildGradientColorsTable(t, n, m_bReverse); });
 }
 
-CKivReflectedGradient::CKivReflectedGradient(const CKivGradientColorsDefine& define,
-                                             bool reverse, const POINT& start, const POINT& end)
+CKivReflectedGradient::CKivReflectedGradient(const CKivGradientColorsDefine& define, bool reverse,
+                                             const POINT& start, const POINT& end)
     : CKivGradientBase(define, reverse), m_pt1(start), m_pt2(end) {}
 
 CKivReflectedGradient::~CKivReflectedGradient() = default;
@@ -171,8 +172,10 @@ int CKivReflectedGradient::ProcessWholeImage(CKivObjImage* image, CKivCommonProg
         // continues the end of the second half (a one-entry table gets the definition
         // as given).
         if (n % 2 != 0) {
-            if (n > 1) t[n - 1] = t[n - 2];
-            else BuildGradientColorsTable(t, 1, m_bReverse);
+            if (n > 1)
+                t[n - 1] = t[n - 2];
+            else
+                BuildGradientColorsTable(t, 1, m_bReverse);
         }
     });
 }

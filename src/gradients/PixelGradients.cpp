@@ -20,9 +20,7 @@ bool OffsetFrom(const POINT& start, int x, int y, double& dx, double& dy) {
 }
 
 // The colour bytes of an RGBQUAD in pixel order: blue, green, red.
-inline int Channel(const RGBQUAD& c, int i) {
-    return i == 0 ? c.rgbBlue : i == 1 ? c.rgbGreen : c.rgbRed;
-}
+inline int Channel(const RGBQUAD& c, int i) { return i == 0 ? c.rgbBlue : i == 1 ? c.rgbGreen : c.rgbRed; }
 
 }  // namespace
 
@@ -32,27 +30,25 @@ CKivPixelGradientBase::CKivPixelGradientBase()
 CKivPixelGradientBase::CKivPixelGradientBase(RGBQUAD first, RGBQUAD second, REPEAT_MODE mode)
     : m_clrFirst(first), m_clrSecond(second), m_nRepeatMode(mode) {}
 
-double CKivPixelGradientBase::FDoubleMod1(const double& value) {
-    return value - std::trunc(value);
-}
+double CKivPixelGradientBase::FDoubleMod1(const double& value) { return value - std::trunc(value); }
 
 double CKivPixelGradientBase::ApplyRepeatMode(double f) const {
     switch (m_nRepeatMode) {
-    case REPEAT_CLAMP:
-        // NaN fails both comparisons and ends up as 1.
-        f = f < 0.0 ? 0.0 : (f <= 1.0 ? f : 1.0);
-        break;
-    case REPEAT_WRAP:
-        f = f < 0.0 ? 1.0 - FDoubleMod1(-f) : FDoubleMod1(f);
-        break;
-    case REPEAT_MIRROR: {
-        const double g = std::fabs(f);
-        const double n = std::trunc(g);
-        f = std::fmod(n, 2.0) != 0.0 ? 1.0 - (g - n) : g - n;
-        break;
-    }
-    default:
-        break;
+        case REPEAT_CLAMP:
+            // NaN fails both comparisons and ends up as 1.
+            f = f < 0.0 ? 0.0 : (f <= 1.0 ? f : 1.0);
+            break;
+        case REPEAT_WRAP:
+            f = f < 0.0 ? 1.0 - FDoubleMod1(-f) : FDoubleMod1(f);
+            break;
+        case REPEAT_MIRROR: {
+            const double g = std::fabs(f);
+            const double n = std::trunc(g);
+            f = std::fmod(n, 2.0) != 0.0 ? 1.0 - (g - n) : g - n;
+            break;
+        }
+        default:
+            break;
     }
     // Infinite factors (zero-length shapes) turn into NaN in the periodic modes and
     // stay infinite in a mode of no name; both paint the second colour.
@@ -73,8 +69,8 @@ void CKivPixelGradientBase::ProcessPixel(CKivObjImage*, int x, int y, unsigned c
 }
 
 template <class Factor>
-void CKivPixelGradientBase::PaintRowWith(CKivObjImage* image, int y, unsigned char* row,
-                                         int width, Factor factor) const {
+void CKivPixelGradientBase::PaintRowWith(CKivObjImage* image, int y, unsigned char* row, int width,
+                                         Factor factor) const {
     const int step = image->ColorBits() / 8;
     for (int x = 0; x < width; ++x, row += step) PaintFactor(row, ApplyRepeatMode(factor(x, y)));
 }
@@ -85,8 +81,8 @@ void CKivPixelGradientBase::ProcessRow(CKivObjImage* image, int y, unsigned char
 
 // ---- line family ---------------------------------------------------------------
 
-CKivPixelGradientLine::CKivPixelGradientLine(POINT start, POINT end, RGBQUAD first,
-                                             RGBQUAD second, REPEAT_MODE mode)
+CKivPixelGradientLine::CKivPixelGradientLine(POINT start, POINT end, RGBQUAD first, RGBQUAD second,
+                                             REPEAT_MODE mode)
     : CKivPixelGradientBase(first, second, mode), m_ptStart(start), m_ptEnd(end) {
     const double dx = static_cast<double>(start.x) - end.x;
     const double dy = static_cast<double>(start.y) - end.y;
@@ -104,12 +100,9 @@ void CKivPixelGradientLine::ProcessRow(CKivObjImage* image, int y, unsigned char
     PaintRowWith(image, y, row, width, [this](int px, int py) { return LineFactor(px, py); });
 }
 
-double CKivPixelGradientBiLine::BiLineFactor(int x, int y) const {
-    return std::fabs(Projection(x, y));
-}
+double CKivPixelGradientBiLine::BiLineFactor(int x, int y) const { return std::fabs(Projection(x, y)); }
 
-void CKivPixelGradientBiLine::ProcessRow(CKivObjImage* image, int y, unsigned char* row,
-                                         int width) {
+void CKivPixelGradientBiLine::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
     PaintRowWith(image, y, row, width, [this](int px, int py) { return BiLineFactor(px, py); });
 }
 
@@ -120,8 +113,7 @@ double CKivPixelGradientConicalSym::ConicalFactor(int x, int y) const {
     return std::clamp(std::acos(c) / kPi, 0.0, 1.0);
 }
 
-void CKivPixelGradientConicalSym::ProcessRow(CKivObjImage* image, int y, unsigned char* row,
-                                             int width) {
+void CKivPixelGradientConicalSym::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
     PaintRowWith(image, y, row, width, [this](int px, int py) { return ConicalFactor(px, py); });
 }
 
@@ -136,8 +128,7 @@ double CKivPixelGradientConicalASym::SweepFactor(int x, int y) const {
     return std::clamp(e / kTwoPi, 0.0, 1.0);
 }
 
-void CKivPixelGradientConicalASym::ProcessRow(CKivObjImage* image, int y, unsigned char* row,
-                                              int width) {
+void CKivPixelGradientConicalASym::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
     PaintRowWith(image, y, row, width, [this](int px, int py) { return SweepFactor(px, py); });
 }
 
@@ -150,16 +141,13 @@ struct Ellipse {
 };
 
 Ellipse FromRect(const RECT& rc) {
-    return {(static_cast<double>(rc.left) + rc.right) * 0.5,
-            (static_cast<double>(rc.top) + rc.bottom) * 0.5,
-            (static_cast<double>(rc.right) - rc.left) * 0.5,
-            (static_cast<double>(rc.bottom) - rc.top) * 0.5};
+    return {(static_cast<double>(rc.left) + rc.right) * 0.5, (static_cast<double>(rc.top) + rc.bottom) * 0.5,
+            (static_cast<double>(rc.right) - rc.left) * 0.5, (static_cast<double>(rc.bottom) - rc.top) * 0.5};
 }
 
 }  // namespace
 
-CKivPixelGradientRadial::CKivPixelGradientRadial(RECT rc, RGBQUAD first, RGBQUAD second,
-                                                 REPEAT_MODE mode)
+CKivPixelGradientRadial::CKivPixelGradientRadial(RECT rc, RGBQUAD first, RGBQUAD second, REPEAT_MODE mode)
     : CKivPixelGradientBase(first, second, mode) {
     const Ellipse e = FromRect(rc);
     m_cx = e.cx, m_cy = e.cy, m_rx = e.rx, m_ry = e.ry;
@@ -171,13 +159,11 @@ double CKivPixelGradientRadial::EllipseFactor(int x, int y) const {
     return std::sqrt(u * u + v * v);
 }
 
-void CKivPixelGradientRadial::ProcessRow(CKivObjImage* image, int y, unsigned char* row,
-                                         int width) {
+void CKivPixelGradientRadial::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
     PaintRowWith(image, y, row, width, [this](int px, int py) { return EllipseFactor(px, py); });
 }
 
-CKivPixelGradientRect::CKivPixelGradientRect(RECT rc, RGBQUAD first, RGBQUAD second,
-                                             REPEAT_MODE mode)
+CKivPixelGradientRect::CKivPixelGradientRect(RECT rc, RGBQUAD first, RGBQUAD second, REPEAT_MODE mode)
     : CKivPixelGradientBase(first, second, mode) {
     const Ellipse e = FromRect(rc);
     m_cx = e.cx, m_cy = e.cy, m_rx = e.rx, m_ry = e.ry;

@@ -27,8 +27,7 @@ inline unsigned int* PixelRow(CKivObjImage* image, long long y) {
 }
 
 // Pixels [from, to) of a row get v; the range is clipped to [0, width).
-inline void FillSpan(unsigned int* row, long long from, long long to, long long width,
-                     unsigned int v) {
+inline void FillSpan(unsigned int* row, long long from, long long to, long long width, unsigned int v) {
     from = std::max<long long>(from, 0);
     to = std::min(to, width);
     if (from < to) std::fill(row + from, row + to, v);

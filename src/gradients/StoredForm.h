@@ -63,7 +63,9 @@ public:
         return KivCommon::Completed([&] { m_buffer.reserve(bytes); });
     }
 
-    void I32(std::int32_t v) { Item([&](auto& b) { Put(b, static_cast<std::uint32_t>(v), 4); }); }
+    void I32(std::int32_t v) {
+        Item([&](auto& b) { Put(b, static_cast<std::uint32_t>(v), 4); });
+    }
     void I16(std::int16_t v) {
         Item([&](auto& b) { Put(b, static_cast<std::uint16_t>(v), 2); });
     }
@@ -118,7 +120,8 @@ public:
     template <class Stop>
     bool Stops(Stop* stops, int count) {
         if (!Bytes(sizeof(Stop) * static_cast<std::size_t>(count))) return false;
-        for (int i = 0; i < count; ++i) Decode(&m_buffer[sizeof(Stop) * static_cast<std::size_t>(i)], stops[i]);
+        for (int i = 0; i < count; ++i)
+            Decode(&m_buffer[sizeof(Stop) * static_cast<std::size_t>(i)], stops[i]);
         return true;
     }
 
@@ -128,16 +131,14 @@ private:
     bool Bytes(std::size_t count) {
         m_buffer.clear();
         if (const auto* mem = dynamic_cast<const CMemFile*>(&m_file)) {
-            if (mem->GetPosition() > mem->GetLength() ||
-                mem->GetLength() - mem->GetPosition() < count)
+            if (mem->GetPosition() > mem->GetLength() || mem->GetLength() - mem->GetPosition() < count)
                 return false;
         }
         while (m_buffer.size() < count) {
             const std::size_t part = std::min(kChunk, count - m_buffer.size());
             const std::size_t done = m_buffer.size();
             m_buffer.resize(done + part);
-            if (m_file.Read(m_buffer.data() + done, static_cast<unsigned>(part)) != part)
-                return false;
+            if (m_file.Read(m_buffer.data() + done, static_cast<unsigned>(part)) != part) return false;
         }
         return true;
     }

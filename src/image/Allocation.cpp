@@ -13,7 +13,6 @@ std::atomic<long long> g_budget{-1};
 
 void testing::SetBitmapAllocationBudget(long long allowed) { g_budget.store(allowed); }
 
-
 void* AllocateBitmapBlock(std::size_t bytes) {
     for (long long left = g_budget.load(std::memory_order_relaxed); left >= 0;) {
         if (left == 0) return nullptr;

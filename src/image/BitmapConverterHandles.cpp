@@ -36,7 +36,8 @@ HPALETTE PaletteOf(const BITMAPINFOHEADER* dib) {
     const int n = dib->biClrUsed != 0 ? static_cast<int>(dib->biClrUsed) : 256;
     if (n <= 0 || n > 0xFFFF) return nullptr;
     std::vector<unsigned char> storage;
-    if (!KivCommon::TryResize(storage, sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * static_cast<std::size_t>(n))) {
+    if (!KivCommon::TryResize(storage,
+                              sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * static_cast<std::size_t>(n))) {
         return nullptr;
     }
     auto* pal = reinterpret_cast<LOGPALETTE*>(storage.data());
@@ -72,8 +73,8 @@ BITMAPINFOHEADER* CBitmapConverter::ConvertDDBToDIB(HBITMAP bitmap) {
     BITMAP bm{};
     if (!bitmap || GetObjectW(bitmap, sizeof bm, &bm) != static_cast<int>(sizeof bm)) return nullptr;
     // A 16-bit bitmap may come back as 5-6-5 bit fields: leave room for the masks.
-    BITMAPINFOHEADER* block = CBitmapCreator::__CreateDibBlock(bm.bmWidth, bm.bmHeight, bm.bmBitsPixel,
-                                                               0, bm.bmBitsPixel == 16 ? 12 : 0);
+    BITMAPINFOHEADER* block = CBitmapCreator::__CreateDibBlock(bm.bmWidth, bm.bmHeight, bm.bmBitsPixel, 0,
+                                                               bm.bmBitsPixel == 16 ? 12 : 0);
     if (!block) return nullptr;
     if (!ReadBitmapBits(bitmap, block, bm.bmHeight)) {
         ReleaseBitmapBlock(block);

@@ -24,8 +24,8 @@ BITMAPINFOHEADER* CopyBlock(const void* src, std::size_t size) {
 
 }  // namespace
 
-BITMAPINFOHEADER* CBitmapCreator::__CreateDibBlock(int width, int height, int bitCount,
-                                                   int clrUsed, int extraTableBytes) {
+BITMAPINFOHEADER* CBitmapCreator::__CreateDibBlock(int width, int height, int bitCount, int clrUsed,
+                                                   int extraTableBytes) {
     if (bitCount <= 0 || bitCount > 32) return nullptr;
     const std::int64_t table =
         bitCount > 8 ? 0 : 4 * (clrUsed > 0 ? std::int64_t{clrUsed} : std::int64_t{1} << bitCount);
@@ -52,14 +52,12 @@ BITMAPINFOHEADER* CBitmapCreator::Clone(const BITMAPINFOHEADER* src) {
 BITMAPINFOHEADER* Clone(BITMAPINFOHEADER* src) { return CBitmapCreator::Clone(src); }
 
 BITMAPINFOHEADER* CBitmapCreator::Clone32BitsDIB(BITMAPINFOHEADER* src) {
-    if (!src || src->biBitCount != 32 || (src->biCompression != 0 && src->biCompression != 3))
-        return nullptr;
+    if (!src || src->biBitCount != 32 || (src->biCompression != 0 && src->biCompression != 3)) return nullptr;
     const std::int64_t w = src->biWidth < 0 ? -std::int64_t{src->biWidth} : src->biWidth;
     const std::size_t pixelBytes = FitSize(0, 4 * w, AbsHeight(src));
     if (pixelBytes == 0 && w != 0 && AbsHeight(src) != 0) return nullptr;
     if (w > INT32_MAX || AbsHeight(src) > INT32_MAX) return nullptr;
-    BITMAPINFOHEADER* h =
-        dib::NewBlock(static_cast<int>(w), static_cast<int>(AbsHeight(src)), 32, 0);
+    BITMAPINFOHEADER* h = dib::NewBlock(static_cast<int>(w), static_cast<int>(AbsHeight(src)), 32, 0);
     if (!h) return nullptr;
     h->biWidth = src->biWidth;  // signs kept, as in the source
     h->biHeight = src->biHeight;
@@ -72,9 +70,9 @@ HBITMAP CBitmapCreator::BulidBitmap(BITMAPINFO* src) {
     if (!src) return nullptr;
     const BITMAPINFOHEADER* h = &src->bmiHeader;
     if (h->biSize < 40 || !dib::IsSupportedDepth(h->biBitCount)) return nullptr;
-    const std::int64_t offset =
-        h->biBitCount <= 8 ? 40 + 4 * std::int64_t{dib::PaletteEntries(h)}
-                           : 40 + (h->biCompression == 3 ? 12 : 0) + 4 * std::int64_t{h->biClrUsed};
+    const std::int64_t offset = h->biBitCount <= 8
+                                    ? 40 + 4 * std::int64_t{dib::PaletteEntries(h)}
+                                    : 40 + (h->biCompression == 3 ? 12 : 0) + 4 * std::int64_t{h->biClrUsed};
     BITMAPINFOHEADER* temp = CopyBlock(src, FitSize(offset, 0, 0));
     if (!temp) return nullptr;
     // The copy holds the table at byte 40; a larger biSize would send the platform

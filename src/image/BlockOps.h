@@ -44,8 +44,8 @@ bool CreateLike(CKivObjImage& out, const CKivObjImage& like, int width, int heig
 // moved into `out` instead of allocating. `spare` is left empty either way. With
 // `keepPixels` a reused block keeps its old pixel bytes (row padding still zeroed), for
 // callers that write every pixel anyway.
-bool CreateLikeReusing(CKivObjImage& out, CKivObjImage& spare, const CKivObjImage& like,
-                       int width, int height, bool keepPixels = false);
+bool CreateLikeReusing(CKivObjImage& out, CKivObjImage& spare, const CKivObjImage& like, int width,
+                       int height, bool keepPixels = false);
 
 // Copies `old` into `out` at (left, top). With `replicate` the part of `out` around it
 // repeats the nearest edge pixel of `old`; otherwise it is left as it is.
@@ -53,8 +53,7 @@ void DrawFramed(CKivObjImage& out, const CKivObjImage& old, int left, int top, b
 
 // The source itself, or a private copy of it when it is the destination's own block
 // (reading and writing one block at once would read pixels already written).
-inline const CKivObjImage& Unaliased(const CKivObjImage& src, const CKivObjImage& dst,
-                                     CKivObjImage& holder) {
+inline const CKivObjImage& Unaliased(const CKivObjImage& src, const CKivObjImage& dst, CKivObjImage& holder) {
     if (src.GetImageBits() != dst.GetImageBits()) return src;
     holder.Create(src.GetImageBits());
     return holder;
@@ -77,8 +76,8 @@ inline bool TakeOver(CKivObjImage& image, CKivObjImage& backup) {
 
 // Composites the colour (blue, green, red, alpha `srcAlpha`) over the 32-bit pixel
 // `d`, taking both alphas into account.
-inline void CompositeOver(unsigned char* d, unsigned char blue, unsigned char green,
-                          unsigned char red, int srcAlpha) {
+inline void CompositeOver(unsigned char* d, unsigned char blue, unsigned char green, unsigned char red,
+                          int srcAlpha) {
     const int dstAlpha = d[3];
     if (srcAlpha == 0) {
         if (dstAlpha == 0) d[0] = d[1] = d[2] = 255, d[3] = 0;
@@ -99,8 +98,6 @@ inline void CompositeOver(unsigned char* d, unsigned char blue, unsigned char gr
 }
 
 // Alpha scaled by an opacity already limited to 0 ... 100.
-inline int ScaledAlpha(int alpha, int opacity) {
-    return opacity == 100 ? alpha : opacity * alpha / 100;
-}
+inline int ScaledAlpha(int alpha, int opacity) { return opacity == 100 ? alpha : opacity * alpha / 100; }
 
 }  // namespace KivImageTransform::blocks

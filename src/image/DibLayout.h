@@ -67,8 +67,8 @@ inline std::size_t BlockSize(const BITMAPINFOHEADER* h) {
 // field is 0. Null when the size does not fit or the allocation fails.
 inline BITMAPINFOHEADER* NewBlock(int width, int height, int bits, std::int64_t tableBytes,
                                   DWORD clrUsed = 0) {
-    const std::size_t size = CheckedBlockSize(40, tableBytes, Stride(width, bits),
-                                              height < 0 ? -std::int64_t{height} : height);
+    const std::size_t size =
+        CheckedBlockSize(40, tableBytes, Stride(width, bits), height < 0 ? -std::int64_t{height} : height);
     if (size == 0) return nullptr;
     auto* h = static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(size));
     if (!h) return nullptr;

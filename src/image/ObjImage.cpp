@@ -14,8 +14,7 @@ CKivObjImage::CKivObjImage(int width, int height, int bitCount) {
     Create(width, height, bitCount, 0);
 }
 
-CKivObjImage::CKivObjImage(BITMAPINFOHEADER* dib, int attached)
-    : m_pImageBits(dib), m_bAttached(attached) {}
+CKivObjImage::CKivObjImage(BITMAPINFOHEADER* dib, int attached) : m_pImageBits(dib), m_bAttached(attached) {}
 
 CKivObjImage::CKivObjImage(const CKivObjImage& src) {
     __InitClassMember();
@@ -61,8 +60,7 @@ bool CKivObjImage::Create(int width, int height, int bitCount, int clrUsed) {
         return false;
     }
     const std::int64_t entries = bitCount <= 8 ? (clrUsed != 0 ? clrUsed : (1 << bitCount)) : 0;
-    BITMAPINFOHEADER* h = dib::NewBlock(width, height, bitCount, 4 * entries,
-                                        static_cast<DWORD>(clrUsed));
+    BITMAPINFOHEADER* h = dib::NewBlock(width, height, bitCount, 4 * entries, static_cast<DWORD>(clrUsed));
     if (!h) return false;
     m_pImageBits = h;
     m_bAttached = 0;
@@ -71,8 +69,8 @@ bool CKivObjImage::Create(int width, int height, int bitCount, int clrUsed) {
 
 bool CKivObjImage::Create(const BITMAPINFOHEADER* src) {
     if (!src || src->biHeight <= 0 || src->biWidth <= 0 ||
-        (src->biCompression != 0 && src->biCompression != 3) ||
-        !dib::IsSupportedDepth(src->biBitCount) || src->biSize < 40) {
+        (src->biCompression != 0 && src->biCompression != 3) || !dib::IsSupportedDepth(src->biBitCount) ||
+        src->biSize < 40) {
         return false;
     }
     // The copy keeps the source's own layout: its pixel rows start biSize bytes plus
@@ -120,9 +118,7 @@ bool CKivObjImage::Transfer(CKivObjImage& src) {
 
 int CKivObjImage::Width() const { return m_pImageBits ? m_pImageBits->biWidth : 0; }
 int CKivObjImage::Height() const { return m_pImageBits ? m_pImageBits->biHeight : 0; }
-unsigned short CKivObjImage::ColorBits() const {
-    return m_pImageBits ? m_pImageBits->biBitCount : 0;
-}
+unsigned short CKivObjImage::ColorBits() const { return m_pImageBits ? m_pImageBits->biBitCount : 0; }
 
 int CKivObjImage::GetPitch() const {
     if (!m_pImageBits) return 0;
@@ -142,9 +138,12 @@ unsigned char* CKivObjImage::GetBits(int y) const {
 unsigned char* CKivObjImage::GetBits(int x, int y) const {
     const int bits = m_pImageBits->biBitCount;
     std::int64_t offset;
-    if (bits == 32) offset = 4 * std::int64_t{x};
-    else if (bits == 8) offset = x;
-    else offset = std::int64_t{x} * bits / 8;
+    if (bits == 32)
+        offset = 4 * std::int64_t{x};
+    else if (bits == 8)
+        offset = x;
+    else
+        offset = std::int64_t{x} * bits / 8;
     return GetBits(y) + offset;
 }
 
@@ -167,12 +166,8 @@ void CKivObjImage::BoundRect(RECT& rc) const {
 }
 
 int CKivObjImage::GetPaletteEntryCount() const { return dib::PaletteEntries(m_pImageBits); }
-int CKivObjImage::GetPaletteEntryCount(const BITMAPINFOHEADER* h) {
-    return dib::PaletteEntries(h);
-}
-int CKivObjImage::CalcuPaletteSize() const {
-    return static_cast<int>(dib::ColorTableBytes(m_pImageBits));
-}
+int CKivObjImage::GetPaletteEntryCount(const BITMAPINFOHEADER* h) { return dib::PaletteEntries(h); }
+int CKivObjImage::CalcuPaletteSize() const { return static_cast<int>(dib::ColorTableBytes(m_pImageBits)); }
 int CKivObjImage::CalcuPaletteSize(const BITMAPINFOHEADER* h) {
     return static_cast<int>(dib::ColorTableBytes(h));
 }
@@ -264,8 +259,7 @@ bool CKivObjImage::IsGrayScale() {
 unsigned char CKivObjImage::GetNearestIndex(RGBQUAD c) {
     const int entries = GetPaletteEntryCount();
     if (entries == 0) return 0;
-    int k = m_pImageBits->biClrImportant != 0 ? static_cast<int>(m_pImageBits->biClrImportant)
-                                              : entries;
+    int k = m_pImageBits->biClrImportant != 0 ? static_cast<int>(m_pImageBits->biClrImportant) : entries;
     k = std::min(k, entries);  // never search past the table
     const RGBQUAD* table = GetPalette();
     long best = 200000;

@@ -57,14 +57,12 @@ void CKivObjImage::GetAlphaChannel(CKivObjImage* out) const {
 
 void CKivObjImage::AlphaBlend(const CKivObjImage& src, const RECT& dstRect, const RECT& srcRect,
                               int opacity) {
-    if (opacity == 0 || !IsValidImage() || ColorBits() < 24 || !src.IsValidImage() ||
-        src.ColorBits() != 32) {
+    if (opacity == 0 || !IsValidImage() || ColorBits() < 24 || !src.IsValidImage() || src.ColorBits() != 32) {
         return;
     }
     // An empty or inverted source rectangle has no pixel to take.
-    if (srcRect.left < 0 || srcRect.top < 0 || srcRect.right > src.Width() ||
-        srcRect.bottom > src.Height() || srcRect.left >= srcRect.right ||
-        srcRect.top >= srcRect.bottom) {
+    if (srcRect.left < 0 || srcRect.top < 0 || srcRect.right > src.Width() || srcRect.bottom > src.Height() ||
+        srcRect.left >= srcRect.right || srcRect.top >= srcRect.bottom) {
         return;
     }
     RECT clip = dstRect;
@@ -82,7 +80,8 @@ void CKivObjImage::AlphaBlend(const CKivObjImage& src, const RECT& dstRect, cons
     const std::int64_t sh = std::int64_t{srcRect.bottom} - srcRect.top;
     const bool same = dw == sw && dh == sh;
     std::vector<int> cols;
-    if (!KivCommon::TryResize(cols, static_cast<std::size_t>(clip.right - clip.left))) return;  // nothing is painted
+    if (!KivCommon::TryResize(cols, static_cast<std::size_t>(clip.right - clip.left)))
+        return;  // nothing is painted
     for (int x = clip.left; x < clip.right; ++x) {
         const std::int64_t dx = x - std::int64_t{dstRect.left};
         cols[x - clip.left] = static_cast<int>(srcRect.left + (same ? dx : dx * sw / dw));
@@ -138,11 +137,21 @@ void CKivObjImage::LogicalBlend(const CKivObjImage& src, LOGICAL_OP op, int x, i
         const unsigned char* s = from.GetBits(ov.srcY + j) + std::int64_t{ov.srcX} * step;
         for (int i = 0; i < ov.width; ++i, d += step, s += step) {
             switch (op) {
-            case LOGICAL_AND: *d &= *s; break;
-            case LOGICAL_OR: *d |= *s; break;
-            case LOGICAL_XOR: *d ^= *s; break;
-            case LOGICAL_SET: if (*s == 255) *d = 255; break;
-            case LOGICAL_CLEAR: if (*s == 255) *d = 0; break;
+                case LOGICAL_AND:
+                    *d &= *s;
+                    break;
+                case LOGICAL_OR:
+                    *d |= *s;
+                    break;
+                case LOGICAL_XOR:
+                    *d ^= *s;
+                    break;
+                case LOGICAL_SET:
+                    if (*s == 255) *d = 255;
+                    break;
+                case LOGICAL_CLEAR:
+                    if (*s == 255) *d = 0;
+                    break;
             }
         }
     }

@@ -28,8 +28,8 @@ BITMAPINFOHEADER HeaderLike(const BITMAPINFOHEADER& like, int width, int height)
 // Writes `header` at the start of `block` (of the header's block size), zeroes the rest
 // (with `keepPixels`, only the colour table and the row padding) and copies the masks
 // of a bit-field image.
-void InitBlock(BITMAPINFOHEADER* block, const BITMAPINFOHEADER& header,
-               const BITMAPINFOHEADER& like, std::size_t bytes, bool keepPixels = false) {
+void InitBlock(BITMAPINFOHEADER* block, const BITMAPINFOHEADER& header, const BITMAPINFOHEADER& like,
+               std::size_t bytes, bool keepPixels = false) {
     *block = header;
     unsigned char* start = dib::Bytes(block);
     const auto pixels = static_cast<std::size_t>(dib::PixelOffset(&header));
@@ -39,7 +39,8 @@ void InitBlock(BITMAPINFOHEADER* block, const BITMAPINFOHEADER& header,
     const auto stride = static_cast<std::size_t>(dib::Stride(header.biWidth, header.biBitCount));
     const std::size_t used = (static_cast<std::size_t>(header.biWidth) * header.biBitCount + 7) / 8;
     if (used == stride) return;
-    for (std::size_t at = pixels; at + stride <= bytes; at += stride) std::memset(start + at + used, 0, stride - used);
+    for (std::size_t at = pixels; at + stride <= bytes; at += stride)
+        std::memset(start + at + used, 0, stride - used);
 }
 
 }  // namespace
@@ -62,8 +63,8 @@ bool CreateLike(CKivObjImage& out, const CKivObjImage& like, int width, int heig
     return true;
 }
 
-bool CreateLikeReusing(CKivObjImage& out, CKivObjImage& spare, const CKivObjImage& like,
-                       int width, int height, bool keepPixels) {
+bool CreateLikeReusing(CKivObjImage& out, CKivObjImage& spare, const CKivObjImage& like, int width,
+                       int height, bool keepPixels) {
     const BITMAPINFOHEADER* h = like.GetImageBits();
     BITMAPINFOHEADER* block = spare.GetImageBits();
     if (h && block && spare.m_bAttached == 0 && width > 0 && height > 0 &&
@@ -110,13 +111,12 @@ bool CKivObjImage::CoverBlock(const CKivObjImage& src, int x, int y) {
 }
 
 bool CKivObjImage::CoverBlock(const CKivObjImage& src, int x, int y, int cx, int cy) {
-    if (!IsValidImage() || !src.IsValidImage() || ColorBits() != src.ColorBits() ||
-        ColorBits() < 8) {
+    if (!IsValidImage() || !src.IsValidImage() || ColorBits() != src.ColorBits() || ColorBits() < 8) {
         return false;
     }
     blocks::Overlap o;
-    if (!blocks::PlaceBlock(Width(), Height(), std::min(cx, src.Width()),
-                            std::min(cy, src.Height()), x, y, o)) {
+    if (!blocks::PlaceBlock(Width(), Height(), std::min(cx, src.Width()), std::min(cy, src.Height()), x, y,
+                            o)) {
         return false;
     }
     CKivObjImage holder;

@@ -56,7 +56,8 @@ void DrawFramed(CKivObjImage& out, const CKivObjImage& old, int left, int top, b
         repeat(row + std::int64_t{left + w} * bpp, row + std::int64_t{left + w - 1} * bpp, right);
     }
     for (int y = 0; y < top; ++y) std::memcpy(out.GetBits(y), out.GetBits(top), rowBytes);
-    for (int y = top + h; y < out.Height(); ++y) std::memcpy(out.GetBits(y), out.GetBits(top + h - 1), rowBytes);
+    for (int y = top + h; y < out.Height(); ++y)
+        std::memcpy(out.GetBits(y), out.GetBits(top + h - 1), rowBytes);
 }
 
 }  // namespace blocks

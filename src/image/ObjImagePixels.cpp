@@ -8,34 +8,39 @@ namespace KivImageTransform {
 
 namespace {
 
-unsigned short ReadWord(const unsigned char* p) {
-    return static_cast<unsigned short>(p[0] | (p[1] << 8));
-}
+unsigned short ReadWord(const unsigned char* p) { return static_cast<unsigned short>(p[0] | (p[1] << 8)); }
 
 unsigned char ReadIndex(const unsigned char* row, int x, int bits) {
     switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    case 8: return row[x];
-    default: return 0;
+        case 1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case 4:
+            return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+        case 8:
+            return row[x];
+        default:
+            return 0;
     }
 }
 
 void WriteIndex(unsigned char* row, int x, int bits, unsigned char v) {
     switch (bits) {
-    case 1: {
-        const unsigned char bit = static_cast<unsigned char>(0x80 >> (x & 7));
-        row[x >> 3] = static_cast<unsigned char>((v & 1) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit));
-        break;
-    }
-    case 4: {
-        unsigned char& b = row[x >> 1];
-        b = (x & 1) ? static_cast<unsigned char>((b & 0xF0) | (v & 0x0F))
-                    : static_cast<unsigned char>((b & 0x0F) | ((v & 0x0F) << 4));
-        break;
-    }
-    case 8: row[x] = v; break;
-    default: break;
+        case 1: {
+            const unsigned char bit = static_cast<unsigned char>(0x80 >> (x & 7));
+            row[x >> 3] = static_cast<unsigned char>((v & 1) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit));
+            break;
+        }
+        case 4: {
+            unsigned char& b = row[x >> 1];
+            b = (x & 1) ? static_cast<unsigned char>((b & 0xF0) | (v & 0x0F))
+                        : static_cast<unsigned char>((b & 0x0F) | ((v & 0x0F) << 4));
+            break;
+        }
+        case 8:
+            row[x] = v;
+            break;
+        default:
+            break;
     }
 }
 
@@ -62,20 +67,23 @@ unsigned long CKivObjImage::GetPixelData(int x, int y) const {
     const int bits = ColorBits();
     const unsigned char* row = GetBits(y);
     switch (bits) {
-    case 1:
-    case 4:
-    case 8: return ReadIndex(row, x, bits);
-    case 16: return ReadWord(row + 2 * std::int64_t{x});
-    case 24: {
-        const unsigned char* p = row + 3 * std::int64_t{x};
-        return (static_cast<unsigned long>(p[2]) << 16) | (p[1] << 8) | p[0];
-    }
-    case 32: {
-        const unsigned char* p = row + 4 * std::int64_t{x};
-        return (static_cast<unsigned long>(p[3]) << 24) | (static_cast<unsigned long>(p[2]) << 16) |
-               (p[1] << 8) | p[0];
-    }
-    default: return 0;
+        case 1:
+        case 4:
+        case 8:
+            return ReadIndex(row, x, bits);
+        case 16:
+            return ReadWord(row + 2 * std::int64_t{x});
+        case 24: {
+            const unsigned char* p = row + 3 * std::int64_t{x};
+            return (static_cast<unsigned long>(p[2]) << 16) | (p[1] << 8) | p[0];
+        }
+        case 32: {
+            const unsigned char* p = row + 4 * std::int64_t{x};
+            return (static_cast<unsigned long>(p[3]) << 24) | (static_cast<unsigned long>(p[2]) << 16) |
+                   (p[1] << 8) | p[0];
+        }
+        default:
+            return 0;
     }
 }
 
@@ -156,8 +164,8 @@ void CKivObjImage::SetPixelColor(long x, long y, RGBQUAD c, bool) {
 }
 
 void CKivObjImage::SetPixelColor(long x, long y, unsigned long colorref) {
-    const RGBQUAD c{static_cast<BYTE>((colorref >> 16) & 0xFF),
-                    static_cast<BYTE>((colorref >> 8) & 0xFF), static_cast<BYTE>(colorref & 0xFF), 0};
+    const RGBQUAD c{static_cast<BYTE>((colorref >> 16) & 0xFF), static_cast<BYTE>((colorref >> 8) & 0xFF),
+                    static_cast<BYTE>(colorref & 0xFF), 0};
     SetPixelColor(x, y, c, false);
 }
 

@@ -61,7 +61,8 @@ void SmoothRow(const unsigned char* top, const unsigned char* below, unsigned ch
 bool CreateResized(CKivObjImage& out, const CKivObjImage& like, long width, long height) {
     if (width <= 0 || height <= 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return false;
     const BITMAPINFOHEADER* h = like.GetImageBits();
-    if (h->biBitCount > 8) return blocks::CreateLike(out, like, static_cast<int>(width), static_cast<int>(height));
+    if (h->biBitCount > 8)
+        return blocks::CreateLike(out, like, static_cast<int>(width), static_cast<int>(height));
     if (!out.Create(static_cast<int>(width), static_cast<int>(height), h->biBitCount,
                     static_cast<int>(h->biClrUsed))) {
         return false;
@@ -78,7 +79,8 @@ RGBQUAD ReadColour(CKivObjImage& image, long x, long y) { return image.GetPixelC
 class ColourWriter {
 public:
     explicit ColourWriter(CKivObjImage& dst)
-        : m_dst(dst), m_bits(dst.ColorBits()),
+        : m_dst(dst),
+          m_bits(dst.ColorBits()),
           m_greyIndex(m_bits == 8 && dst.GetImageBits()->biClrImportant == 0 && dst.IsGrayScale()) {}
 
     void operator()(int x, int y, const RGBQUAD& c) {
@@ -166,9 +168,10 @@ void Bilinear(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
                 const float left = p00 + (p01 - p00) * fy, right = p10 + (p11 - p10) * fy;
                 return static_cast<int>(left + (right - left) * fx);
             };
-            write(i, j, Colour(blend(c00.rgbBlue, c01.rgbBlue, c10.rgbBlue, c11.rgbBlue),
-                               blend(c00.rgbGreen, c01.rgbGreen, c10.rgbGreen, c11.rgbGreen),
-                               blend(c00.rgbRed, c01.rgbRed, c10.rgbRed, c11.rgbRed)));
+            write(i, j,
+                  Colour(blend(c00.rgbBlue, c01.rgbBlue, c10.rgbBlue, c11.rgbBlue),
+                         blend(c00.rgbGreen, c01.rgbGreen, c10.rgbGreen, c11.rgbGreen),
+                         blend(c00.rgbRed, c01.rgbRed, c10.rgbRed, c11.rgbRed)));
         }
     }
 }
@@ -190,11 +193,16 @@ class AreaAverager {
 
 public:
     AreaAverager(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys)
-        : m_src(src), m_dst(dst), m_ys(ys), m_outW(dst.Width()), m_outH(dst.Height()),
+        : m_src(src),
+          m_dst(dst),
+          m_ys(ys),
+          m_outW(dst.Width()),
+          m_outH(dst.Height()),
           m_divisor(static_cast<std::int64_t>(xs * 1000 * ys)) {
         const int w = src.Width();
         if (m_divisor > 0) m_inverse = 1.0 / static_cast<double>(m_divisor);
-        if (m_divisor > 0 && m_divisor <= INT32_MAX) m_divide = filters::ExactDivider(static_cast<int>(m_divisor));
+        if (m_divisor > 0 && m_divisor <= INT32_MAX)
+            m_divide = filters::ExactDivider(static_cast<int>(m_divisor));
         m_cur.assign(3 * (static_cast<std::size_t>(m_outW) + 2), 0);
         m_next = m_cur;
         m_columnSums.assign(3 * static_cast<std::size_t>(w), 0);
@@ -209,7 +217,8 @@ public:
             xb += xs;
         }
         m_runs.push_back(Run{begin, w, -1});
-        for (std::size_t i = 0; i + 1 < m_runs.size(); ++i) m_sharesInRange &= m_runs[i].f >= 0 && m_runs[i].f <= 1000;
+        for (std::size_t i = 0; i + 1 < m_runs.size(); ++i)
+            m_sharesInRange &= m_runs[i].f >= 0 && m_runs[i].f <= 1000;
     }
 
     void Average() {
@@ -220,7 +229,8 @@ public:
             const unsigned char* row = m_src.GetBits(y);
             if (yb > static_cast<float>(y)) {
                 std::uint16_t* sums = m_columnSums.data();
-                for (std::size_t i = 0; i < m_columnSums.size(); ++i) sums[i] = static_cast<std::uint16_t>(sums[i] + row[i]);
+                for (std::size_t i = 0; i < m_columnSums.size(); ++i)
+                    sums[i] = static_cast<std::uint16_t>(sums[i] + row[i]);
                 if (++summed == kRowsPerFold) FoldColumnSums(), summed = 0;
                 continue;
             }
@@ -249,7 +259,8 @@ private:
     template <class T>
     static void SumRun(const T* values, const Run& run, std::int64_t* out) {
         std::int64_t b = 0, g = 0, r = 0;
-        for (const T* p = values + 3 * run.begin; p != values + 3 * run.end; p += 3) b += p[0], g += p[1], r += p[2];
+        for (const T* p = values + 3 * run.begin; p != values + 3 * run.end; p += 3)
+            b += p[0], g += p[1], r += p[2];
         out[0] = b, out[1] = g, out[2] = r;
     }
 
@@ -259,7 +270,8 @@ private:
     void Store(unsigned char* p, const std::int64_t* sum) const {
         if (m_divisor <= INT32_MAX) {
             const std::int64_t full = 255 * m_divisor;
-            for (int k = 0; k < 3; ++k) p[k] = sum[k] >= full ? 255 : static_cast<unsigned char>(m_divide(sum[k]));
+            for (int k = 0; k < 3; ++k)
+                p[k] = sum[k] >= full ? 255 : static_cast<unsigned char>(m_divide(sum[k]));
             return;
         }
         for (int k = 0; k < 3; ++k) {
@@ -284,7 +296,8 @@ private:
             for (int k = 0; k < 3; ++k) cur[k] += 1000 * whole[k];
             if (run.f >= 0) {
                 const std::uint16_t* v = sums + 3 * run.end;
-                for (int k = 0; k < 3; ++k) cur[k] += (1000 - run.f) * std::int64_t{v[k]}, cur[k + 3] += run.f * std::int64_t{v[k]};
+                for (int k = 0; k < 3; ++k)
+                    cur[k] += (1000 - run.f) * std::int64_t{v[k]}, cur[k + 3] += run.f * std::int64_t{v[k]};
             }
             cur += 3;
         }
@@ -345,7 +358,7 @@ private:
     double m_inverse = 0;
     std::vector<std::int64_t> m_cur, m_next;
     filters::ExactDivider m_divide{1};
-    bool m_sharesInRange = true;  // every share f within 0 ... 1000
+    bool m_sharesInRange = true;              // every share f within 0 ... 1000
     std::vector<std::uint16_t> m_columnSums;  // 3 per source column
     std::vector<Run> m_runs;                  // one per new column, plus the rest
 };

@@ -57,8 +57,8 @@ public:
                 const double var2 = (square - s1) / n2 - ((moment - m1) / n2) * ((moment - m1) / n2);
                 Offer(0, t, -(n1 * var1 + n2 * var2), best, value);
                 if (var1 > 0 && var2 > 0) {
-                    Offer(1, t, n1 * std::log(n1 / std::sqrt(var1)) + n2 * std::log(n2 / std::sqrt(var2)), best,
-                          value);
+                    Offer(1, t, n1 * std::log(n1 / std::sqrt(var1)) + n2 * std::log(n2 / std::sqrt(var2)),
+                          best, value);
                 }
                 Offer(2, t, Entropy(t, n1, total - n1), best, value);
             }
@@ -76,8 +76,10 @@ private:
     double Entropy(int t, double n1, double n2) const {
         double below = 0, above = 0;
         for (int k : Levels()) {
-            if (k <= t) below += (m_h[k] / n1) * std::log(m_h[k] / n1);
-            else above += (m_h[k] / n2) * std::log(m_h[k] / n2);
+            if (k <= t)
+                below += (m_h[k] / n1) * std::log(m_h[k] / n1);
+            else
+                above += (m_h[k] / n2) * std::log(m_h[k] / n2);
         }
         return -below - above;
     }
@@ -85,8 +87,10 @@ private:
     double Balance(int t) const {
         double a = 0, b = 0;
         for (int k : Levels()) {
-            if (k <= t) a += m_h[k] * double(t - k) * (t - k);
-            else b += m_h[k] * double(k - t) * (k - t);
+            if (k <= t)
+                a += m_h[k] * double(t - k) * (t - k);
+            else
+                b += m_h[k] * double(k - t) * (k - t);
         }
         return a + b > 0 ? -std::fabs((a - b) / (a + b)) : 0;
     }
@@ -115,7 +119,8 @@ bool CKivObjImage::Threshold(CKivObjImage* thresholds) {
         const unsigned char* grey = GetBits(y);
         unsigned char* out = binary.GetBits(y);
         for (int x = 0; x < Width(); ++x) {
-            if (grey[x] > thresholds->GetPixelIndex(x, y)) out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+            if (grey[x] > thresholds->GetPixelIndex(x, y))
+                out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
         }
     }
     Transfer(binary);
@@ -190,7 +195,8 @@ bool CKivObjImage::AdaptiveThreshold(long method, long boxSize, CKivObjImage* ma
     // The tiles start at the top-left corner, so the map keeps its top rows; Crop
     // counts rows from the bottom edge.
     const long mapHeight = map.Height();
-    if (!map.Crop(0, mapHeight, Width(), mapHeight - Height(), nullptr) || !grey.Threshold(&map)) return false;
+    if (!map.Crop(0, mapHeight, Width(), mapHeight - Height(), nullptr) || !grey.Threshold(&map))
+        return false;
     return Transfer(grey);
 }
 

@@ -29,8 +29,8 @@ bool CKivSinglePixelProcessBase::ValidateColorBits_Selection(const CKivObjImage*
     return image && image->IsValidImage() && image->ColorBits() == 32;
 }
 
-void CKivSinglePixelProcessBase::ProcessSelectedPixel(CKivObjImage* image, int x, int y,
-                                                      unsigned char* pixel, unsigned char level) {
+void CKivSinglePixelProcessBase::ProcessSelectedPixel(CKivObjImage* image, int x, int y, unsigned char* pixel,
+                                                      unsigned char level) {
     unsigned char saved[4];
     std::memcpy(saved, pixel, 4);
     ProcessPixel(image, x, y, pixel);
@@ -48,8 +48,7 @@ void CKivPixelWholeImageBase::OnEnterProcess(CKivObjImage* image) {
 }
 
 CKivPixelLUTRoutine::CKivPixelLUTRoutine(IMAGE_CHANNEL channels)
-    : m_bRed(channels & CHANNEL_RED), m_bGreen(channels & CHANNEL_GREEN),
-      m_bBlue(channels & CHANNEL_BLUE) {}
+    : m_bRed(channels & CHANNEL_RED), m_bGreen(channels & CHANNEL_GREEN), m_bBlue(channels & CHANNEL_BLUE) {}
 
 void CKivPixelLUTRoutine::OnEnterProcess(CKivObjImage*) {
     for (int i = 0; i < 256; ++i) m_lut[i] = InitLUTtable(i);
@@ -77,14 +76,29 @@ void MapRow(const unsigned char* lut, unsigned char* row, int width) {
 template <int STEP>
 void MapRowByMask(int mask, const unsigned char* lut, unsigned char* row, int width) {
     switch (mask) {
-    case 1: MapRow<STEP, 1>(lut, row, width); break;
-    case 2: MapRow<STEP, 2>(lut, row, width); break;
-    case 3: MapRow<STEP, 3>(lut, row, width); break;
-    case 4: MapRow<STEP, 4>(lut, row, width); break;
-    case 5: MapRow<STEP, 5>(lut, row, width); break;
-    case 6: MapRow<STEP, 6>(lut, row, width); break;
-    case 7: MapRow<STEP, 7>(lut, row, width); break;
-    default: break;
+        case 1:
+            MapRow<STEP, 1>(lut, row, width);
+            break;
+        case 2:
+            MapRow<STEP, 2>(lut, row, width);
+            break;
+        case 3:
+            MapRow<STEP, 3>(lut, row, width);
+            break;
+        case 4:
+            MapRow<STEP, 4>(lut, row, width);
+            break;
+        case 5:
+            MapRow<STEP, 5>(lut, row, width);
+            break;
+        case 6:
+            MapRow<STEP, 6>(lut, row, width);
+            break;
+        case 7:
+            MapRow<STEP, 7>(lut, row, width);
+            break;
+        default:
+            break;
     }
 }
 
@@ -94,16 +108,17 @@ void CKivPixelLUTRoutine::ProcessRow(CKivObjImage* image, int, unsigned char* ro
     unsigned char lut[256];
     for (int i = 0; i < 256; ++i) lut[i] = static_cast<unsigned char>(m_lut[i]);
     const int mask = (m_bBlue ? 1 : 0) | (m_bGreen ? 2 : 0) | (m_bRed ? 4 : 0);
-    if (image->ColorBits() == 32) MapRowByMask<4>(mask, lut, row, width);
-    else MapRowByMask<3>(mask, lut, row, width);
+    if (image->ColorBits() == 32)
+        MapRowByMask<4>(mask, lut, row, width);
+    else
+        MapRowByMask<3>(mask, lut, row, width);
 }
 
 const std::type_info& CKivPixelLUTRoutine::RowPathOwner() const {
     return m_rowOwner ? *m_rowOwner : typeid(void);
 }
 
-int CKivObjImage::SinglePixelProcessProc(CKivInterfacePixelProcess& process,
-                                         CKivCommonProgress* progress) {
+int CKivObjImage::SinglePixelProcessProc(CKivInterfacePixelProcess& process, CKivCommonProgress* progress) {
     if (!process.ValidateColorBits(this)) return 0;
     auto* base = dynamic_cast<CKivSinglePixelProcessBase*>(&process);
     if (base) base->m_bEnterFailed = false;

@@ -18,8 +18,7 @@ bool ContextOk(HDC dc) { return !dc || Lookup<DC>(dc) != nullptr; }
 bool DescriptionOk(const BITMAPINFOHEADER* h) {
     return h && h->biSize >= sizeof(BITMAPINFOHEADER) && h->biWidth > 0 && h->biHeight != 0 &&
            h->biHeight != INT32_MIN && pixels::IsSupportedBits(h->biBitCount) &&
-           (h->biCompression == BI_RGB ||
-            (h->biCompression == BI_BITFIELDS && h->biBitCount >= 16));
+           (h->biCompression == BI_RGB || (h->biCompression == BI_BITFIELDS && h->biBitCount >= 16));
 }
 
 int AbsHeight(const BITMAPINFOHEADER* h) { return h->biHeight < 0 ? -h->biHeight : h->biHeight; }
@@ -71,8 +70,10 @@ void FillColorTable(const Bitmap* b, BITMAPINFOHEADER* h) {
         const std::span<const RGBQUAD> standard = StandardColors(h->biBitCount);
         auto* out = reinterpret_cast<RGBQUAD*>(table);
         for (int i = 0; i < n; ++i) {
-            if (own) out[i] = i < b->colorCount ? b->colors[i] : RGBQUAD{0, 0, 0, 0};
-            else out[i] = i < static_cast<int>(standard.size()) ? standard[i] : RGBQUAD{0, 0, 0, 0};
+            if (own)
+                out[i] = i < b->colorCount ? b->colors[i] : RGBQUAD{0, 0, 0, 0};
+            else
+                out[i] = i < static_cast<int>(standard.size()) ? standard[i] : RGBQUAD{0, 0, 0, 0};
         }
         return;
     }
@@ -115,19 +116,17 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
     Bitmap* b = BitmapFor(header, format, false);
     if (!b) return nullptr;
     auto handle = ToHandle<HBITMAP>(b);
-    if ((init & CBM_INIT) &&
-        SetDIBits(dc, handle, 0, static_cast<UINT>(b->height), bits, info, usage) == 0) {
+    if ((init & CBM_INIT) && SetDIBits(dc, handle, 0, static_cast<UINT>(b->height), bits, info, usage) == 0) {
         Destroy(b);
         return nullptr;
     }
     return handle;
 }
 
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
-                         HANDLE section, DWORD) noexcept {
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD) noexcept {
     if (bits) *bits = nullptr;
-    if (!ContextOk(dc) || !info || usage != DIB_RGB_COLORS || section ||
-        !DescriptionOk(&info->bmiHeader))
+    if (!ContextOk(dc) || !info || usage != DIB_RGB_COLORS || section || !DescriptionOk(&info->bmiHeader))
         return nullptr;
     Bitmap* b = BitmapFor(&info->bmiHeader, &info->bmiHeader, info->bmiHeader.biHeight < 0);
     if (!b) return nullptr;
@@ -168,11 +167,10 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const vo
     return ToHandle<HBITMAP>(b);
 }
 
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
-              const BITMAPINFO* info, UINT usage) noexcept {
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+              UINT usage) noexcept {
     Bitmap* b = Lookup<Bitmap>(bitmap);
-    if (!ContextOk(dc) || !b || !bits || !info || usage != DIB_RGB_COLORS ||
-        !DescriptionOk(&info->bmiHeader))
+    if (!ContextOk(dc) || !b || !bits || !info || usage != DIB_RGB_COLORS || !DescriptionOk(&info->bmiHeader))
         return 0;
     const BITMAPINFOHEADER* h = &info->bmiHeader;
     const Band band = ClipBand(b, h, start, lines);
@@ -181,9 +179,8 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
     const BYTE* src = BufferBottom(const_cast<BYTE*>(static_cast<const BYTE*>(bits)), h, band.rows, step);
     // The converter takes its memory before the first row is written.
     return KivCommon::NoThrow(0, [&] {
-        pixels::ConvertRows(pixels::FormatOf(h), src, step, b->Format(),
-                            b->RowFromBottom(band.first), b->UpStep(),
-                            std::min(b->width, static_cast<int>(h->biWidth)), band.rows);
+        pixels::ConvertRows(pixels::FormatOf(h), src, step, b->Format(), b->RowFromBottom(band.first),
+                            b->UpStep(), std::min(b->width, static_cast<int>(h->biWidth)), band.rows);
         return band.rows;
     });
 }
@@ -208,9 +205,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     std::ptrdiff_t step = 0;
     BYTE* dst = BufferBottom(static_cast<BYTE*>(bits), h, band.rows, step);
     return KivCommon::NoThrow(0, [&] {
-        pixels::ConvertRows(b->Format(), b->RowFromBottom(band.first), b->UpStep(),
-                            pixels::FormatOf(h), dst, step,
-                            std::min(b->width, static_cast<int>(h->biWidth)), band.rows);
+        pixels::ConvertRows(b->Format(), b->RowFromBottom(band.first), b->UpStep(), pixels::FormatOf(h), dst,
+                            step, std::min(b->width, static_cast<int>(h->biWidth)), band.rows);
         return band.rows;
     });
 }

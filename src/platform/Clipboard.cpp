@@ -19,8 +19,10 @@ struct ClipboardState {
 ClipboardState& Clipboard() { return KivCommon::Lasting<ClipboardState>(); }
 
 void Release(UINT format, HANDLE data) {
-    if (format == CF_PALETTE) DeleteObject(data);
-    else GlobalFree(static_cast<HGLOBAL>(data));
+    if (format == CF_PALETTE)
+        DeleteObject(data);
+    else
+        GlobalFree(static_cast<HGLOBAL>(data));
 }
 
 }  // namespace

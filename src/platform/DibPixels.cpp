@@ -50,12 +50,11 @@ DibFormat FormatOf(const BITMAPINFOHEADER* header) {
 }
 
 int NearestColor(const RGBQUAD* colors, int count, int red, int green, int blue) {
-    return NearestEntry(colors, count, red, green, blue,
-                        [](const RGBQUAD& q, int& r, int& g, int& b) {
-                            r = q.rgbRed;
-                            g = q.rgbGreen;
-                            b = q.rgbBlue;
-                        });
+    return NearestEntry(colors, count, red, green, blue, [](const RGBQUAD& q, int& r, int& g, int& b) {
+        r = q.rgbRed;
+        g = q.rgbGreen;
+        b = q.rgbBlue;
+    });
 }
 
 RowConverter::RowConverter(const DibFormat& src, const DibFormat& dst, int width)
@@ -84,37 +83,37 @@ void RowConverter::Decode(const BYTE* row) {
     RGBQUAD* out = m_line.data();
     const int w = m_width;
     switch (m_src.bits) {
-    case 1:
-        for (int x = 0; x < w; ++x) out[x] = TableColor(m_src, (row[x >> 3] >> (7 - (x & 7))) & 1);
-        break;
-    case 4:
-        for (int x = 0; x < w; ++x)
-            out[x] = TableColor(m_src, (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
-        break;
-    case 8:
-        for (int x = 0; x < w; ++x) out[x] = TableColor(m_src, row[x]);
-        break;
-    case 16:
-        for (int x = 0; x < w; ++x) {
-            const unsigned v = row[2 * x] | (unsigned{row[2 * x + 1]} << 8);
-            if (m_src.rgb565)
-                out[x] = RGBQUAD{BYTE((v << 3) & 0xF8), BYTE((v >> 3) & 0xFC), BYTE((v >> 8) & 0xF8), 0};
-            else
-                out[x] = RGBQUAD{BYTE((v << 3) & 0xF8), BYTE((v >> 2) & 0xF8), BYTE((v >> 7) & 0xF8), 0};
-        }
-        break;
-    case 24:
-        for (int x = 0; x < w; ++x) out[x] = RGBQUAD{row[3 * x], row[3 * x + 1], row[3 * x + 2], 0};
-        break;
-    case 32:
-        if (m_dst.bits == 32) {
-            std::memcpy(out, row, 4 * static_cast<std::size_t>(w));
-        } else {
-            for (int x = 0; x < w; ++x) out[x] = RGBQUAD{row[4 * x], row[4 * x + 1], row[4 * x + 2], 0};
-        }
-        break;
-    default:
-        break;
+        case 1:
+            for (int x = 0; x < w; ++x) out[x] = TableColor(m_src, (row[x >> 3] >> (7 - (x & 7))) & 1);
+            break;
+        case 4:
+            for (int x = 0; x < w; ++x)
+                out[x] = TableColor(m_src, (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
+            break;
+        case 8:
+            for (int x = 0; x < w; ++x) out[x] = TableColor(m_src, row[x]);
+            break;
+        case 16:
+            for (int x = 0; x < w; ++x) {
+                const unsigned v = row[2 * x] | (unsigned{row[2 * x + 1]} << 8);
+                if (m_src.rgb565)
+                    out[x] = RGBQUAD{BYTE((v << 3) & 0xF8), BYTE((v >> 3) & 0xFC), BYTE((v >> 8) & 0xF8), 0};
+                else
+                    out[x] = RGBQUAD{BYTE((v << 3) & 0xF8), BYTE((v >> 2) & 0xF8), BYTE((v >> 7) & 0xF8), 0};
+            }
+            break;
+        case 24:
+            for (int x = 0; x < w; ++x) out[x] = RGBQUAD{row[3 * x], row[3 * x + 1], row[3 * x + 2], 0};
+            break;
+        case 32:
+            if (m_dst.bits == 32) {
+                std::memcpy(out, row, 4 * static_cast<std::size_t>(w));
+            } else {
+                for (int x = 0; x < w; ++x) out[x] = RGBQUAD{row[4 * x], row[4 * x + 1], row[4 * x + 2], 0};
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -124,8 +123,8 @@ BYTE RowConverter::Nearest(const RGBQUAD& c) {
     const std::size_t slot = ((key * 2654435761u) >> 20) & (kCacheSize - 1);
     if (m_cacheKeys[slot] != key) {
         m_cacheKeys[slot] = key;
-        m_cacheIndex[slot] = static_cast<BYTE>(
-            NearestColor(m_dst.colors, m_dst.colorCount, c.rgbRed, c.rgbGreen, c.rgbBlue));
+        m_cacheIndex[slot] =
+            static_cast<BYTE>(NearestColor(m_dst.colors, m_dst.colorCount, c.rgbRed, c.rgbGreen, c.rgbBlue));
     }
     return m_cacheIndex[slot];
 }
@@ -134,48 +133,47 @@ void RowConverter::Encode(BYTE* row) {
     const RGBQUAD* in = m_line.data();
     const int w = m_width;
     switch (m_dst.bits) {
-    case 1:
-        std::memset(row, 0, static_cast<std::size_t>((w + 7) / 8));
-        for (int x = 0; x < w; ++x) row[x >> 3] |= static_cast<BYTE>((Nearest(in[x]) & 1) << (7 - (x & 7)));
-        break;
-    case 4:
-        std::memset(row, 0, static_cast<std::size_t>((w + 1) / 2));
-        for (int x = 0; x < w; ++x)
-            row[x >> 1] |= static_cast<BYTE>((Nearest(in[x]) & 0x0F) << ((x & 1) ? 0 : 4));
-        break;
-    case 8:
-        for (int x = 0; x < w; ++x) row[x] = Nearest(in[x]);
-        break;
-    case 16:
-        for (int x = 0; x < w; ++x) {
-            const unsigned r = in[x].rgbRed >> 3, b = in[x].rgbBlue >> 3;
-            const unsigned v = m_dst.rgb565 ? (r << 11) | (unsigned(in[x].rgbGreen >> 2) << 5) | b
-                                            : (r << 10) | (unsigned(in[x].rgbGreen >> 3) << 5) | b;
-            row[2 * x] = static_cast<BYTE>(v);
-            row[2 * x + 1] = static_cast<BYTE>(v >> 8);
-        }
-        break;
-    case 24:
-        for (int x = 0; x < w; ++x) {
-            row[3 * x] = in[x].rgbBlue;
-            row[3 * x + 1] = in[x].rgbGreen;
-            row[3 * x + 2] = in[x].rgbRed;
-        }
-        break;
-    case 32:
-        std::memcpy(row, in, 4 * static_cast<std::size_t>(w));
-        break;
-    default:
-        break;
+        case 1:
+            std::memset(row, 0, static_cast<std::size_t>((w + 7) / 8));
+            for (int x = 0; x < w; ++x)
+                row[x >> 3] |= static_cast<BYTE>((Nearest(in[x]) & 1) << (7 - (x & 7)));
+            break;
+        case 4:
+            std::memset(row, 0, static_cast<std::size_t>((w + 1) / 2));
+            for (int x = 0; x < w; ++x)
+                row[x >> 1] |= static_cast<BYTE>((Nearest(in[x]) & 0x0F) << ((x & 1) ? 0 : 4));
+            break;
+        case 8:
+            for (int x = 0; x < w; ++x) row[x] = Nearest(in[x]);
+            break;
+        case 16:
+            for (int x = 0; x < w; ++x) {
+                const unsigned r = in[x].rgbRed >> 3, b = in[x].rgbBlue >> 3;
+                const unsigned v = m_dst.rgb565 ? (r << 11) | (unsigned(in[x].rgbGreen >> 2) << 5) | b
+                                                : (r << 10) | (unsigned(in[x].rgbGreen >> 3) << 5) | b;
+                row[2 * x] = static_cast<BYTE>(v);
+                row[2 * x + 1] = static_cast<BYTE>(v >> 8);
+            }
+            break;
+        case 24:
+            for (int x = 0; x < w; ++x) {
+                row[3 * x] = in[x].rgbBlue;
+                row[3 * x + 1] = in[x].rgbGreen;
+                row[3 * x + 2] = in[x].rgbRed;
+            }
+            break;
+        case 32:
+            std::memcpy(row, in, 4 * static_cast<std::size_t>(w));
+            break;
+        default:
+            break;
     }
 }
 
-void ConvertRows(const DibFormat& src, const BYTE* srcRow, std::ptrdiff_t srcStep,
-                 const DibFormat& dst, BYTE* dstRow, std::ptrdiff_t dstStep, int width,
-                 int rows) {
+void ConvertRows(const DibFormat& src, const BYTE* srcRow, std::ptrdiff_t srcStep, const DibFormat& dst,
+                 BYTE* dstRow, std::ptrdiff_t dstStep, int width, int rows) {
     RowConverter converter(src, dst, width);
-    for (int i = 0; i < rows; ++i, srcRow += srcStep, dstRow += dstStep)
-        converter.Convert(srcRow, dstRow);
+    for (int i = 0; i < rows; ++i, srcRow += srcStep, dstRow += dstStep) converter.Convert(srcRow, dstRow);
 }
 
 }  // namespace KivPlatform::pixels

@@ -48,8 +48,8 @@ int NearestEntry(const Entry* entries, int count, int red, int green, int blue, 
     for (int i = 0; i < count; ++i) {
         int r = 0, g = 0, b = 0;
         rgb(entries[i], r, g, b);
-        const long d = long{r - red} * (r - red) + long{g - green} * (g - green) +
-                       long{b - blue} * (b - blue);
+        const long d =
+            long{r - red} * (r - red) + long{g - green} * (g - green) + long{b - blue} * (b - blue);
         if (bestDistance < 0 || d < bestDistance) {
             best = i;
             bestDistance = d;
@@ -85,8 +85,7 @@ private:
 
 // Converts `rows` rows; each side is given by its first row and the signed distance in
 // bytes from one row to the next.
-void ConvertRows(const DibFormat& src, const BYTE* srcRow, std::ptrdiff_t srcStep,
-                 const DibFormat& dst, BYTE* dstRow, std::ptrdiff_t dstStep, int width,
-                 int rows);
+void ConvertRows(const DibFormat& src, const BYTE* srcRow, std::ptrdiff_t srcStep, const DibFormat& dst,
+                 BYTE* dstRow, std::ptrdiff_t dstStep, int width, int rows);
 
 }  // namespace KivPlatform::pixels

@@ -29,13 +29,20 @@ gdi::GdiObject* StockDrawObject(int which) {
     static Pen* const blackPen = MakeStock<Pen>(true, RGB(0, 0, 0));
     static Pen* const nullPen = MakeStock<Pen>(false, 0);
     switch (which) {
-        case WHITE_BRUSH: return white;
-        case BLACK_BRUSH: return black;
-        case NULL_BRUSH: return none;
-        case WHITE_PEN: return whitePen;
-        case BLACK_PEN: return blackPen;
-        case NULL_PEN: return nullPen;
-        default: return nullptr;
+        case WHITE_BRUSH:
+            return white;
+        case BLACK_BRUSH:
+            return black;
+        case NULL_BRUSH:
+            return none;
+        case WHITE_PEN:
+            return whitePen;
+        case BLACK_PEN:
+            return blackPen;
+        case NULL_PEN:
+            return nullPen;
+        default:
+            return nullptr;
     }
 }
 
@@ -46,14 +53,17 @@ void SelectDefaults(gdi::DC* dc) {
 
 HGDIOBJ SelectDrawObject(gdi::DC* dc, gdi::GdiObject* obj) {
     switch (obj->kind) {
-        case gdi::ObjectKind::Pen: return gdi::Reselect(dc->pen, obj);
-        case gdi::ObjectKind::Brush: return gdi::Reselect(dc->brush, obj);
+        case gdi::ObjectKind::Pen:
+            return gdi::Reselect(dc->pen, obj);
+        case gdi::ObjectKind::Brush:
+            return gdi::Reselect(dc->brush, obj);
         case gdi::ObjectKind::Region: {
             // As for the platform, the result is the clip's complexity.
             const int kind = SelectClipRgn(gdi::ToHandle<HDC>(dc), gdi::ToHandle<HRGN>(obj));
             return reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(kind));
         }
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -87,8 +97,7 @@ HPEN CreatePen(int style, int width, COLORREF color) noexcept {
 
 HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
                   const DWORD* styles) noexcept {
-    const DWORD kind = style & PS_STYLE_MASK, type = style & PS_TYPE_MASK,
-                cap = style & PS_ENDCAP_MASK;
+    const DWORD kind = style & PS_STYLE_MASK, type = style & PS_TYPE_MASK, cap = style & PS_ENDCAP_MASK;
     if (!brush || styleCount != 0 || styles || (kind != PS_SOLID && kind != PS_NULL) ||
         (type != PS_GEOMETRIC && type != PS_COSMETIC) || cap > PS_ENDCAP_FLAT ||
         (type == PS_COSMETIC && width != 1) || (brush->lbStyle != BS_SOLID && brush->lbStyle != BS_NULL)) {

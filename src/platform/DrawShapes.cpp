@@ -46,8 +46,7 @@ void Disc(double cx, double cy, double r, RegionData& out) {
     detail::RoundRectScan(cx - r, cy - r, cx + r, cy + r, r, r, out);
 }
 
-void ThickStroke(const Pen& pen, const POINT* points, std::size_t count, bool closed,
-                 RegionData& out) {
+void ThickStroke(const Pen& pen, const POINT* points, std::size_t count, bool closed, RegionData& out) {
     const double h = pen.width / 2;
     const bool round = pen.endCap == PS_ENDCAP_ROUND, square = pen.endCap == PS_ENDCAP_SQUARE;
     detail::PolygonScan scan;
@@ -62,14 +61,17 @@ void ThickStroke(const Pen& pen, const POINT* points, std::size_t count, bool cl
         if (len == 0) {
             if (segments > 1 || closed) continue;
             if (round) Disc(p.x, p.y, h, disc), discs.Unite(disc);
-            if (square) AddOriented(scan, {{p.x - h, p.y - h}, {p.x + h, p.y - h}, {p.x + h, p.y + h}, {p.x - h, p.y + h}});
+            if (square)
+                AddOriented(scan,
+                            {{p.x - h, p.y - h}, {p.x + h, p.y - h}, {p.x + h, p.y + h}, {p.x - h, p.y + h}});
             continue;
         }
         const double ux = (q.x - p.x) / len, uy = (q.y - p.y) / len;
         const double nx = -uy * h, ny = ux * h;
         const double e0 = first && square ? h : 0, e1 = last && square ? h : 0;
         const ScanPoint a{p.x - ux * e0, p.y - uy * e0}, b{q.x + ux * e1, q.y + uy * e1};
-        AddOriented(scan, {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
+        AddOriented(scan,
+                    {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
         // Round joins at every inner vertex, round caps at the ends.
         if (!first || round) Disc(p.x, p.y, h, disc), discs.Unite(disc);
         if (last && round) Disc(q.x, q.y, h, disc), discs.Unite(disc);
@@ -94,8 +96,7 @@ std::vector<POINT> DistinctPoints(const POINT* points, std::size_t count, bool c
 
 }  // namespace
 
-void StrokeRegion(const Pen& pen, const POINT* points, std::size_t count, bool closed,
-                  RegionData& out) {
+void StrokeRegion(const Pen& pen, const POINT* points, std::size_t count, bool closed, RegionData& out) {
     out.Clear();
     if (!pen.visible || count < 2) return;
     if (pen.geometric) {
@@ -119,8 +120,7 @@ void PolygonFillRegion(const POINT* points, std::size_t count, int fillMode, Reg
     scan.Fill(fillMode, out);
 }
 
-void RoundShapeRegions(const Pen& pen, RECT rc, double rx, double ry, RegionData* fill,
-                       RegionData* outline) {
+void RoundShapeRegions(const Pen& pen, RECT rc, double rx, double ry, RegionData* fill, RegionData* outline) {
     if (rc.right < rc.left) std::swap(rc.left, rc.right);
     if (rc.bottom < rc.top) std::swap(rc.top, rc.bottom);
     const double l = rc.left + 0.5, t = rc.top + 0.5, r = rc.right - 0.5, b = rc.bottom - 0.5;
@@ -139,7 +139,8 @@ void RoundShapeRegions(const Pen& pen, RECT rc, double rx, double ry, RegionData
     RegionData outer, inner;
     detail::RoundRectScan(l - h, t - h, r + h, b + h, rx + h, ry + h, outer);
     if (r - l > 2 * h && b - t > 2 * h) {
-        detail::RoundRectScan(l + h, t + h, r - h, b - h, std::max(rx - h, 0.0), std::max(ry - h, 0.0), inner);
+        detail::RoundRectScan(l + h, t + h, r - h, b - h, std::max(rx - h, 0.0), std::max(ry - h, 0.0),
+                              inner);
     }
     RegionData::Combine(outer, inner, RGN_DIFF, *outline);
 }
@@ -164,8 +165,8 @@ std::vector<POINT> ToDevice(const gdi::DC& dc, const POINT* points, std::size_t 
 
 // Both pixel sets are made before either is painted: a drawing call that runs out
 // of memory leaves the bitmap as it was.
-void PaintShape(const Surface& s, const RegionData* fill, COLORREF fillColor,
-                const RegionData& outline, COLORREF penColor) {
+void PaintShape(const Surface& s, const RegionData* fill, COLORREF fillColor, const RegionData& outline,
+                COLORREF penColor) {
     if (fill) s.Paint(*fill, fillColor);
     s.Paint(outline, penColor);
 }

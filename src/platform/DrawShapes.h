@@ -15,8 +15,7 @@ namespace KivPlatform::draw {
 void StrokeRegion(const Pen& pen, const POINT* points, std::size_t count, bool closed,
                   detail::RegionData& out);
 // The pixel centres inside the polygon through the points' pixel centres.
-void PolygonFillRegion(const POINT* points, std::size_t count, int fillMode,
-                       detail::RegionData& out);
+void PolygonFillRegion(const POINT* points, std::size_t count, int fillMode, detail::RegionData& out);
 // Fill and outline of a shape rectangle with corner radii (rx, ry): the path
 // runs through the centres of the rectangle's outermost pixels.
 void RoundShapeRegions(const Pen& pen, RECT rc, double rx, double ry, detail::RegionData* fill,

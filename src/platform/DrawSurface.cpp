@@ -11,14 +11,19 @@ namespace KivPlatform::draw {
 
 std::uint32_t GetRowPixel(const BYTE* row, int x, int bits) {
     switch (bits) {
-        case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-        case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xFu;
-        case 8: return row[x];
-        case 16: return row[2 * x] | (std::uint32_t{row[2 * x + 1]} << 8);
-        case 24: return row[3 * x] | (std::uint32_t{row[3 * x + 1]} << 8) | (std::uint32_t{row[3 * x + 2]} << 16);
+        case 1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+        case 4:
+            return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xFu;
+        case 8:
+            return row[x];
+        case 16:
+            return row[2 * x] | (std::uint32_t{row[2 * x + 1]} << 8);
+        case 24:
+            return row[3 * x] | (std::uint32_t{row[3 * x + 1]} << 8) | (std::uint32_t{row[3 * x + 2]} << 16);
         default:
-            return row[4 * x] | (std::uint32_t{row[4 * x + 1]} << 8) |
-                   (std::uint32_t{row[4 * x + 2]} << 16) | (std::uint32_t{row[4 * x + 3]} << 24);
+            return row[4 * x] | (std::uint32_t{row[4 * x + 1]} << 8) | (std::uint32_t{row[4 * x + 2]} << 16) |
+                   (std::uint32_t{row[4 * x + 3]} << 24);
     }
 }
 
@@ -34,7 +39,9 @@ void SetRowPixel(BYTE* row, int x, int bits, std::uint32_t v) {
             row[x >> 1] = static_cast<BYTE>((row[x >> 1] & ~(0xF << shift)) | ((v & 0xF) << shift));
             return;
         }
-        case 8: row[x] = static_cast<BYTE>(v); return;
+        case 8:
+            row[x] = static_cast<BYTE>(v);
+            return;
         case 16:
             row[2 * x] = static_cast<BYTE>(v);
             row[2 * x + 1] = static_cast<BYTE>(v >> 8);
@@ -184,8 +191,8 @@ struct ImageRows {
 
 // Draws image rows ySrc + h - 1 down to ySrc (from the bottom), columns from xSrc,
 // at device (x, y). Memory is taken before the first row is drawn.
-void DrawImageRows(const Surface& s, const ImageRows& image, int x, int y, DWORD h, int xSrc,
-                   int ySrc, int cols) {
+void DrawImageRows(const Surface& s, const ImageRows& image, int x, int y, DWORD h, int xSrc, int ySrc,
+                   int cols) {
     const BITMAPINFOHEADER& hd = image.header;
     const std::int64_t stride = pixels::RowBytes(hd.biWidth, hd.biBitCount);
     const gdi::Bitmap& bm = s.Bitmap();
@@ -193,8 +200,8 @@ void DrawImageRows(const Surface& s, const ImageRows& image, int x, int y, DWORD
     std::vector<BYTE> row(static_cast<std::size_t>(pixels::RowBytes(hd.biWidth, bm.bits)) + 4);
     for (DWORD j = 0; j < h; ++j) {
         const std::int64_t fromBottom = std::int64_t{ySrc} + h - 1 - j;
-        if (fromBottom < image.startScan ||
-            fromBottom >= std::int64_t{image.startScan} + image.lines || fromBottom >= hd.biHeight) {
+        if (fromBottom < image.startScan || fromBottom >= std::int64_t{image.startScan} + image.lines ||
+            fromBottom >= hd.biHeight) {
             continue;
         }
         const int dy = y + static_cast<int>(j);
@@ -206,8 +213,7 @@ void DrawImageRows(const Surface& s, const ImageRows& image, int x, int y, DWORD
 
 // Copies the block [x1, x1 + cx) x [y1, y1 + cy) of the source bitmap (inside it)
 // to device (x, y). Memory is taken before the first row is written.
-void CopyBlock(const Surface& d, const gdi::Bitmap& sb, int x, int y, int cx, int cy, int x1,
-               int y1) {
+void CopyBlock(const Surface& d, const gdi::Bitmap& sb, int x, int y, int cx, int cy, int x1, int y1) {
     const gdi::Bitmap& db = d.Bitmap();
     pixels::RowConverter convert(sb.Format(), db.Format(), sb.width);
     const std::size_t rowBytes = static_cast<std::size_t>(pixels::RowBytes(sb.width, db.bits)) + 4;
@@ -226,9 +232,8 @@ void CopyBlock(const Surface& d, const gdi::Bitmap& sb, int x, int y, int cx, in
 
 }  // namespace
 
-int SetDIBitsToDevice(HDC dc, int x, int y, DWORD w, DWORD h, int xSrc, int ySrc,
-                      UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
-                      UINT usage) noexcept {
+int SetDIBitsToDevice(HDC dc, int x, int y, DWORD w, DWORD h, int xSrc, int ySrc, UINT startScan, UINT lines,
+                      const void* bits, const BITMAPINFO* info, UINT usage) noexcept {
     Surface s(gdi::Lookup<gdi::DC>(dc));
     if (!s.Ok() || !bits || !info || usage != DIB_RGB_COLORS || xSrc < 0) return 0;
     const BITMAPINFOHEADER& hd = info->bmiHeader;
@@ -257,8 +262,16 @@ BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWOR
     x1 += sdc->viewportOrg.x;
     y1 += sdc->viewportOrg.y;
     // Keep the source block inside the source bitmap.
-    if (x1 < 0) { x -= x1; cx += x1; x1 = 0; }
-    if (y1 < 0) { y -= y1; cy += y1; y1 = 0; }
+    if (x1 < 0) {
+        x -= x1;
+        cx += x1;
+        x1 = 0;
+    }
+    if (y1 < 0) {
+        y -= y1;
+        cy += y1;
+        y1 = 0;
+    }
     cx = std::min(cx, sb.width - x1);
     cy = std::min(cy, sb.height - y1);
     if (cx <= 0 || cy <= 0) return TRUE;

@@ -32,11 +32,10 @@ ColorTable MakeStandard(int bits) {
         {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
         {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
         {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
-    static constexpr BYTE kVga16[16][3] = {
-        {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-        {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-        {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-        {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    static constexpr BYTE kVga16[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                           {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                           {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                           {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
     auto quad = [](const BYTE* rgb) { return RGBQUAD{rgb[2], rgb[1], rgb[0], 0}; };
     ColorTable t{};
     if (bits == 1) {
@@ -49,8 +48,7 @@ ColorTable MakeStandard(int bits) {
         for (int i = 0; i < 10; ++i) t.Add(quad(kDefault20[i]));
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
-                for (int b = 0; b < 6; ++b)
-                    t.Add(RGBQUAD{BYTE(b * 51), BYTE(g * 51), BYTE(r * 51), 0});
+                for (int b = 0; b < 6; ++b) t.Add(RGBQUAD{BYTE(b * 51), BYTE(g * 51), BYTE(r * 51), 0});
         for (int i = 1; i <= 20; ++i) {
             const BYTE v = static_cast<BYTE>(i * 12);
             t.Add(RGBQUAD{v, v, v, 0});
@@ -227,17 +225,17 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) noexcept {
     GdiObject* o = Lookup(obj);
     if (!d || !o) return nullptr;
     switch (o->kind) {
-    case ObjectKind::Bitmap: {
-        auto* b = static_cast<Bitmap*>(o);
-        if (b == d->bitmap) return b;
-        // A bitmap lives in one memory context at a time.
-        if (d->display || (b->selections > 0 && !b->stock)) return nullptr;
-        return Reselect(d->bitmap, b);
-    }
-    case ObjectKind::Palette:
-        return Reselect(d->palette, static_cast<Palette*>(o));
-    default:
-        return draw::SelectDrawObject(d, o);
+        case ObjectKind::Bitmap: {
+            auto* b = static_cast<Bitmap*>(o);
+            if (b == d->bitmap) return b;
+            // A bitmap lives in one memory context at a time.
+            if (d->display || (b->selections > 0 && !b->stock)) return nullptr;
+            return Reselect(d->bitmap, b);
+        }
+        case ObjectKind::Palette:
+            return Reselect(d->palette, static_cast<Palette*>(o));
+        default:
+            return draw::SelectDrawObject(d, o);
     }
 }
 

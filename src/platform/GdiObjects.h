@@ -24,8 +24,8 @@ struct GdiObject {
     GdiObject& operator=(const GdiObject&) = delete;
 
     const ObjectKind kind;
-    bool stock = false;   // stock objects are never deleted
-    int selections = 0;   // device contexts that hold this object selected
+    bool stock = false;  // stock objects are never deleted
+    int selections = 0;  // device contexts that hold this object selected
 };
 
 // Registry of live objects.
@@ -87,9 +87,7 @@ struct Bitmap : GdiObject {
     }
     // Signed distance from one row (counted from the bottom) to the next one up.
     std::ptrdiff_t UpStep() const { return topDown ? -stride : stride; }
-    pixels::DibFormat Format() const {
-        return pixels::DibFormat{bits, colors.data(), colorCount, rgb565};
-    }
+    pixels::DibFormat Format() const { return pixels::DibFormat{bits, colors.data(), colorCount, rgb565}; }
 };
 
 // A device context: the display or a memory context. Drawing state (pen, brush, clip

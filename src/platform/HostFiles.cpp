@@ -15,8 +15,10 @@ bool CFile::Open(const char* path, unsigned flags) {
     Close();
     if (!path) return false;
     const char* mode = "rb";
-    if (flags & modeReadWrite) mode = (flags & modeCreate) ? "w+b" : "r+b";
-    else if (flags & modeWrite) mode = "wb";
+    if (flags & modeReadWrite)
+        mode = (flags & modeCreate) ? "w+b" : "r+b";
+    else if (flags & modeWrite)
+        mode = "wb";
     m_file = std::fopen(path, mode);
     m_writeError = false;
     return m_file != nullptr;

@@ -47,13 +47,13 @@ UINT SetPaletteEntries(HPALETTE pal, UINT first, UINT count, const PALETTEENTRY*
 UINT GetNearestPaletteIndex(HPALETTE pal, COLORREF color) noexcept {
     const Palette* p = Lookup<Palette>(pal);
     if (!p) return CLR_INVALID;
-    return static_cast<UINT>(pixels::NearestEntry(
-        p->entries.data(), static_cast<int>(p->entries.size()), GetRValue(color),
-        GetGValue(color), GetBValue(color), [](const PALETTEENTRY& e, int& r, int& g, int& b) {
-            r = e.peRed;
-            g = e.peGreen;
-            b = e.peBlue;
-        }));
+    return static_cast<UINT>(pixels::NearestEntry(p->entries.data(), static_cast<int>(p->entries.size()),
+                                                  GetRValue(color), GetGValue(color), GetBValue(color),
+                                                  [](const PALETTEENTRY& e, int& r, int& g, int& b) {
+                                                      r = e.peRed;
+                                                      g = e.peGreen;
+                                                      b = e.peBlue;
+                                                  }));
 }
 
 HPALETTE SelectPalette(HDC dc, HPALETTE pal, BOOL) noexcept {

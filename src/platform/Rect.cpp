@@ -19,14 +19,12 @@ BOOL CopyRect(RECT* dst, const RECT* src) noexcept {
     return TRUE;
 }
 
-BOOL IsRectEmpty(const RECT* rc) noexcept {
-    return !rc || rc->right <= rc->left || rc->bottom <= rc->top;
-}
+BOOL IsRectEmpty(const RECT* rc) noexcept { return !rc || rc->right <= rc->left || rc->bottom <= rc->top; }
 
 BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) noexcept {
     if (!dst || !a || !b) return FALSE;
-    const RECT r{std::max(a->left, b->left), std::max(a->top, b->top),
-                 std::min(a->right, b->right), std::min(a->bottom, b->bottom)};
+    const RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+                 std::min(a->bottom, b->bottom)};
     if (IsRectEmpty(&r)) {
         *dst = RECT{0, 0, 0, 0};
         return FALSE;
@@ -42,10 +40,16 @@ BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b) noexcept {
         *dst = RECT{0, 0, 0, 0};
         return FALSE;
     }
-    if (emptyA) { *dst = *b; return TRUE; }
-    if (emptyB) { *dst = *a; return TRUE; }
-    *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
-                std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+    if (emptyA) {
+        *dst = *b;
+        return TRUE;
+    }
+    if (emptyB) {
+        *dst = *a;
+        return TRUE;
+    }
+    *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                std::max(a->bottom, b->bottom)};
     return TRUE;
 }
 
@@ -72,8 +76,7 @@ BOOL PtInRect(const RECT* rc, POINT pt) noexcept {
 }
 
 BOOL EqualRect(const RECT* a, const RECT* b) noexcept {
-    return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
-           a->bottom == b->bottom;
+    return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
 }
 
 }  // namespace KivPlatform

@@ -21,15 +21,13 @@ namespace {
 
 RegionData RectData(int left, int top, int right, int bottom) {
     RegionData data;
-    data.SetRect(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
-                      std::max(top, bottom)});
+    data.SetRect(
+        RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
     return data;
 }
 
 HRGN FromRect(int left, int top, int right, int bottom) {
-    return NoThrow(nullptr, [&] {
-        return detail::NewRegionHandle(RectData(left, top, right, bottom));
-    });
+    return NoThrow(nullptr, [&] { return detail::NewRegionHandle(RectData(left, top, right, bottom)); });
 }
 
 HRGN FromRoundRect(int left, int top, int right, int bottom, double rx, double ry) {
@@ -85,8 +83,10 @@ int Combine(RegionUnion* d, RegionUnion* a, RegionUnion* b, int mode) {
         return d->Complexity();
     }
     RegionData out;
-    if (mode == RGN_COPY) out = a->Get();
-    else RegionData::Combine(a->Get(), b->Get(), mode, out);
+    if (mode == RGN_COPY)
+        out = a->Get();
+    else
+        RegionData::Combine(a->Get(), b->Get(), mode, out);
     d->Set(std::move(out));
     return d->Complexity();
 }
@@ -126,9 +126,7 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) noexc
         h.nCount > (count - sizeof(RGNDATAHEADER)) / sizeof(RECT)) {
         return nullptr;
     }
-    return NoThrow(nullptr, [&] {
-        return FromRects(data->Buffer, h.nCount);
-    });
+    return NoThrow(nullptr, [&] { return FromRects(data->Buffer, h.nCount); });
 }
 
 // Reading a region settles its pending unions, which needs memory: every query
@@ -140,8 +138,7 @@ DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* data) noexcept {
 }
 
 int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) noexcept {
-    RegionUnion *d = RegionFromHandle(dst), *a = RegionFromHandle(src1),
-                *b = RegionFromHandle(src2);
+    RegionUnion *d = RegionFromHandle(dst), *a = RegionFromHandle(src1), *b = RegionFromHandle(src2);
     if (!d || !a || mode < RGN_AND || mode > RGN_COPY || (mode != RGN_COPY && !b)) return ERROR;
     return NoThrow(ERROR, [&] { return Combine(d, a, b, mode); });
 }
@@ -170,8 +167,8 @@ BOOL PtInRegion(HRGN rgn, int x, int y) noexcept {
 BOOL RectInRegion(HRGN rgn, const RECT* rc) noexcept {
     RegionUnion* r = RegionFromHandle(rgn);
     if (!r || !rc) return FALSE;
-    const RECT n{std::min(rc->left, rc->right), std::min(rc->top, rc->bottom),
-                 std::max(rc->left, rc->right), std::max(rc->top, rc->bottom)};
+    const RECT n{std::min(rc->left, rc->right), std::min(rc->top, rc->bottom), std::max(rc->left, rc->right),
+                 std::max(rc->top, rc->bottom)};
     return NoThrow(FALSE, [&] { return r->Get().Intersects(n) ? TRUE : FALSE; });
 }
 

@@ -12,11 +12,16 @@ constexpr LONG kFar = std::numeric_limits<LONG>::max();
 
 bool Apply(int mode, bool a, bool b) {
     switch (mode) {
-        case RGN_AND: return a && b;
-        case RGN_OR: return a || b;
-        case RGN_XOR: return a != b;
-        case RGN_DIFF: return a && !b;
-        default: return a;
+        case RGN_AND:
+            return a && b;
+        case RGN_OR:
+            return a || b;
+        case RGN_XOR:
+            return a != b;
+        case RGN_DIFF:
+            return a && !b;
+        default:
+            return a;
     }
 }
 
@@ -29,8 +34,14 @@ void CombineSpans(const LONG* a, std::size_t na, const LONG* b, std::size_t nb, 
     bool inA = false, inB = false, inOut = false;
     while (i < na || j < nb) {
         const LONG x = std::min(i < na ? a[i] : kFar, j < nb ? b[j] : kFar);
-        if (i < na && a[i] == x) { inA = !inA; ++i; }
-        if (j < nb && b[j] == x) { inB = !inB; ++j; }
+        if (i < na && a[i] == x) {
+            inA = !inA;
+            ++i;
+        }
+        if (j < nb && b[j] == x) {
+            inB = !inB;
+            ++j;
+        }
         const bool o = Apply(mode, inA, inB);
         if (o != inOut) {
             out.push_back(x);
@@ -104,8 +115,7 @@ bool RegionData::Contains(LONG x, LONG y) const {
 
 bool RegionData::Intersects(const RECT& rc) const {
     if (rc.right <= rc.left || rc.bottom <= rc.top) return false;
-    for (std::size_t k = FirstBandBelow(rc.top); k < bands.size() && bands[k].top < rc.bottom;
-         ++k) {
+    for (std::size_t k = FirstBandBelow(rc.top); k < bands.size() && bands[k].top < rc.bottom; ++k) {
         const RegionBand& b = bands[k];
         for (std::uint32_t s = 0; s < b.count; s += 2) {
             if (xs[b.first + s] < rc.right && xs[b.first + s + 1] > rc.left) return true;
@@ -150,15 +160,14 @@ void RegionData::CloseBand(LONG top, LONG bottom, std::size_t first) {
     if (!bands.empty()) {
         RegionBand& last = bands.back();
         if (last.bottom == top && last.count == n &&
-            std::equal(xs.begin() + last.first, xs.begin() + last.first + n,
-                       xs.begin() + first)) {
+            std::equal(xs.begin() + last.first, xs.begin() + last.first + n, xs.begin() + first)) {
             last.bottom = bottom;
             xs.resize(first);
             return;
         }
     }
-    bands.push_back(RegionBand{top, bottom, static_cast<std::uint32_t>(first),
-                               static_cast<std::uint32_t>(n)});
+    bands.push_back(
+        RegionBand{top, bottom, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(n)});
 }
 
 void RegionData::AppendBand(LONG top, LONG bottom, const LONG* spans, std::size_t n) {
@@ -231,8 +240,7 @@ void RegionFromRects(const RECT* rects, std::size_t count, RegionData& out) {
         ys.push_back(r.top);
         ys.push_back(r.bottom);
     }
-    std::sort(sorted.begin(), sorted.end(),
-              [](const RECT& a, const RECT& b) { return a.top < b.top; });
+    std::sort(sorted.begin(), sorted.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     // Sweep the rows between consecutive edges, keeping the rectangles that

@@ -19,8 +19,7 @@ RECT BoxUnion(const RECT& a, const RECT& b) {
 
 int ComplexityOf(const RegionData& data) {
     if (data.Empty()) return NULLREGION;
-    return data.bands.size() == 1 && data.bands.front().count == 2 ? SIMPLEREGION
-                                                                    : COMPLEXREGION;
+    return data.bands.size() == 1 && data.bands.front().count == 2 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 void RegionUnion::Measure(Level& level) {
@@ -85,7 +84,11 @@ void RegionUnion::Rebalance() noexcept {
     // only make later work cheaper: when memory for one runs out, the levels stay.
     while (levels_.size() > 1 &&
            levels_[levels_.size() - 2].data.xs.size() <= 2 * levels_.back().data.xs.size()) {
-        if (!KivCommon::NoThrow(false, [&] { MergeTop(); return true; })) return;
+        if (!KivCommon::NoThrow(false, [&] {
+                MergeTop();
+                return true;
+            }))
+            return;
     }
 }
 
@@ -117,7 +120,10 @@ RegionUnion* RegionFromHandle(HRGN rgn) {
 
 HRGN NewRegionHandle(RegionData&& data) {
     RegionObject* obj = gdi::Create<RegionObject>();
-    if (obj && !KivCommon::NoThrow(false, [&] { obj->set.Set(std::move(data)); return true; })) {
+    if (obj && !KivCommon::NoThrow(false, [&] {
+            obj->set.Set(std::move(data));
+            return true;
+        })) {
         gdi::Destroy(obj);
         obj = nullptr;
     }

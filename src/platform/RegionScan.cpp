@@ -32,8 +32,10 @@ void PolygonScan::AddContour(const ScanPoint* points, std::size_t count) {
         const ScanPoint& p = points[i];
         const ScanPoint& q = points[(i + 1) % count];
         if (p.y == q.y || !std::isfinite(p.x + p.y + q.x + q.y)) continue;
-        if (p.y < q.y) edges_.push_back(Edge{p.x, p.y, q.x, q.y, 1});
-        else edges_.push_back(Edge{q.x, q.y, p.x, p.y, -1});
+        if (p.y < q.y)
+            edges_.push_back(Edge{p.x, p.y, q.x, q.y, 1});
+        else
+            edges_.push_back(Edge{q.x, q.y, p.x, p.y, -1});
     }
 }
 
@@ -69,16 +71,15 @@ void PolygonScan::Fill(int fillMode, RegionData& out) const {
             winding += fillMode == WINDING ? cross[k].second : 1;
             const bool inside = fillMode == WINDING ? winding != 0 : (winding & 1) != 0;
             if (inside) {
-                PushSpan(row, FirstCentreAtOrAfter(cross[k].first),
-                         FirstCentreAtOrAfter(cross[k + 1].first));
+                PushSpan(row, FirstCentreAtOrAfter(cross[k].first), FirstCentreAtOrAfter(cross[k + 1].first));
             }
         }
         out.AppendBand(y, y + 1, row.data(), row.size());
     }
 }
 
-bool InsideRoundRect(double left, double top, double right, double bottom, double rx, double ry,
-                     double px, double py) {
+bool InsideRoundRect(double left, double top, double right, double bottom, double rx, double ry, double px,
+                     double py) {
     if (px < left || px >= right || py < top || py >= bottom) return false;
     if (rx <= 0 || ry <= 0) return true;
     const double cyTop = top + ry, cyBottom = bottom - ry;

@@ -42,7 +42,7 @@ void RoundRectScan(double left, double top, double right, double bottom, double 
 
 // Whether pixel centre (px, py) lies inside that rounded rectangle, by the same
 // rule as RoundRectScan.
-bool InsideRoundRect(double left, double top, double right, double bottom, double rx, double ry,
-                     double px, double py);
+bool InsideRoundRect(double left, double top, double right, double bottom, double rx, double ry, double px,
+                     double py);
 
 }  // namespace KivPlatform::detail

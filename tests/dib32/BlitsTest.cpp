@@ -146,7 +146,8 @@ TEST(MaskedRules, MixAndEraseFollowTheMaskByte) {
         CDIB32::Mix32BitsDIBMMX_Mask(d.get(), o, s.get(), o2, static_cast<unsigned char>(t), m.get(), mo);
         CDIB32::Erase32BitsBlock(e.get(), o, s.get(), o2, static_cast<unsigned char>(t), m.get(), mo);
         for (int x = 0; x < kRow; ++x) {
-            ASSERT_EQ(Get(d.get(), x, 0), RefMixMask(dpx[x], spx[x], t, mpx[x][0])) << "t=" << t << " x=" << x;
+            ASSERT_EQ(Get(d.get(), x, 0), RefMixMask(dpx[x], spx[x], t, mpx[x][0]))
+                << "t=" << t << " x=" << x;
             ASSERT_EQ(Get(e.get(), x, 0), mpx[x][0] ? RefErase(dpx[x], spx[x], t) : dpx[x]) << "t=" << t;
         }
     }
@@ -162,17 +163,39 @@ struct EdgeCase {
 
 TEST(BlitEdges, ListedValues) {
     const EdgeCase cases[] = {
-        {"plain has no copy shortcut", &CDIB32::BitBlt32DIBPlain, {0, 0, 0, 255}, {255, 255, 255, 255}, 0,
+        {"plain has no copy shortcut",
+         &CDIB32::BitBlt32DIBPlain,
+         {0, 0, 0, 255},
+         {255, 255, 255, 255},
+         0,
          {254, 254, 254, 255}},
-        {"plain over transparent gives the source", &CDIB32::BitBlt32DIBPlain, {9, 9, 9, 0}, {10, 20, 30, 200}, 0,
+        {"plain over transparent gives the source",
+         &CDIB32::BitBlt32DIBPlain,
+         {9, 9, 9, 0},
+         {10, 20, 30, 200},
+         0,
          {10, 20, 30, 200}},
-        {"mix floors each product", &CDIB32::Mix32BitsDIBMMX, {255, 255, 255, 255}, {255, 255, 255, 128}, 0,
+        {"mix floors each product",
+         &CDIB32::Mix32BitsDIBMMX,
+         {255, 255, 255, 255},
+         {255, 255, 255, 128},
+         0,
          {252, 252, 252, 190}},
-        {"mix half alpha", &CDIB32::Mix32BitsDIBMMX, {0, 0, 0, 0}, {255, 255, 255, 128}, 0, {126, 126, 126, 64}},
+        {"mix half alpha",
+         &CDIB32::Mix32BitsDIBMMX,
+         {0, 0, 0, 0},
+         {255, 255, 255, 128},
+         0,
+         {126, 126, 126, 64}},
         {"opaque copy mmx", &CDIB32::BitBlt32DIBMMX, {1, 2, 3, 4}, {5, 6, 7, 255}, 0, {5, 6, 7, 255}},
         {"opaque copy keeps nothing", &CDIB32::BitBlt32DIB, {1, 2, 3, 4}, {5, 6, 7, 255}, 0, {5, 6, 7, 255}},
         {"opaque copy mix", &CDIB32::Mix32BitsDIBMMX, {1, 2, 3, 4}, {5, 6, 7, 255}, 0, {5, 6, 7, 255}},
-        {"combine over nothing with nothing", &CDIB32::CombineBlock, {9, 8, 7, 0}, {1, 2, 3, 0}, 0, {0, 0, 0, 0}},
+        {"combine over nothing with nothing",
+         &CDIB32::CombineBlock,
+         {9, 8, 7, 0},
+         {1, 2, 3, 0},
+         0,
+         {0, 0, 0, 0}},
         {"combine t=255 keeps", &CDIB32::CombineBlock, {9, 8, 7, 6}, {1, 2, 3, 255}, 255, {9, 8, 7, 6}},
         {"mix t=255 keeps", &CDIB32::Mix32BitsDIBMMX, {9, 8, 7, 6}, {1, 2, 3, 255}, 255, {9, 8, 7, 6}},
         {"erase full strength", Erase5, {9, 8, 7, 200}, {1, 2, 3, 255}, 255, {9, 8, 7, 0}},
@@ -192,24 +215,28 @@ struct Placement {
 // Only plane pixels covered by both bitmaps change, each from the source pixel
 // under the same plane point.
 TEST(BlitPlacement, NegativeAndOutOfRangeOrigins) {
-    const Placement cases[] = {{{0, 0}, {0, 0}},  {{2, 1}, {-1, -2}}, {{-3, -1}, {1, 2}}, {{0, 0}, {5, 3}},
-                               {{0, 0}, {6, 0}},  {{0, 0}, {-3, 0}},  {{0, 0}, {0, -4}}, {{10, 10}, {8, 9}},
-                               {{-100000, 0}, {-99999, 1}}};
+    const Placement cases[] = {{{0, 0}, {0, 0}},  {{2, 1}, {-1, -2}}, {{-3, -1}, {1, 2}},
+                               {{0, 0}, {5, 3}},  {{0, 0}, {6, 0}},   {{0, 0}, {-3, 0}},
+                               {{0, 0}, {0, -4}}, {{10, 10}, {8, 9}}, {{-100000, 0}, {-99999, 1}}};
     const Blit members[] = {&CDIB32::BitBlt32DIBMMX, &CDIB32::Mix32BitsDIBMMX, &CDIB32::CombineBlock, Copy5};
     for (const Placement& p : cases) {
         for (Blit member : members) {
             DibPtr d = New32(6, 4, {1, 1, 1, 1}), s = New32(3, 4);
             for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 3; ++x) Set(s.get(), x, y, {static_cast<unsigned char>(x), static_cast<unsigned char>(y), 200, 255});
+                for (int x = 0; x < 3; ++x)
+                    Set(s.get(), x, y,
+                        {static_cast<unsigned char>(x), static_cast<unsigned char>(y), 200, 255});
             POINT dOrg = p.dst, sOrg = p.src;
             member(d.get(), dOrg, s.get(), sOrg, 0);
             for (int y = 0; y < 4; ++y)
                 for (int x = 0; x < 6; ++x) {
                     const int sx = x + p.dst.x - p.src.x, sy = y + p.dst.y - p.src.y;
                     const bool in = sx >= 0 && sx < 3 && sy >= 0 && sy < 4;
-                    const Px want = in ? Px{static_cast<unsigned char>(sx), static_cast<unsigned char>(sy), 200, 255}
-                                       : Px{1, 1, 1, 1};
-                    ASSERT_EQ(Get(d.get(), x, y), want) << x << "," << y << " origins " << p.dst.x << "," << p.dst.y;
+                    const Px want =
+                        in ? Px{static_cast<unsigned char>(sx), static_cast<unsigned char>(sy), 200, 255}
+                           : Px{1, 1, 1, 1};
+                    ASSERT_EQ(Get(d.get(), x, y), want)
+                        << x << "," << y << " origins " << p.dst.x << "," << p.dst.y;
                 }
         }
     }
@@ -277,8 +304,10 @@ TEST(Arithmetic, OpacityAndChannelOverEveryAlphaPair) {
 }
 
 TEST(Arithmetic, MaskShiftAndLuma) {
-    const struct { unsigned long mask; int shift, count; } masks[] = {
-        {0xF800, 11, 5}, {0x07E0, 5, 6}, {0x001F, 0, 5}, {0x7C00, 10, 5}, {0xFF000000, 24, 8}};
+    const struct {
+        unsigned long mask;
+        int shift, count;
+    } masks[] = {{0xF800, 11, 5}, {0x07E0, 5, 6}, {0x001F, 0, 5}, {0x7C00, 10, 5}, {0xFF000000, 24, 8}};
     for (const auto& m : masks) {
         int s = -1, c = -1;
         CDIB32::CalcuMaskShift(m.mask, &s, &c);
@@ -320,7 +349,8 @@ TEST(CombineBlockExhaustive, EveryAlphaPair) {
     CDIB32::CombineBlock(d.get(), o, s.get(), so, 0);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
-            ASSERT_EQ(Get(d.get(), x, y), RefCombine(Get(before.get(), x, y), Get(s.get(), x, y), 0)) << x << "," << y;
+            ASSERT_EQ(Get(d.get(), x, y), RefCombine(Get(before.get(), x, y), Get(s.get(), x, y), 0))
+                << x << "," << y;
 }
 
 // The same alpha pairs with pseudo-random colour bytes in every channel, so that
@@ -329,7 +359,8 @@ TEST(CombineBlockExhaustive, EveryAlphaPairWithRandomColours) {
     const unsigned transparencies[] = {0, 0, 0, 0, 0, 0, 1, 100};
     for (unsigned round = 0; round < std::size(transparencies); ++round) {
         const unsigned t = transparencies[round];
-        const std::vector<Px> dpx = MixedPixels(256 * 256, 1000 + round), spx = MixedPixels(256 * 256, 2000 + round);
+        const std::vector<Px> dpx = MixedPixels(256 * 256, 1000 + round),
+                              spx = MixedPixels(256 * 256, 2000 + round);
         DibPtr d = New32(256, 256), s = New32(256, 256);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {

@@ -26,13 +26,19 @@ DibPtr Picture(const std::vector<std::string>& rows) {
     DibPtr d = New32(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
     for (std::size_t y = 0; y < rows.size(); ++y)
         for (std::size_t x = 0; x < rows[y].size(); ++x)
-            Set(d.get(), static_cast<int>(x), static_cast<int>(y), rows[y][x] == '#' ? kA : rows[y][x] == '.' ? kB : kC);
+            Set(d.get(), static_cast<int>(x), static_cast<int>(y),
+                rows[y][x] == '#'   ? kA
+                : rows[y][x] == '.' ? kB
+                                    : kC);
     return d;
 }
 const unsigned long kMatchA = 0xFF1E140A;  // alpha 255, red 30, green 20, blue 10
 
 TEST(ColourFill, MatchesAlphaExactlyAndChannelsWithinTolerance) {
-    const struct { Px p; bool match; } cases[] = {
+    const struct {
+        Px p;
+        bool match;
+    } cases[] = {
         {{10, 20, 30, 255}, true},  {{5, 15, 25, 255}, true},   {{15, 25, 35, 255}, true},
         {{4, 20, 30, 255}, false},  {{10, 26, 30, 255}, false}, {{10, 20, 36, 255}, false},
         {{10, 20, 30, 254}, false},
@@ -42,7 +48,8 @@ TEST(ColourFill, MatchesAlphaExactlyAndChannelsWithinTolerance) {
     const unsigned long fill = RGB(200, 150, 100);
     CDIB32::ExtFill32BitsDIB(d.get(), kMatchA, fill, 77, 5);
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(Get(d.get(), i, 0), cases[i].match ? Over(cases[i].p, {100, 150, 200, 0}, 77) : cases[i].p) << i;
+        EXPECT_EQ(Get(d.get(), i, 0), cases[i].match ? Over(cases[i].p, {100, 150, 200, 0}, 77) : cases[i].p)
+            << i;
 }
 
 TEST(ColourFill, MaskScalesTheFillAlpha) {
@@ -76,28 +83,29 @@ TEST(FloodFill, FourConnectedPixelsOfTheMatchColour) {
          {2, 2},
          {"...", "...", "..x"},
          {2, 2, 3, 3}},
-        {"partial alpha is another colour",
-         {"#o#", "###"},
-         {0, 0},
-         {"x.x", "xxx"},
-         {0, 0, 3, 2}},
+        {"partial alpha is another colour", {"#o#", "###"}, {0, 0}, {"x.x", "xxx"}, {0, 0, 3, 2}},
     };
     for (const FloodCase& c : cases) {
         for (int erase : {0, 1}) {
             DibPtr d = Picture(c.picture);
             POINT seed = c.seed;
             RECT bound{};
-            ASSERT_EQ(CDIB32::ExtFillConnectedPixels(d.get(), kMatchA, RGB(1, 2, 3), erase, 255, 0, seed, &bound), 1);
+            ASSERT_EQ(
+                CDIB32::ExtFillConnectedPixels(d.get(), kMatchA, RGB(1, 2, 3), erase, 255, 0, seed, &bound),
+                1);
             for (std::size_t y = 0; y < c.picture.size(); ++y)
                 for (std::size_t x = 0; x < c.picture[y].size(); ++x) {
                     const int xi = static_cast<int>(x), yi = static_cast<int>(y);
                     const char ch = c.picture[y][x];
                     Px want = ch == '#' ? kA : ch == '.' ? kB : kC;
                     if (c.filled[y][x] == 'x') {
-                        if (erase) want[3] = 0;
-                        else want = Over(want, {3, 2, 1, 0}, 255);
+                        if (erase)
+                            want[3] = 0;
+                        else
+                            want = Over(want, {3, 2, 1, 0}, 255);
                     }
-                    EXPECT_EQ(Get(d.get(), xi, yi), want) << c.what << " erase=" << erase << " at " << x << "," << y;
+                    EXPECT_EQ(Get(d.get(), xi, yi), want)
+                        << c.what << " erase=" << erase << " at " << x << "," << y;
                 }
             EXPECT_EQ(bound.left, c.bound.left) << c.what;
             EXPECT_EQ(bound.top, c.bound.top) << c.what;
@@ -112,7 +120,8 @@ TEST(FloodFill, MaskBlocksAndScales) {
     At8(m.get(), 0, 0) = 255, At8(m.get(), 1, 0) = 51, At8(m.get(), 2, 0) = 0, At8(m.get(), 3, 0) = 255;
     POINT seed{0, 0};
     CPoint mo(0, 0);
-    ASSERT_EQ(CDIB32::ExtFillConnectedPixels_Mask(d.get(), kMatchA, RGB(0, 0, 0), 250, 0, seed, m.get(), mo), 1);
+    ASSERT_EQ(CDIB32::ExtFillConnectedPixels_Mask(d.get(), kMatchA, RGB(0, 0, 0), 250, 0, seed, m.get(), mo),
+              1);
     EXPECT_EQ(Get(d.get(), 0, 0), Over(kA, {0, 0, 0, 0}, 250));
     EXPECT_EQ(Get(d.get(), 1, 0), Over(kA, {0, 0, 0, 0}, 51 * 250 / 255));
     for (int x = 2; x < 5; ++x) EXPECT_EQ(Get(d.get(), x, 0), kA) << x;  // the gap stops the fill
@@ -131,7 +140,8 @@ TEST(TransparentFills, BlockAndConnected) {
     POINT seed{3, 0};
     ASSERT_EQ(CDIB32::ExtFillConnectedTransPixels(flood.get(), RGB(10, 20, 30), 200, seed), 1);
     CPoint mo(0, 0);
-    ASSERT_EQ(CDIB32::ExtFillConnectedTransPixels_Mask(masked.get(), RGB(10, 20, 30), 200, seed, m.get(), mo), 1);
+    ASSERT_EQ(CDIB32::ExtFillConnectedTransPixels_Mask(masked.get(), RGB(10, 20, 30), 200, seed, m.get(), mo),
+              1);
     const Px painted{30, 20, 10, 200};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x) {
@@ -188,13 +198,15 @@ TEST(DashedOutline, CountersAndColours) {
     EXPECT_EQ(Get(d.get(), 0, 0), grey);
     EXPECT_EQ(Get(d.get(), 5, 5), grey);
 
-    const struct { int (*line)(BITMAPINFOHEADER*, POINT&, int, int, int, unsigned char, unsigned char, unsigned char,
-                                unsigned char, unsigned char, unsigned char, int);
-                   int first, last, pos, m, result; } lines[] = {
-        {&CDIB32::DrawTopHatchedLine, 0, 9, 20, 0, -1},   // row outside the bitmap
+    const struct {
+        int (*line)(BITMAPINFOHEADER*, POINT&, int, int, int, unsigned char, unsigned char, unsigned char,
+                    unsigned char, unsigned char, unsigned char, int);
+        int first, last, pos, m, result;
+    } lines[] = {
+        {&CDIB32::DrawTopHatchedLine, 0, 9, 20, 0, -1},  // row outside the bitmap
         {&CDIB32::DrawTopHatchedLine, 0, 9, 20, 4, 3},
         {&CDIB32::DrawTopHatchedLine, 0, 9, 0, 2, (2 + 9) % 6},
-        {&CDIB32::DrawTopHatchedLine, 20, 30, 0, 2, 0},   // range outside: empty
+        {&CDIB32::DrawTopHatchedLine, 20, 30, 0, 2, 0},  // range outside: empty
         {&CDIB32::DrawRightHatchedLine, 0, 9, 3, 1, (1 + 8) % 6},
         {&CDIB32::DrawBottomHatchedLine, 0, 9, 5, 1, (1 + 9) % 6},
         {&CDIB32::DrawBottomHatchedLine, 4, 4, 5, 1, 0},  // a single pixel
@@ -202,7 +214,8 @@ TEST(DashedOutline, CountersAndColours) {
     };
     for (const auto& l : lines) {
         DibPtr e = New32(12, 12, grey);
-        EXPECT_EQ(l.line(e.get(), o, l.first, l.last, l.pos, 0, 0, 0, 255, 255, 255, l.m), l.result) << l.first << " " << l.pos;
+        EXPECT_EQ(l.line(e.get(), o, l.first, l.last, l.pos, 0, 0, 0, 255, 255, 255, l.m), l.result)
+            << l.first << " " << l.pos;
     }
 }
 

@@ -16,7 +16,8 @@ struct Union {
 DibPtr Tagged(int w, int h, unsigned char tag, unsigned char alpha) {
     DibPtr d = New32(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) Set(d.get(), x, y, {static_cast<unsigned char>(x), static_cast<unsigned char>(y), tag, alpha});
+        for (int x = 0; x < w; ++x)
+            Set(d.get(), x, y, {static_cast<unsigned char>(x), static_cast<unsigned char>(y), tag, alpha});
     return d;
 }
 
@@ -34,7 +35,8 @@ TEST(Unions, MergeTwoLayersFarApartLeavesTheGapZero) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 10; ++x) {
             Px want{0, 0, 0, 0};
-            if (x < 2 && y < 2) want = {static_cast<unsigned char>(x), static_cast<unsigned char>(y), 10, 255};
+            if (x < 2 && y < 2)
+                want = {static_cast<unsigned char>(x), static_cast<unsigned char>(y), 10, 255};
             if (x >= 7 && y == 2) want = {static_cast<unsigned char>(x - 7), 0, 20, 200};
             EXPECT_EQ(Get(u.get(), x, y), want) << x << "," << y;
         }
@@ -165,7 +167,10 @@ TEST(Creators, SimpleColourIconMaskAndQueries) {
     CDIB32::Make32BitsSimpleColorDIB(d.get(), RGB(1, 2, 3));
     EXPECT_EQ(Get(d.get(), 8, 2), (Px{3, 2, 1, 0}));
     EXPECT_EQ(Get(d.get(), 0, 0), (Px{3, 2, 1, 255}));
-    const struct { POINT p; int in; } points[] = {{{0, 0}, 1}, {{8, 2}, 0}, {{-1, 0}, 0}, {{9, 0}, 0}, {{0, 3}, 0}};
+    const struct {
+        POINT p;
+        int in;
+    } points[] = {{{0, 0}, 1}, {{8, 2}, 0}, {{-1, 0}, 0}, {{9, 0}, 0}, {{0, 3}, 0}};
     for (auto pt : points) EXPECT_EQ(CDIB32::IsIn32BitsDIB(d.get(), pt.p), pt.in) << pt.p.x << "," << pt.p.y;
     DibPtr icon(CDIB32::CreateIconMaskFromAlphaChannel(d.get()));
     ASSERT_TRUE(icon);

@@ -17,7 +17,10 @@ DibPtr Picture(const std::vector<std::string>& rows) {
     for (std::size_t y = 0; y < rows.size(); ++y)
         for (std::size_t x = 0; x < rows[y].size(); ++x) {
             const char c = rows[y][x];
-            const Px p = c == '#' ? Px{10, 20, 30, 255} : c == '+' ? Px{12, 18, 30, 200} : c == '.' ? Px{200, 100, 50, 255} : Px{10, 20, 30, 100};
+            const Px p = c == '#'   ? Px{10, 20, 30, 255}
+                         : c == '+' ? Px{12, 18, 30, 200}
+                         : c == '.' ? Px{200, 100, 50, 255}
+                                    : Px{10, 20, 30, 100};
             Set(d.get(), static_cast<int>(x), static_cast<int>(y), p);
         }
     return d;
@@ -41,10 +44,22 @@ TEST(MagicWand, ConnectedAndGlobalMembership) {
         std::vector<std::string> want;
     } cases[] = {
         {"connected, tolerance 0", false, {0, 0}, 0, {"xx...", "x....", ".....", "....."}},
-        {"connected, tolerance 2 takes the lighter alpha too", false, {0, 0}, 2, {"xx...", "x....", "xx...", "....."}},
-        {"seed outside uses the nearest edge pixel", false, {-7, -3}, 0, {"xx...", "x....", ".....", "....."}},
+        {"connected, tolerance 2 takes the lighter alpha too",
+         false,
+         {0, 0},
+         2,
+         {"xx...", "x....", "xx...", "....."}},
+        {"seed outside uses the nearest edge pixel",
+         false,
+         {-7, -3},
+         0,
+         {"xx...", "x....", ".....", "....."}},
         {"global", true, {0, 0}, 0, {"xx..x", "x...x", ".x..x", "...xx"}},
-        {"global from the bottom right, seed clamped", true, {99, 99}, 0, {"xx..x", "x...x", ".x..x", "...xx"}},
+        {"global from the bottom right, seed clamped",
+         true,
+         {99, 99},
+         0,
+         {"xx..x", "x...x", ".x..x", "...xx"}},
     };
     for (const auto& c : cases) {
         DibPtr d = Picture(pic);
@@ -80,8 +95,9 @@ TEST(MagicWand, ManyBatchesUniteIntoOneRegion) {
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
                 if (pic2[y][x] != '#' || want2[y][x] == 'x') continue;
-                const bool touches = (x > 0 && want2[y][x - 1] == 'x') || (x + 1 < n && want2[y][x + 1] == 'x') ||
-                                     (y > 0 && want2[y - 1][x] == 'x') || (y + 1 < n && want2[y + 1][x] == 'x');
+                const bool touches =
+                    (x > 0 && want2[y][x - 1] == 'x') || (x + 1 < n && want2[y][x + 1] == 'x') ||
+                    (y > 0 && want2[y - 1][x] == 'x') || (y + 1 < n && want2[y + 1][x] == 'x');
                 if (touches) want2[y][x] = 'x', grew = true;
             }
     }
@@ -97,7 +113,8 @@ TEST(OpacityArea, RegionClippedToTheBitmap) {
         for (int x = 0; x < 20; ++x) {
             const bool in = PtInRegion(r.get(), x, y) != 0;
             inside += in;
-            EXPECT_EQ(Get(d.get(), x, y), (Px{1, 2, 3, static_cast<unsigned char>(in ? 250 : 4)})) << x << "," << y;
+            EXPECT_EQ(Get(d.get(), x, y), (Px{1, 2, 3, static_cast<unsigned char>(in ? 250 : 4)}))
+                << x << "," << y;
         }
     EXPECT_GT(inside, 50);
 }
@@ -116,14 +133,17 @@ TEST(GenerateLine, MaskOfTheStrokeInItsBox) {
     const auto* table = reinterpret_cast<const RGBQUAD*>(Bytes(m.get()) + 40);
     EXPECT_EQ(table[200].rgbRed, 200);
     const int stride = Stride(m->biWidth, 8);
-    const auto at = [&](int x, int y) { return Bytes(m.get())[40 + 1024 + stride * (m->biHeight - 1 - y) + x]; };
+    const auto at = [&](int x, int y) {
+        return Bytes(m.get())[40 + 1024 + stride * (m->biHeight - 1 - y) + x];
+    };
     for (int x = 5; x <= 25; ++x) EXPECT_EQ(at(x - org.x, 10 - org.y), 255) << x;
     EXPECT_EQ(at(15 - org.x, 10 - org.y - 3), 0);
     EXPECT_EQ(at(0, 0), 0);
 
     // Clip region far from the line: nothing is left of the box.
     RgnPtr far(CreateRectRgn(0, 0, 3, 3));
-    EXPECT_EQ(CDIB32::GenerateLine(bounds, POINT{105, 210}, POINT{125, 210}, 3, 0, 1, far.get(), &org), nullptr);
+    EXPECT_EQ(CDIB32::GenerateLine(bounds, POINT{105, 210}, POINT{125, 210}, 3, 0, 1, far.get(), &org),
+              nullptr);
     // A clip over the right half keeps the box there and the stroke within it.
     RgnPtr half(CreateRectRgn(115, 200, 140, 230));
     DibPtr c(CDIB32::GenerateLine(bounds, POINT{105, 210}, POINT{125, 210}, 3, 0, 0, half.get(), &org));
@@ -147,11 +167,17 @@ TEST(SoftBrushes, BoxCountsThroughRegionAndBitmapEdges) {
     DibPtr brush = New8(bw, bh);
     std::vector<Px> noise = MixedPixels(bw * bh, 3);
     for (int y = 0; y < bh; ++y)
-        for (int x = 0; x < bw; ++x) At8(brush.get(), x, y) = noise[y * bw + x][0] > 100 ? noise[y * bw + x][1] : 0;
-    const struct { int size; POINT origin; bool region; } cases[] = {
+        for (int x = 0; x < bw; ++x)
+            At8(brush.get(), x, y) = noise[y * bw + x][0] > 100 ? noise[y * bw + x][1] : 0;
+    const struct {
+        int size;
+        POINT origin;
+        bool region;
+    } cases[] = {
         {3, {2, 1}, false}, {4, {-3, 2}, false}, {1, {5, 5}, false}, {50, {0, 0}, false}, {5, {1, -2}, true}};
     for (const auto& c : cases) {
-        DibPtr erase = New32(12, 8, {0, 0, 0, 200}), fill = New32(12, 8, {0, 0, 0, 100}), ref = New32(12, 8, {0, 0, 0, 1});
+        DibPtr erase = New32(12, 8, {0, 0, 0, 200}), fill = New32(12, 8, {0, 0, 0, 100}),
+               ref = New32(12, 8, {0, 0, 0, 1});
         Set(ref.get(), 4, 4, {0, 0, 0, 0});
         RgnPtr rgn(c.region ? CreateRectRgn(0, 0, 5, 8) : nullptr);
         POINT o = c.origin;

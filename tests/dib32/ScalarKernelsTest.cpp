@@ -34,18 +34,23 @@ const struct {
 } kPairs[] = {
     {"blend all channels", &CDIB32::BitBlt32DIBMMX,
      [](unsigned char* d, const unsigned char* s, int n, unsigned t) {
-         portable::KivImageTransform::dib32::BlitRow(d, s, nullptr, n, portable::KivImageTransform::dib32::SubtractAlpha{t}, true);
+         portable::KivImageTransform::dib32::BlitRow(
+             d, s, nullptr, n, portable::KivImageTransform::dib32::SubtractAlpha{t}, true);
      }},
     {"blend colours", &CDIB32::BitBlt32DIB,
      [](unsigned char* d, const unsigned char* s, int n, unsigned t) {
-         portable::KivImageTransform::dib32::BlitRow(d, s, nullptr, n, portable::KivImageTransform::dib32::SubtractAlpha{t}, false);
+         portable::KivImageTransform::dib32::BlitRow(
+             d, s, nullptr, n, portable::KivImageTransform::dib32::SubtractAlpha{t}, false);
      }},
     {"32768 scale", Zoom1MMX,
      [](unsigned char* d, const unsigned char* s, int n, unsigned t) {
-         portable::KivImageTransform::dib32::MixRow(d, s, nullptr, n, portable::KivImageTransform::dib32::SubtractAlpha{t});
+         portable::KivImageTransform::dib32::MixRow(d, s, nullptr, n,
+                                                    portable::KivImageTransform::dib32::SubtractAlpha{t});
      }},
     {"over", &CDIB32::CombineBlock,
-     [](unsigned char* d, const unsigned char* s, int n, unsigned t) { portable::KivImageTransform::dib32::OverRow(d, s, n, t); }},
+     [](unsigned char* d, const unsigned char* s, int n, unsigned t) {
+         portable::KivImageTransform::dib32::OverRow(d, s, n, t);
+     }},
 };
 
 TEST(PortableKernels, SameBytesAsTheVectorKernels) {
@@ -61,7 +66,8 @@ TEST(PortableKernels, SameBytesAsTheVectorKernels) {
             pair.library(a.get(), o, s.get(), so, static_cast<unsigned char>(t));
             pair.portable(b.data(), Row(s.get(), 0, 0), n, t);
             for (int x = 0; x < n; ++x)
-                ASSERT_EQ(0, std::memcmp(Row(a.get(), 0, 0) + 4 * x, b.data() + 4 * x, 4)) << pair.name << " t=" << t << " x=" << x;
+                ASSERT_EQ(0, std::memcmp(Row(a.get(), 0, 0) + 4 * x, b.data() + 4 * x, 4))
+                    << pair.name << " t=" << t << " x=" << x;
         }
 }
 

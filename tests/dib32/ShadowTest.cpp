@@ -22,7 +22,8 @@ TEST(Shadow, SilhouetteKeepsAlphaAndTakesTheColour) {
     DibPtr s(CShadowBuilder::CreateParaShadowDIB(pic.get(), RGB(200, 100, 50)));
     ASSERT_TRUE(s);
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(Get(s.get(), x, y), (Px{50, 100, 200, Get(pic.get(), x, y)[3]}));
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(Get(s.get(), x, y), (Px{50, 100, 200, Get(pic.get(), x, y)[3]}));
     EXPECT_EQ(CDIB32::CreateParaShadowDIB(nullptr, 0), nullptr);
 }
 
@@ -41,7 +42,7 @@ TEST(Shadow, FlatShadowSizesAndPlacement) {
     EXPECT_EQ(blurred->biHeight, 22);
     EXPECT_GT(Get(blurred.get(), 13, 11)[3], 128);  // centre of the square, moved by (5, 5)
     EXPECT_EQ(Get(blurred.get(), 0, 0)[3], 0);
-    EXPECT_EQ(Get(blurred.get(), 0, 0)[0], 255);   // canvas colour at alpha 0
+    EXPECT_EQ(Get(blurred.get(), 0, 0)[0], 255);  // canvas colour at alpha 0
 
     DibPtr half(CShadowBuilder::BuildParaShadowDIB(pic.get(), 0, 0.5, 2));
     ASSERT_TRUE(half);

@@ -22,7 +22,8 @@ DibPtr Random32(int w, int h, std::uint32_t seed) {
 DibPtr Indexed(int w, int h) {
     DibPtr d = New32(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) Set(d.get(), x, y, {static_cast<unsigned char>(x), static_cast<unsigned char>(y), 100, 255});
+        for (int x = 0; x < w; ++x)
+            Set(d.get(), x, y, {static_cast<unsigned char>(x), static_cast<unsigned char>(y), 100, 255});
     return d;
 }
 
@@ -31,7 +32,11 @@ bool SameBytes(BITMAPINFOHEADER* a, BITMAPINFOHEADER* b) {
 }
 
 TEST(Zoom, FactorOneMatchesTheBlits) {
-    const struct { Zoom zoom; Blit blit; bool onlyT0; } pairs[] = {
+    const struct {
+        Zoom zoom;
+        Blit blit;
+        bool onlyT0;
+    } pairs[] = {
         {&CDIB32::ZoomIn32DIB, &CDIB32::BitBlt32DIB, false},
         {&CDIB32::ZoomOut32DIB, &CDIB32::BitBlt32DIB, false},
         {&CDIB32::ZoomIn32DIBMMX, &CDIB32::Mix32BitsDIBMMX, true},
@@ -58,8 +63,10 @@ TEST(Zoom, InByThreeAndOutByTwo) {
         CDIB32::ZoomIn32DIB(d.get(), o, src.get(), so, 3, 0);
         for (int x = 0; x < 12; ++x) {
             const Px got = Get(d.get(), x, 4);
-            if (x < 3 || x > 8) EXPECT_EQ(got[3], 0) << x;
-            else EXPECT_EQ(got, (Px{static_cast<unsigned char>((x - 3) / 3), 1, 100, 255})) << x;
+            if (x < 3 || x > 8)
+                EXPECT_EQ(got[3], 0) << x;
+            else
+                EXPECT_EQ(got, (Px{static_cast<unsigned char>((x - 3) / 3), 1, 100, 255})) << x;
         }
     }
     {
@@ -76,10 +83,18 @@ TEST(Zoom, InByThreeAndOutByTwo) {
 
 using Stretch4 = void (*)(BITMAPINFOHEADER*, BITMAPINFOHEADER*, POINT&, unsigned long);
 using Stretch5 = void (*)(BITMAPINFOHEADER*, BITMAPINFOHEADER*, POINT&, unsigned long, unsigned char);
-void S4(BITMAPINFOHEADER* d, BITMAPINFOHEADER* s, POINT& o, unsigned long k) { CDIB32::Stretch32DIB(d, s, o, k); }
-void S4MMX(BITMAPINFOHEADER* d, BITMAPINFOHEADER* s, POINT& o, unsigned long k) { CDIB32::Stretch32DIBMMX(d, s, o, k); }
-void S5(BITMAPINFOHEADER* d, BITMAPINFOHEADER* s, POINT& o, unsigned long k) { CDIB32::Stretch32DIB(d, s, o, k, 0); }
-void S5MMX(BITMAPINFOHEADER* d, BITMAPINFOHEADER* s, POINT& o, unsigned long k) { CDIB32::Stretch32DIBMMX(d, s, o, k, 0); }
+void S4(BITMAPINFOHEADER* d, BITMAPINFOHEADER* s, POINT& o, unsigned long k) {
+    CDIB32::Stretch32DIB(d, s, o, k);
+}
+void S4MMX(BITMAPINFOHEADER* d, BITMAPINFOHEADER* s, POINT& o, unsigned long k) {
+    CDIB32::Stretch32DIBMMX(d, s, o, k);
+}
+void S5(BITMAPINFOHEADER* d, BITMAPINFOHEADER* s, POINT& o, unsigned long k) {
+    CDIB32::Stretch32DIB(d, s, o, k, 0);
+}
+void S5MMX(BITMAPINFOHEADER* d, BITMAPINFOHEADER* s, POINT& o, unsigned long k) {
+    CDIB32::Stretch32DIBMMX(d, s, o, k, 0);
+}
 
 struct StretchCase {
     const char* name;
@@ -113,7 +128,8 @@ TEST(Stretch, SampledSourcePositions) {
                 if (c.cols[x] < 0 || c.rows[y] < 0) {
                     EXPECT_EQ(got[3], 0) << c.name << " " << x << "," << y;
                 } else {
-                    EXPECT_EQ(got, (Px{static_cast<unsigned char>(c.cols[x]), static_cast<unsigned char>(c.rows[y]), 100, 255}))
+                    EXPECT_EQ(got, (Px{static_cast<unsigned char>(c.cols[x]),
+                                       static_cast<unsigned char>(c.rows[y]), 100, 255}))
                         << c.name << " " << x << "," << y;
                 }
             }
@@ -126,7 +142,8 @@ TEST(Stretch, BlendRulesAndTransparentSource) {
     const Blit same[] = {&CDIB32::BitBlt32DIB, &CDIB32::Mix32BitsDIBMMX};
     for (int i = 0; i < 2; ++i) {
         DibPtr a = New32(64, 1), b = New32(64, 1), s = New32(64, 1);
-        for (int x = 0; x < 64; ++x) Set(a.get(), x, 0, dpx[x]), Set(b.get(), x, 0, dpx[x]), Set(s.get(), x, 0, spx[x]);
+        for (int x = 0; x < 64; ++x)
+            Set(a.get(), x, 0, dpx[x]), Set(b.get(), x, 0, dpx[x]), Set(s.get(), x, 0, spx[x]);
         POINT o{0, 0}, o2{0, 0};
         members[i](a.get(), s.get(), o, 32768, 0);
         same[i](b.get(), o2, s.get(), o, 0);
@@ -152,7 +169,8 @@ TEST(Zoom8Bits, PaletteColoursAndMaskBitOfTheSampledPixel) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
             const int i = 2 * (y / 2) + x / 2;
-            EXPECT_EQ(Get(d.get(), x, y), (i == 3 ? Px{7, 7, 7, 7} : Px{static_cast<unsigned char>(10 * i), 0, 0, 7}));
+            EXPECT_EQ(Get(d.get(), x, y),
+                      (i == 3 ? Px{7, 7, 7, 7} : Px{static_cast<unsigned char>(10 * i), 0, 0, 7}));
         }
     DibPtr e = New32(1, 1, {7, 7, 7, 7});
     CDIB32::ZoomOut8BitsDIB(e.get(), o, src.get(), nullptr, so, 2);

@@ -36,8 +36,7 @@ CKivObjImage Plain(int w, int h, Bgra c, int bits = 32) {
 }
 
 RGBQUAD Quad(int b, int g, int r, int a = 0) {
-    return RGBQUAD{static_cast<BYTE>(b), static_cast<BYTE>(g), static_cast<BYTE>(r),
-                   static_cast<BYTE>(a)};
+    return RGBQUAD{static_cast<BYTE>(b), static_cast<BYTE>(g), static_cast<BYTE>(r), static_cast<BYTE>(a)};
 }
 
 TEST(ArtisticNoise, ZeroAmountChangesNothing) {
@@ -119,10 +118,19 @@ TEST(Artistic3DGrid, RaisesAndLowersTheCellBorders) {
         int size, depth, x, y, value;
     };
     const Case cases[] = {
-        {1, 10, 3, 1, 100},  {8, 10, 3, 1, 90},  {8, 10, 0, 1, 100}, {8, 10, 1, 3, 110},
-        {8, 10, 3, 6, 110},  {8, 10, 6, 3, 90},  {8, 10, 4, 4, 100}, {8, 10, 3, 9, 90},
+        {1, 10, 3, 1, 100},
+        {8, 10, 3, 1, 90},
+        {8, 10, 0, 1, 100},
+        {8, 10, 1, 3, 110},
+        {8, 10, 3, 6, 110},
+        {8, 10, 6, 3, 90},
+        {8, 10, 4, 4, 100},
+        {8, 10, 3, 9, 90},
         // depths beyond a channel's range limit the channel and nothing else
-        {8, INT_MIN, 3, 1, 255}, {8, INT_MAX, 3, 1, 0}, {8, INT_MAX, 1, 3, 255}, {8, INT_MIN, 6, 3, 255},
+        {8, INT_MIN, 3, 1, 255},
+        {8, INT_MAX, 3, 1, 0},
+        {8, INT_MAX, 1, 3, 255},
+        {8, INT_MIN, 6, 3, 255},
     };
     for (const Case& c : cases) {
         CKivPixel3DGrid grid(c.size, c.depth);
@@ -154,8 +162,8 @@ TEST(ArtisticVideo, DoublesTheChannelOfItsGrid) {
         int x, y, channel;
     };
     const Case cases[] = {
-        {VIDEO_STRIPED, 0, 0, 0}, {VIDEO_STRIPED, 5, 1, 1},   {VIDEO_STRIPED, 2, 5, 2},
-        {VIDEO_STRIPED, 1, 6, 0}, {VIDEO_STAGGERED, 1, 1, 2}, {VIDEO_STAGGERED, 3, 10, 0},
+        {VIDEO_STRIPED, 0, 0, 0},  {VIDEO_STRIPED, 5, 1, 1},   {VIDEO_STRIPED, 2, 5, 2},
+        {VIDEO_STRIPED, 1, 6, 0},  {VIDEO_STAGGERED, 1, 1, 2}, {VIDEO_STAGGERED, 3, 10, 0},
         {VIDEO_DIAGONAL, 4, 1, 0}, {VIDEO_BRAIDED, 7, 16, 1},  {VIDEO_BRAIDED, 4, 14, 0},
     };
     for (const Case& c : cases) {
@@ -218,10 +226,14 @@ TEST(ArtisticMosaic, AveragesBlocksByAlphaAndClipsAtTheEdges) {
         Bgra expected;
     };
     const Case cases[] = {
-        {0, 0, {15, 0, 0, 255}}, {3, 3, {15, 0, 0, 255}}, {4, 7, {55, 0, 0, 255}},
-        {8, 0, {85, 0, 0, 255}}, {9, 7, {85, 0, 0, 255}},
+        {0, 0, {15, 0, 0, 255}},
+        {3, 3, {15, 0, 0, 255}},
+        {4, 7, {55, 0, 0, 255}},
+        {8, 0, {85, 0, 0, 255}},
+        {9, 7, {85, 0, 0, 255}},
         // the clipped 2 x 2 corner block: one transparent pixel weighs nothing
-        {8, 8, {86, 66, 0, 191}}, {9, 9, {86, 66, 0, 191}},
+        {8, 8, {86, 66, 0, 191}},
+        {9, 9, {86, 66, 0, 191}},
     };
     for (const Case& c : cases) EXPECT_EQ(At(image, c.x, c.y), c.expected) << c.x << "," << c.y;
     CKivObjImage rgb(4, 4, 24);
@@ -264,7 +276,8 @@ TEST(ArtisticSplash, DrawsPickTheColumnFirstAndStayInTheImage) {
     KivSrand(1);
     ASSERT_EQ(image.SinglePixelProcessProc(splash, nullptr), 1);
     const int sources[4][2] = {{1, 1}, {1, 0}, {2, 0}, {0, 0}};  // pixels (0, 0) (1, 0) (2, 0) (0, 1)
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(At(image, i % 3, i / 3)[0], 10 * sources[i][0] + sources[i][1]) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(At(image, i % 3, i / 3)[0], 10 * sources[i][0] + sources[i][1]) << i;
 }
 
 TEST(ArtisticIllusion, BlendsWithTheCopyShiftedAlongTheSector) {
@@ -314,16 +327,17 @@ TEST(ArtisticBumpMap, FlatMapShadesByTheLightHeight) {
         int expected;
     };
     const Case cases[] = {
-        {90, 0, 1, 200}, {30, 0, 1, 100}, {30, 1, 1, 200}, {0, 0, 1, 0}, {90, 0, 3, 200},
-        {90, 0, 0, 200},   // depth 0 is taken as 1
-        {90, 0, -1, 0},    // a negative depth turns the normal away from the light
+        {90, 0, 1, 200}, {30, 0, 1, 100}, {30, 1, 1, 200},
+        {0, 0, 1, 0},    {90, 0, 3, 200}, {90, 0, 0, 200},  // depth 0 is taken as 1
+        {90, 0, -1, 0},  // a negative depth turns the normal away from the light
     };
     for (const Case& c : cases) {
         CKivObjImage bump = Plain(8, 8, {77, 0, 0, 0}, 8);
         CKivPixelBumpMap map(&bump, 45, c.elevation, c.depth, c.flat);
         CKivObjImage image = Plain(6, 6, {200, 200, 200, 33});
         ASSERT_EQ(image.SinglePixelProcessProc(map, nullptr), 1);
-        EXPECT_EQ(At(image, 2, 3), (Bgra{c.expected, c.expected, c.expected, 33})) << c.elevation << " " << c.depth;
+        EXPECT_EQ(At(image, 2, 3), (Bgra{c.expected, c.expected, c.expected, 33}))
+            << c.elevation << " " << c.depth;
     }
 }
 
@@ -361,15 +375,29 @@ TEST(ArtisticSolidFrame, BandsAndMitres) {
         Bgra expected;
     };
     const Case cases[] = {
-        {0, 50, white}, {99, 50, dark}, {50, 0, white}, {50, 99, dark}, {4, 50, light},
-        {50, 50, {1, 2, 3, 4}}, {8, 8, {1, 2, 3, 4}},
+        {0, 50, white},
+        {99, 50, dark},
+        {50, 0, white},
+        {50, 99, dark},
+        {4, 50, light},
+        {50, 50, {1, 2, 3, 4}},
+        {8, 8, {1, 2, 3, 4}},
         // inner bevel: shadow on the top and left, highlight on the bottom and right
-        {6, 50, dark}, {93, 50, white}, {50, 7, dark}, {50, 92, white},
+        {6, 50, dark},
+        {93, 50, white},
+        {50, 7, dark},
+        {50, 92, white},
         // outer mitres at the top-right and bottom-left corners
-        {99, 0, white}, {98, 1, white}, {99, 1, dark}, {0, 99, white}, {1, 99, dark},
-        {0, 0, white}, {99, 99, dark},
+        {99, 0, white},
+        {98, 1, white},
+        {99, 1, dark},
+        {0, 99, white},
+        {1, 99, dark},
+        {0, 0, white},
+        {99, 99, dark},
         // inner mitre at the top-right corner of the inner bevel
-        {93, 6, dark}, {93, 7, white},
+        {93, 6, dark},
+        {93, 7, white},
     };
     for (const Case& c : cases) EXPECT_EQ(At(image, c.x, c.y), c.expected) << c.x << "," << c.y;
 
@@ -388,7 +416,7 @@ TEST(ArtisticFillColor, AlphaIsWrittenOnlyWhenAsked) {
         Bgra expected;
     };
     const Case cases[] = {
-        {-1, 32, {10, 20, 30, 77}}, {300, 32, {10, 20, 30, 255}}, {-5, 32, {10, 20, 30, 0}},
+        {-1, 32, {10, 20, 30, 77}},   {300, 32, {10, 20, 30, 255}}, {-5, 32, {10, 20, 30, 0}},
         {128, 32, {10, 20, 30, 128}}, {128, 24, {10, 20, 30, -1}},
     };
     for (const Case& c : cases) {

@@ -43,7 +43,9 @@ Pixels ReferenceBox(const Pixels& in, int n, bool replicate) {
 }
 
 TEST(BlurBox, MatchesReferenceAverage) {
-    struct Case { int size, used; };
+    struct Case {
+        int size, used;
+    };
     const Case cases[] = {{0, 2}, {1, 2}, {3, 3}, {4, 4}, {5, 5}, {31, 31}, {200, 200}};
     for (const auto& c : cases) {
         for (int bits : {24, 32}) {
@@ -52,12 +54,14 @@ TEST(BlurBox, MatchesReferenceAverage) {
                 EXPECT_EQ(box.GetSize(), c.used);
                 // The second run goes through the widened copy kept from the first.
                 for (int run = 0; run < 2; ++run) {
-                    Pixels in = RandomPixels(c.size > 100 ? 5 : 9, c.size > 100 ? 4 : 7, bits, 17 + c.size + 100 * run);
+                    Pixels in = RandomPixels(c.size > 100 ? 5 : 9, c.size > 100 ? 4 : 7, bits,
+                                             17 + c.size + 100 * run);
                     if (bits == 32) in.bytes[3] = in.bytes[7] = 0;  // some transparent pixels
                     CKivObjImage image = ToImage(in);
                     ASSERT_EQ(image.SinglePixelProcessProc(box, nullptr), 1);
                     EXPECT_EQ(FromImage(image).bytes, ReferenceBox(in, c.used, replicate).bytes)
-                        << "size " << c.size << " bits " << bits << " replicate " << replicate << " run " << run;
+                        << "size " << c.size << " bits " << bits << " replicate " << replicate << " run "
+                        << run;
                 }
             }
         }
@@ -67,7 +71,8 @@ TEST(BlurBox, MatchesReferenceAverage) {
 TEST(BlurBox, UniformOpaqueImageAndZeroBorder) {
     BITMAPINFOHEADER* h = NewDib(6, 5, 32);
     for (int y = 0; y < 5; ++y) {
-        for (int x = 0; x < 6; ++x) std::copy_n(std::vector<unsigned char>{10, 20, 30, 255}.data(), 4, Row(h, y, 0) + 4 * x);
+        for (int x = 0; x < 6; ++x)
+            std::copy_n(std::vector<unsigned char>{10, 20, 30, 255}.data(), 4, Row(h, y, 0) + 4 * x);
     }
     CKivObjImage image(h, 0);
     CKivObjImage same(image);
@@ -94,7 +99,8 @@ TEST(BlurBox, CancelStopsAfterTheReportedRow) {
     const Pixels out = FromImage(image), blurred = ReferenceBox(in, 3, true);
     const std::size_t rowBytes = 5 * 3;
     EXPECT_TRUE(std::equal(out.bytes.begin(), out.bytes.begin() + 2 * rowBytes, blurred.bytes.begin()));
-    EXPECT_TRUE(std::equal(out.bytes.begin() + 2 * rowBytes, out.bytes.end(), in.bytes.begin() + 2 * rowBytes));
+    EXPECT_TRUE(
+        std::equal(out.bytes.begin() + 2 * rowBytes, out.bytes.end(), in.bytes.begin() + 2 * rowBytes));
 }
 
 // Window of L pixels in the direction of travel, the far-edge pixel beyond the row.
@@ -116,9 +122,15 @@ Pixels ReferenceMotion(const Pixels& in, int length, bool leftward) {
 }
 
 TEST(BlurMotion, MatchesReferenceWindowInBothDirections) {
-    struct Case { int length, used; DIRECT_SYS direction; };
-    const Case cases[] = {{1, 2, DIRECT_TO_RIGHT}, {3, 3, DIRECT_TO_RIGHT}, {4, 4, DIRECT_TO_LEFT},
-                          {100, 7, DIRECT_TO_LEFT}, {3, 3, DIRECT_SYS(0)}};
+    struct Case {
+        int length, used;
+        DIRECT_SYS direction;
+    };
+    const Case cases[] = {{1, 2, DIRECT_TO_RIGHT},
+                          {3, 3, DIRECT_TO_RIGHT},
+                          {4, 4, DIRECT_TO_LEFT},
+                          {100, 7, DIRECT_TO_LEFT},
+                          {3, 3, DIRECT_SYS(0)}};
     for (const auto& c : cases) {
         for (int bits : {24, 32}) {
             const Pixels in = RandomPixels(9, 3, bits, 5 + c.length);
@@ -186,7 +198,9 @@ Pixels ReferenceSpin(const Pixels& in, int degrees) {
 }
 
 TEST(BlurSpin, MatchesReferenceArcSamples) {
-    struct Case { int width, height, angle; };
+    struct Case {
+        int width, height, angle;
+    };
     const Case cases[] = {{9, 7, 10}, {10, 8, 45}, {12, 5, 359}, {1, 1, 90}, {16, 16, -30}};
     for (const auto& c : cases) {
         for (int bits : {24, 32}) {
@@ -205,8 +219,8 @@ TEST(BlurSpinAndZoom, CancelFailsAfterTheReportedRow) {
     const Pixels in = RandomPixels(6, 4, 32, 8);
     CKivPixelBlurRadial spin(40);
     CKivPixelBlurZoom zoom(9);
-    for (CKivInterfacePixelProcess* p : {static_cast<CKivInterfacePixelProcess*>(&spin),
-                                          static_cast<CKivInterfacePixelProcess*>(&zoom)}) {
+    for (CKivInterfacePixelProcess* p :
+         {static_cast<CKivInterfacePixelProcess*>(&spin), static_cast<CKivInterfacePixelProcess*>(&zoom)}) {
         CKivObjImage whole = ToImage(in), cancelled = ToImage(in);
         ASSERT_EQ(whole.SinglePixelProcessProc(*p, nullptr), 1);
         RecordingProgress stop;
@@ -231,12 +245,15 @@ TEST(BlurSpinAndZoom, IdentityCasesAndUniformImages) {
     random.bytes[3] = 0;
     Pixels flat = RandomPixels(10, 8, 32, 1);
     for (std::size_t i = 0; i < flat.bytes.size(); ++i) flat.bytes[i] = "\x20\x40\x60\xff"[i % 4];
-    struct Case { const Pixels* in; int angle, samples; };
+    struct Case {
+        const Pixels* in;
+        int angle, samples;
+    };
     for (const Case c : {Case{&random, 0, 0}, Case{&flat, 90, 12}}) {
         CKivPixelBlurRadial spin(c.angle);
         CKivPixelBlurZoom zoom(c.samples);
         for (CKivInterfacePixelProcess* p : {static_cast<CKivInterfacePixelProcess*>(&spin),
-                                              static_cast<CKivInterfacePixelProcess*>(&zoom)}) {
+                                             static_cast<CKivInterfacePixelProcess*>(&zoom)}) {
             CKivObjImage image = ToImage(*c.in);
             ASSERT_EQ(image.SinglePixelProcessProc(*p, nullptr), 1);
             EXPECT_EQ(FromImage(image).bytes, c.in->bytes) << c.angle;

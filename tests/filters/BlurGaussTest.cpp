@@ -33,10 +33,13 @@ struct Deriche {
         using std::cos, std::exp, std::sin;
         const double nP_[5] = {
             b0 + c0,
-            exp(a1) * (c1 * sin(w1) - (c0 + 2 * b0) * cos(w1)) + exp(a0) * (b1 * sin(w0) - (2 * c0 + b0) * cos(w0)),
-            2 * exp(a0 + a1) * ((b0 + c0) * cos(w1) * cos(w0) - b1 * cos(w1) * sin(w0) - c1 * cos(w0) * sin(w1)) +
+            exp(a1) * (c1 * sin(w1) - (c0 + 2 * b0) * cos(w1)) +
+                exp(a0) * (b1 * sin(w0) - (2 * c0 + b0) * cos(w0)),
+            2 * exp(a0 + a1) *
+                    ((b0 + c0) * cos(w1) * cos(w0) - b1 * cos(w1) * sin(w0) - c1 * cos(w0) * sin(w1)) +
                 c0 * exp(2 * a0) + b0 * exp(2 * a1),
-            exp(a1 + 2 * a0) * (c1 * sin(w1) - c0 * cos(w1)) + exp(a0 + 2 * a1) * (b1 * sin(w0) - b0 * cos(w0)),
+            exp(a1 + 2 * a0) * (c1 * sin(w1) - c0 * cos(w1)) +
+                exp(a0 + 2 * a1) * (b1 * sin(w0) - b0 * cos(w0)),
             0.0};
         const double dP_[5] = {0.0, -2 * exp(a1) * cos(w1) - 2 * exp(a0) * cos(w0),
                                4 * cos(w1) * cos(w0) * exp(a0 + a1) + exp(2 * a1) + exp(2 * a0),
@@ -92,7 +95,9 @@ void ReferenceIirRows(Pixels& p, int radius) {
 }
 
 TEST(BlurGaussIIR, MatchesTheRecursionAlongRowsAndColumns) {
-    struct Case { int width, height, h, v; };
+    struct Case {
+        int width, height, h, v;
+    };
     const Case cases[] = {{13, 9, 1, 3}, {11, 10, 5, 2}, {3, 6, 2, 1}, {40, 2, 0, -4}, {7, 5, INT_MAX, 9}};
     for (const auto& c : cases) {
         for (int bits : {24, 32}) {
@@ -192,7 +197,8 @@ Pixels ReferenceAlphaBlur(const Pixels& in, double deviation) {
     const double s = 1.4 * deviation, sigma2 = -(s * s) / (2 * std::log(1.0 / 255));
     const int h = static_cast<int>(std::ceil(std::sqrt(-std::log(1.0 / 255) * 2 * sigma2)));
     std::vector<long long> c;
-    for (int i = -h; i < h; ++i) c.push_back(i == 0 ? 255 : static_cast<long long>(255 * std::exp(-(double(i) * i) / (2 * sigma2))));
+    for (int i = -h; i < h; ++i)
+        c.push_back(i == 0 ? 255 : static_cast<long long>(255 * std::exp(-(double(i) * i) / (2 * sigma2))));
     long long total = 0;
     for (long long v : c) total += v;
     Pixels cur = in;
@@ -273,7 +279,9 @@ TEST(GaussianBlurAlphaChannel, CancelInTheColumnPassSkipsTheRows) {
 Pixels ReferenceGreyBlur(const Pixels& in, int r) {
     std::vector<long long> w(2 * r + 1);
     for (int i = -r; i <= r; ++i)
-        w[i + r] = i == 0 ? 255 : static_cast<long long>(std::floor(255 * std::exp(-(double(i) * i) * std::log(255.0) / (2.0 * r * r)) + 0.5));
+        w[i + r] = i == 0 ? 255
+                          : static_cast<long long>(std::floor(
+                                255 * std::exp(-(double(i) * i) * std::log(255.0) / (2.0 * r * r)) + 0.5));
     Pixels cur = in;
     for (int pass = 0; pass < 2; ++pass) {
         Pixels next = cur;
@@ -286,7 +294,8 @@ Pixels ReferenceGreyBlur(const Pixels& in, int r) {
                     sum += w[t + r] * cur.At(sx, sy)[0];
                     weight += w[t + r];
                 }
-                next.bytes[static_cast<std::size_t>(y) * in.width + x] = static_cast<unsigned char>(sum / weight);
+                next.bytes[static_cast<std::size_t>(y) * in.width + x] =
+                    static_cast<unsigned char>(sum / weight);
             }
         cur = next;
     }

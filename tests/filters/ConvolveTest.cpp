@@ -16,8 +16,7 @@ using namespace kivtest;
 
 namespace {
 
-Pixels ReferenceConvolution(const Pixels& in, const std::vector<int>& k, int size, int divisor,
-                            int offset) {
+Pixels ReferenceConvolution(const Pixels& in, const std::vector<int>& k, int size, int divisor, int offset) {
     Pixels out = in;
     const int h = size / 2;
     for (int y = 0; y < in.height; ++y) {
@@ -63,8 +62,8 @@ std::function<std::unique_ptr<CKivPixelConvolute>(bool)> Maker(A... args) {
     };
 }
 
-std::function<std::unique_ptr<CKivPixelConvolute>(bool)> Custom(std::vector<int> k, int size,
-                                                                  int divisor, int offset) {
+std::function<std::unique_ptr<CKivPixelConvolute>(bool)> Custom(std::vector<int> k, int size, int divisor,
+                                                                int offset) {
     return [=](bool perPixel) {
         std::unique_ptr<CKivPixelConvolute> p = perPixel ? std::make_unique<PerPixel<CKivPixelConvolute>>()
                                                          : std::make_unique<CKivPixelConvolute>();
@@ -84,17 +83,31 @@ TEST(Convolute, MatchesReferenceWithClampedBorders) {
     const std::vector<int> heavy = {100, -300, 100, 50, 900, 50, 100, -300, 100};
     const KernelCase cases[] = {
         {"gauss3", Maker<CKivPixelGaussianBlur3x3>(), {1, 2, 1, 2, 4, 2, 1, 2, 1}, 3, 16, 0},
-        {"gauss5", Maker<CKivPixelGaussianBlur5x5>(),
-         {0, 1, 2, 1, 0, 1, 3, 4, 3, 1, 2, 4, 8, 4, 2, 1, 3, 4, 3, 1, 0, 1, 2, 1, 0}, 5, 52, 0},
+        {"gauss5",
+         Maker<CKivPixelGaussianBlur5x5>(),
+         {0, 1, 2, 1, 0, 1, 3, 4, 3, 1, 2, 4, 8, 4, 2, 1, 3, 4, 3, 1, 0, 1, 2, 1, 0},
+         5,
+         52,
+         0},
         {"edges0", Maker<CKivPixelDetectEdges>(0), Ring(3, 8), 3, 1, 0},
         {"edges2", Maker<CKivPixelDetectEdges>(2), Ring(5, 24), 5, 1, 0},
         {"sharp1", Maker<CKivPixelSharp>(1), Ring(3, 9), 3, 1, 0},
         {"sharp5", Maker<CKivPixelSharp>(5), Ring(3, 13), 3, 5, 0},
         {"even", Custom({1, -2, 3, 1}, 2, 3, 7), {1, -2, 3, 1}, 2, 3, 7},
-        {"offset", Custom({-1, 0, 1, -2, 0, 2, -1, 0, 1}, 3, 3, 128), {-1, 0, 1, -2, 0, 2, -1, 0, 1}, 3, 3, 128},
+        {"offset",
+         Custom({-1, 0, 1, -2, 0, 2, -1, 0, 1}, 3, 3, 128),
+         {-1, 0, 1, -2, 0, 2, -1, 0, 1},
+         3,
+         3,
+         128},
         {"heavy", Custom(heavy, 3, 7, 1), heavy, 3, 7, 1},  // sums beyond 16 bits
         {"far", Custom({1, 2, 1, 2, 4, 2, 1, 2, 1}, 3, 4, 1000), {1, 2, 1, 2, 4, 2, 1, 2, 1}, 3, 4, 1000},
-        {"below", Custom({-9, 2, 1, 2, 4, 2, 1, 2, -9}, 3, 2, -300), {-9, 2, 1, 2, 4, 2, 1, 2, -9}, 3, 2, -300},
+        {"below",
+         Custom({-9, 2, 1, 2, 4, 2, 1, 2, -9}, 3, 2, -300),
+         {-9, 2, 1, 2, 4, 2, 1, 2, -9},
+         3,
+         2,
+         -300},
         {"edge", Custom({-9, 2, 1, 2, 4, 2, 1, 2, -9}, 3, 1, 255), {-9, 2, 1, 2, 4, 2, 1, 2, -9}, 3, 1, 255},
         {"wide", Custom(big, 7, 1000000007, -3), big, 7, 1000000007, -3},
     };
@@ -133,7 +146,7 @@ TEST(Convolute, RandomKernelsMatchTheReference) {
         for (int j = 0; j < size; ++j)
             for (int i = 0; i < size; ++i)
                 k[j * size + i] = symmetric && i > size / 2 ? k[j * size + size - 1 - i]
-                                                          : next() % (2 * magnitude + 1) - magnitude;
+                                                            : next() % (2 * magnitude + 1) - magnitude;
         for (int bits : {24, 32}) {
             for (bool perPixel : {false, true}) {
                 auto process = Custom(k, size, divisor, offset)(perPixel);
@@ -246,7 +259,9 @@ TEST(MedianFilter, RemovesALoneBrightPixelAndKeepsImageForEmptyWindow) {
 }
 
 TEST(OilPaint, TakesTheFirstCellToReachTheTopCount) {
-    struct Case { int radius, window; };
+    struct Case {
+        int radius, window;
+    };
     for (const Case c : {Case{0, 3}, Case{1, 3}, Case{2, 5}}) {
         Pixels in = RandomPixels(8, 6, 24, 11);
         for (std::size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] &= 0x80;
@@ -274,7 +289,11 @@ TEST(OilPaint, TakesTheFirstCellToReachTheTopCount) {
 }
 
 TEST(Emboss, GreyFromTheRightNeighbour) {
-    struct Case { int depth; std::vector<unsigned char> row; std::vector<unsigned char> out; };
+    struct Case {
+        int depth;
+        std::vector<unsigned char> row;
+        std::vector<unsigned char> out;
+    };
     const Case cases[] = {
         {5, {40, 50, 60, 40, 50, 60}, {128, 128, 128, 128, 128, 128}},
         {3, {40, 50, 60, 30, 40, 50}, {158, 158, 158, 128, 128, 128}},
@@ -291,9 +310,12 @@ TEST(Emboss, GreyFromTheRightNeighbour) {
 }
 
 TEST(FindEdge, RewritesOnlyAlpha) {
-    struct Case { bool soft; unsigned char in, out; };
-    const Case cases[] = {{true, 10, 100}, {true, 23, 230}, {true, 24, 255}, {true, 0, 0},
-                          {false, 10, 255}, {false, 0, 255}};
+    struct Case {
+        bool soft;
+        unsigned char in, out;
+    };
+    const Case cases[] = {{true, 10, 100}, {true, 23, 230},  {true, 24, 255},
+                          {true, 0, 0},    {false, 10, 255}, {false, 0, 255}};
     for (const auto& c : cases) {
         CKivObjImage image = ImageFromRows(1, 32, {{1, 2, 3, c.in}});
         CKivPixelFindEdge edge(c.soft);

@@ -59,15 +59,18 @@ std::uint32_t SampleInput(const CKivObjImage& in, double sx, double sy) {
     auto at = [&](int x, int y) { return Row(in.GetImageBits(), y, 0) + 4 * x; };
     std::uint32_t v;
     unsigned char out[4];
-    SampleBilinear(sx - ix, sy - iy, at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1),
-                   true, out);
+    SampleBilinear(sx - ix, sy - iy, at(ix, iy), at(ix + 1, iy), at(ix, iy + 1), at(ix + 1, iy + 1), true,
+                   out);
     std::memcpy(&v, out, 4);
     return v;
 }
 
 int RoundAway(double v) { return static_cast<int>(v > 0 ? v + 0.5 : v - 0.5); }
 
-struct Mapped { bool inside; double sx, sy; };
+struct Mapped {
+    bool inside;
+    double sx, sy;
+};
 // Reference of one mapping: source width and height, target pixel.
 using Reference = std::function<Mapped(double W, double H, int x, int y)>;
 
@@ -98,27 +101,30 @@ std::vector<MappingCase> MappingCases() {
                      }});
     cases.push_back({"wave", [] { return std::make_unique<CKivPixelWave>(3, 2, 0.5); }, 12, 7, 12, 7,
                      [](double W, double H, int x, int y) {
-                         return SquareFramed(W, H, x, y, [](double dx, double dy, double a, double b,
-                                                            double cx, double cy) {
-                             const double t = std::sin(std::sqrt(dx * dx + dy * dy) * 2 * kPi / 6 + 0.5) * 2;
-                             return Mapped{true, (dx + t) / a + cx, (dy + t) / b + cy};
-                         });
+                         return SquareFramed(
+                             W, H, x, y, [](double dx, double dy, double a, double b, double cx, double cy) {
+                                 const double t =
+                                     std::sin(std::sqrt(dx * dx + dy * dy) * 2 * kPi / 6 + 0.5) * 2;
+                                 return Mapped{true, (dx + t) / a + cx, (dy + t) / b + cy};
+                             });
                      }});
-    cases.push_back({"whirl-pinch", [] { return std::make_unique<CKivPixelWhirlPinch>(1.2, 0.4); }, 7, 12,
-                     7, 12, [](double W, double H, int x, int y) {
-                         return SquareFramed(W, H, x, y, [x, y](double dx, double dy, double a, double b,
-                                                                double cx, double cy) {
-                             const double r = std::hypot(dx, dy), R = std::max(cx, cy);
-                             if (r < 1.1920928955078125e-7 || r >= R) return Mapped{false, 0, 0};
-                             const double d = r / R, f = std::pow(std::sin(d * kPi / 2), -0.4);
-                             const double ang = (1 - d) * (1 - d) * 1.2;
-                             return Mapped{true, (std::cos(ang) * f * dx - std::sin(ang) * f * dy) / a + cx,
-                                           (std::cos(ang) * f * dy + std::sin(ang) * f * dx) / b + cy};
-                             (void)x; (void)y;
-                         });
-                     }});
-    cases.push_back({"fractal-trace", [] { return std::make_unique<CKivPixelFractalTrace>(3); }, 10, 8, 10,
-                     8, [](double W, double H, int x, int y) {
+    cases.push_back(
+        {"whirl-pinch", [] { return std::make_unique<CKivPixelWhirlPinch>(1.2, 0.4); }, 7, 12, 7, 12,
+         [](double W, double H, int x, int y) {
+             return SquareFramed(
+                 W, H, x, y, [x, y](double dx, double dy, double a, double b, double cx, double cy) {
+                     const double r = std::hypot(dx, dy), R = std::max(cx, cy);
+                     if (r < 1.1920928955078125e-7 || r >= R) return Mapped{false, 0, 0};
+                     const double d = r / R, f = std::pow(std::sin(d * kPi / 2), -0.4);
+                     const double ang = (1 - d) * (1 - d) * 1.2;
+                     return Mapped{true, (std::cos(ang) * f * dx - std::sin(ang) * f * dy) / a + cx,
+                                   (std::cos(ang) * f * dy + std::sin(ang) * f * dx) / b + cy};
+                     (void)x;
+                     (void)y;
+                 });
+         }});
+    cases.push_back({"fractal-trace", [] { return std::make_unique<CKivPixelFractalTrace>(3); }, 10, 8, 10, 8,
+                     [](double W, double H, int x, int y) {
                          const double cr = x * (1.5 / W) - 1, ci = y * (2 / H) - 1;
                          double re = cr, im = ci;
                          for (int i = 0; i < 3; ++i) {
@@ -135,20 +141,20 @@ std::vector<MappingCase> MappingCases() {
                          }
                          return Mapped{true, sx, sy};
                      }});
-    cases.push_back({"lens", [] { return std::make_unique<CKivPixelLens>(1.7, true); }, 12, 8, 12, 8,
-                     [](double W, double H, int x, int y) {
-                         const double cx = W / 2, cy = H / 2, dx = x - cx, dy = cy - y, R = std::min(cx, cy);
-                         if (!(dy * dy < cy * cy - dx * dx * cy * cy / (cx * cx))) return Mapped{false, 0, 0};
-                         const double z = std::sqrt((1 - dx * dx / (cx * cx) - dy * dy / (cy * cy)) * (R * R));
-                         const double phi = kPi / 2 - std::acos(dy / std::sqrt(z * z + dy * dy));
-                         const double psi = kPi / 2 - std::acos(dx / std::sqrt(z * z + dx * dx));
-                         const double ny = dy - std::tan(phi - std::asin(std::sin(phi) / 1.7)) * z;
-                         return Mapped{true, dx - std::tan(psi - std::asin(std::sin(psi) / 1.7)) * z + cx,
-                                       cy - ny};
-                     }});
+    cases.push_back(
+        {"lens", [] { return std::make_unique<CKivPixelLens>(1.7, true); }, 12, 8, 12, 8,
+         [](double W, double H, int x, int y) {
+             const double cx = W / 2, cy = H / 2, dx = x - cx, dy = cy - y, R = std::min(cx, cy);
+             if (!(dy * dy < cy * cy - dx * dx * cy * cy / (cx * cx))) return Mapped{false, 0, 0};
+             const double z = std::sqrt((1 - dx * dx / (cx * cx) - dy * dy / (cy * cy)) * (R * R));
+             const double phi = kPi / 2 - std::acos(dy / std::sqrt(z * z + dy * dy));
+             const double psi = kPi / 2 - std::acos(dx / std::sqrt(z * z + dx * dx));
+             const double ny = dy - std::tan(phi - std::asin(std::sin(phi) / 1.7)) * z;
+             return Mapped{true, dx - std::tan(psi - std::asin(std::sin(psi) / 1.7)) * z + cx, cy - ny};
+         }});
     // Skew: 10 x 6 target for both corner sets below.
-    cases.push_back({"skew-horizontal", [] { return std::make_unique<CKivPixelSkew>(kHSkew); }, 8, 6, 10,
-                     6, [](double W, double H, int x, int y) {
+    cases.push_back({"skew-horizontal", [] { return std::make_unique<CKivPixelSkew>(kHSkew); }, 8, 6, 10, 6,
+                     [](double W, double H, int x, int y) {
                          const double sx = x - (2.0 * y) / 6, sy = (H * y) / 6;
                          return Mapped{sx >= 0 && sx <= W - 1 && sy >= 0 && sy <= H - 1, sx, sy};
                      }});
@@ -158,14 +164,16 @@ std::vector<MappingCase> MappingCases() {
                          return Mapped{sx >= 0 && sx <= W - 1 && sy >= 0 && sy <= H - 1, sx, sy};
                      }});
     cases.push_back({"perspective-x", [] { return std::make_unique<CKivPixelPerspective>(kTaperX); }, 8, 6,
-                     10, 6, [](double W, double H, int x, int y) {
+                     10, 6,
+                     [](double W, double H, int x, int y) {
                          // top 6 wide, bottom 10 wide: d = -4, k = 6 - y.
                          const double g = std::fabs((6 - y) * -4 / 12.0);
                          const double sx = (x - g) * W / (10 - 2 * g), sy = (H * y) / 6;
                          return Mapped{sx >= 0 && sx <= W - 1 && sy >= 0 && sy <= H - 1, sx, sy};
                      }});
-    cases.push_back({"perspective-y", [] { return std::make_unique<CKivPixelPerspective>(kTaperY); }, 8, 6,
-                     8, 6, [](double W, double H, int x, int y) {
+    cases.push_back({"perspective-y", [] { return std::make_unique<CKivPixelPerspective>(kTaperY); }, 8, 6, 8,
+                     6,
+                     [](double W, double H, int x, int y) {
                          // left 6 high, right 2 high: d = 4, k = x.
                          const double g = std::fabs(x * 4 / 16.0);
                          const double sy = (y - g) * H / (6 - 2 * g), sx = (W * x) / 8;
@@ -256,12 +264,24 @@ TEST(DistortMapping, RowPathGivesTheBytesOfThePixelPath) {
 TEST(DistortMapping, RotationRowPathMatchesOnEveryHalfPixelLayout) {
     // Sizes and angles that give whole and half-pixel offsets on either axis; a sparse
     // set of partly transparent pixels sits next to opaque ones.
-    struct Case { int w, h, degrees; };
-    std::vector<Case> cases = {{20, 14, 30}, {21, 14, 30}, {20, 15, 30}, {21, 15, 17},
-                               {16, 16, 45}, {9, 13, 90}, {12, 7, 200}, {13, 8, 333},
+    struct Case {
+        int w, h, degrees;
+    };
+    std::vector<Case> cases = {{20, 14, 30},
+                               {21, 14, 30},
+                               {20, 15, 30},
+                               {21, 15, 17},
+                               {16, 16, 45},
+                               {9, 13, 90},
+                               {12, 7, 200},
+                               {13, 8, 333},
                                // Rows longer than the stretch of columns mapped at once.
-                               {300, 12, 0}, {301, 13, 180}, {12, 301, 90}, {13, 300, 270},
-                               {299, 40, 359}, {280, 31, 30}};
+                               {300, 12, 0},
+                               {301, 13, 180},
+                               {12, 301, 90},
+                               {13, 300, 270},
+                               {299, 40, 359},
+                               {280, 31, 30}};
     // And a seeded sweep over small sizes and every kind of angle.
     unsigned char draw[4];
     for (std::uint32_t i = 0; i < 300; ++i) {
@@ -271,8 +291,8 @@ TEST(DistortMapping, RotationRowPathMatchesOnEveryHalfPixelLayout) {
     for (const auto& c : cases) {
         CKivObjImage a = Noise(c.w, c.h, 7), b = Noise(c.w, c.h, 7);
         for (int y = 0; y < c.h; ++y)
-            for (int x = (y * 3) % 5; x < c.w; x += 5) a.GetBits(x, y)[3] = b.GetBits(x, y)[3] =
-                static_cast<unsigned char>(x * 40 + y);
+            for (int x = (y * 3) % 5; x < c.w; x += 5)
+                a.GetBits(x, y)[3] = b.GetBits(x, y)[3] = static_cast<unsigned char>(x * 40 + y);
         CKivPixelRotate rows(c.degrees);
         PerPixel<CKivPixelRotate> pixels(c.degrees);
         ASSERT_EQ(a.SinglePixelProcessProc(rows, nullptr), 1);
@@ -296,14 +316,15 @@ TEST(DistortRun, UniformImagesStayUniform) {
 TEST(DistortRun, IdentityParametersKeepThePicture) {
     // Pixels that the mapping keeps stay as they were; the others are sampled at their
     // own position. The lens is the identity only up to rounding of its trigonometry.
-    struct Case { std::shared_ptr<CKivPixelBilinearDistord> p; int tolerance; };
-    const Case cases[] = {{std::make_shared<CKivPixelRotate>(0), 0},
-                          {std::make_shared<CKivPixelRotate>(720), 0},
-                          {std::make_shared<CKivPixelRotate>(-360), 0},
-                          {std::make_shared<CKivPixelSmallTile>(1, 1), 0},
-                          {std::make_shared<CKivPixelRibbon>(0, 9), 0},
-                          {std::make_shared<CKivPixelWhirlPinch>(0, 0), 0},
-                          {std::make_shared<CKivPixelLens>(1.0, true), 1}};
+    struct Case {
+        std::shared_ptr<CKivPixelBilinearDistord> p;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {std::make_shared<CKivPixelRotate>(0), 0},      {std::make_shared<CKivPixelRotate>(720), 0},
+        {std::make_shared<CKivPixelRotate>(-360), 0},   {std::make_shared<CKivPixelSmallTile>(1, 1), 0},
+        {std::make_shared<CKivPixelRibbon>(0, 9), 0},   {std::make_shared<CKivPixelWhirlPinch>(0, 0), 0},
+        {std::make_shared<CKivPixelLens>(1.0, true), 1}};
     for (const auto& c : cases) {
         CKivObjImage image = Noise(11, 8);
         const CKivObjImage input = Noise(11, 8);
@@ -313,7 +334,8 @@ TEST(DistortRun, IdentityParametersKeepThePicture) {
             for (int x = 0; x < 11; ++x) {
                 double sx, sy;
                 const std::uint32_t want = c.p->calc_undistorted_coord(x, y, sx, sy)
-                                               ? SampleInput(input, x, y) : PixelAt(input, x, y);
+                                               ? SampleInput(input, x, y)
+                                               : PixelAt(input, x, y);
                 const std::uint32_t got = PixelAt(image, x, y);
                 for (int k = 0; k < 32; k += 8) {
                     const int d = static_cast<int>((got >> k) & 0xFF) - static_cast<int>((want >> k) & 0xFF);
@@ -325,7 +347,9 @@ TEST(DistortRun, IdentityParametersKeepThePicture) {
 }
 
 TEST(DistortRun, RotationTargetSizesFollowTheRoundedCorners) {
-    struct Case { int w, h, degrees, tw, th; };
+    struct Case {
+        int w, h, degrees, tw, th;
+    };
     const Case cases[] = {{5, 3, 90, 3, 5},  {10, 10, 45, 14, 14}, {7, 4, 90, 4, 8},
                           {7, 4, 270, 5, 8}, {7, 4, -90, 5, 8},    {6, 4, 400, 8, 6}};
     for (const auto& c : cases) {
@@ -384,10 +408,14 @@ TEST(DistortRun, LensSamplesAtTheRefractedPosition) {
     auto stripes = [](int w, int h) {
         BITMAPINFOHEADER* dib = NewDib(w, h, 32);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) std::memset(Row(dib, y, 0) + 4 * x, y, 3), Row(dib, y, 0)[4 * x + 3] = 255;
+            for (int x = 0; x < w; ++x)
+                std::memset(Row(dib, y, 0) + 4 * x, y, 3), Row(dib, y, 0)[4 * x + 3] = 255;
         return CKivObjImage(dib, 0);
     };
-    struct Case { int w, h; double n; };
+    struct Case {
+        int w, h;
+        double n;
+    };
     const Case cases[] = {{30, 100, 1.3}, {113, 226, 2.5}, {170, 170, 2.5}};
     for (const auto& c : cases) {
         CKivObjImage image = stripes(c.w, c.h);
@@ -404,7 +432,8 @@ TEST(DistortRun, LensSamplesAtTheRefractedPosition) {
                 const double psi = kPi / 2 - std::acos(dx / std::sqrt(z * z + dx * dx));
                 const double ny = dy - std::tan(phi - std::asin(std::sin(phi) / c.n)) * z;
                 const double sx = dx - std::tan(psi - std::asin(std::sin(psi) / c.n)) * z + cx;
-                ASSERT_EQ(PixelAt(image, x, y), SampleInput(input, sx, cy - ny)) << c.w << "x" << c.h << " at " << x << "," << y;
+                ASSERT_EQ(PixelAt(image, x, y), SampleInput(input, sx, cy - ny))
+                    << c.w << "x" << c.h << " at " << x << "," << y;
             }
         }
     }

@@ -42,7 +42,11 @@ Px Blend(double fx, double fy, const Px& a, const Px& b, const Px& c, const Px& 
 }
 
 TEST(SampleBilinear, MatchesTheBlendFormula) {
-    struct Case { double fx, fy; Px a, b, c, d; bool alpha; };
+    struct Case {
+        double fx, fy;
+        Px a, b, c, d;
+        bool alpha;
+    };
     const Case cases[] = {
         {0.5, 0.5, {0, 0, 0, 255}, {100, 0, 0, 255}, {0, 200, 0, 255}, {100, 200, 50, 255}, true},
         {0.25, 0.75, {10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 255}, {1, 2, 3, 255}, true},
@@ -61,11 +65,17 @@ TEST(SampleBilinear, MatchesTheBlendFormula) {
     for (int i = 0; i < 400; ++i) {
         FillPattern(bytes, 16, static_cast<std::uint32_t>(i));
         Px p[4];
-        for (int k = 0; k < 4; ++k) p[k] = {bytes[4 * k], bytes[4 * k + 1], bytes[4 * k + 2], bytes[4 * k + 3]};
-        if (i % 2) for (auto& q : p) q[3] = 255;
+        for (int k = 0; k < 4; ++k)
+            p[k] = {bytes[4 * k], bytes[4 * k + 1], bytes[4 * k + 2], bytes[4 * k + 3]};
+        if (i % 2)
+            for (auto& q : p) q[3] = 255;
         const double fx = (i % 19) / 19.0 + 0.01, fy = (i % 7) / 7.0 + 0.01;
-        EXPECT_EQ(Blend(fx, fy, p[0], p[1], p[2], p[3], true), Reference(fx, fy, p[0], p[1], p[2], p[3], true)) << i;
-        EXPECT_EQ(Blend(fx, fy, p[0], p[1], p[2], p[3], false), Reference(fx, fy, p[0], p[1], p[2], p[3], false)) << i;
+        EXPECT_EQ(Blend(fx, fy, p[0], p[1], p[2], p[3], true),
+                  Reference(fx, fy, p[0], p[1], p[2], p[3], true))
+            << i;
+        EXPECT_EQ(Blend(fx, fy, p[0], p[1], p[2], p[3], false),
+                  Reference(fx, fy, p[0], p[1], p[2], p[3], false))
+            << i;
     }
 }
 
@@ -131,9 +141,12 @@ public:
 };
 
 TEST(BilinearDistord, RefusesImagesItCannotSample) {
-    struct Case { int w, h, bits; bool ok; };
-    const Case cases[] = {{2, 2, 32, true}, {5, 3, 24, false}, {5, 3, 8, false},
-                          {1, 5, 32, false}, {5, 1, 32, false}};
+    struct Case {
+        int w, h, bits;
+        bool ok;
+    };
+    const Case cases[] = {
+        {2, 2, 32, true}, {5, 3, 24, false}, {5, 3, 8, false}, {1, 5, 32, false}, {5, 1, 32, false}};
     for (const auto& c : cases) {
         CKivObjImage image(c.w, c.h, c.bits);
         FixedPoint p;
@@ -146,10 +159,11 @@ TEST(BilinearDistord, ClampsSourcePositionsIntoTheImage) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // 4 x 3 source: the clamp is x <= 2.9, y <= 1.9.
-    struct Case { double sx, sy, wantX, wantY; };
-    const Case cases[] = {{-5, -5, 0, 0},      {1.5, 0.5, 1.5, 0.5}, {99, 99, 2.9, 1.9},
-                          {nan, 1, 2.9, 1},    {1, nan, 1, 1.9},     {inf, -inf, 2.9, 1.9},
-                          {-inf, 0.25, 2.9, 0.25}};
+    struct Case {
+        double sx, sy, wantX, wantY;
+    };
+    const Case cases[] = {{-5, -5, 0, 0},   {1.5, 0.5, 1.5, 0.5},  {99, 99, 2.9, 1.9},     {nan, 1, 2.9, 1},
+                          {1, nan, 1, 1.9}, {inf, -inf, 2.9, 1.9}, {-inf, 0.25, 2.9, 0.25}};
     BITMAPINFOHEADER* h = NewDib(4, 3, 32);
     for (int y = 0; y < 3; ++y) FillPattern(Row(h, y, 0), 16, 77u + y);
     CKivObjImage image(h, 0);

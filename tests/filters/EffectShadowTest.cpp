@@ -55,8 +55,8 @@ TEST(EffectShadow, EnlargesToTheUnionAndPlacesThePicture) {
         int width, height, imageX, imageY;
     };
     const Case cases[] = {
-        {5, 5, 5, 20, 20, 0, 0},   {2, -5, -5, 17, 17, 7, 7}, {3, 0, 0, 16, 16, 3, 3},
-        {2, 20, 0, 32, 14, 0, 2},  {4, -3, 6, 18, 20, 7, 0},
+        {5, 5, 5, 20, 20, 0, 0},  {2, -5, -5, 17, 17, 7, 7}, {3, 0, 0, 16, 16, 3, 3},
+        {2, 20, 0, 32, 14, 0, 2}, {4, -3, 6, 18, 20, 7, 0},
     };
     for (const Case& c : cases) {
         CKivObjImage image = Plain(10, 10, {10, 20, 30, 255});
@@ -81,7 +81,7 @@ TEST(EffectShadow, ShadowTakesColourAndOpacityAndFadesOut) {
     ASSERT_EQ(image.SinglePixelProcessProc(shadow, nullptr), 1);
     // Inside the shadow, away from its blurred border: 255 * 75 / 100 = 191.
     EXPECT_EQ(At(image, 12, 12), (Bgra{0x30, 0x20, 0x10, 191}));
-    EXPECT_EQ(At(image, 19, 0)[3], 0);   // beyond the blur
+    EXPECT_EQ(At(image, 19, 0)[3], 0);  // beyond the blur
     EXPECT_EQ(At(image, 0, 19)[3], 0);
     const int edge = At(image, 15, 12)[3];  // the blur spreads the shadow's edge
     EXPECT_GT(edge, 0);
@@ -117,7 +117,8 @@ TEST(EffectBevel, FillScalesColoursByTheLightMap) {
         CKivPixelInnerBevel::__CKivPixelFillInnerBevel fill(&light);
         CKivObjImage image = Plain(2, 2, {c.colour, c.colour, c.colour, 9});
         ASSERT_EQ(image.SinglePixelProcessProc(fill, nullptr), 1);
-        EXPECT_EQ(At(image, 1, 1), (Bgra{c.expected, c.expected, c.expected, 9})) << c.light << " " << c.colour;
+        EXPECT_EQ(At(image, 1, 1), (Bgra{c.expected, c.expected, c.expected, 9}))
+            << c.light << " " << c.colour;
     }
 }
 

@@ -87,8 +87,10 @@ TEST(EffectSmoothEdge, HaloBrushRisesWithTheDistance) {
     ASSERT_EQ(brush.Width(), 5);
     ASSERT_EQ(brush.Height(), 5);
     // d = 0, 1, sqrt 2, 2 and sqrt 5 (beyond R): 0, 127.5 -> 128, 180.3, 255, outer
-    const int expected[5][5] = {{255, 255, 255, 255, 255}, {255, 180, 128, 180, 255},
-                                {255, 128, 0, 128, 255},   {255, 180, 128, 180, 255},
+    const int expected[5][5] = {{255, 255, 255, 255, 255},
+                                {255, 180, 128, 180, 255},
+                                {255, 128, 0, 128, 255},
+                                {255, 180, 128, 180, 255},
                                 {255, 255, 255, 255, 255}};
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 5; ++x) EXPECT_EQ(*brush.GetBits(x, y), expected[y][x]) << x << "," << y;
@@ -119,7 +121,8 @@ TEST(EffectSmoothEdge, HaloStampStaysInsideItsBrushAndImage) {
     CKivPixelSmoothEdge smooth(1);
     smooth.DrawHalo(out, alpha, brush, POINT{-1, 2});
     for (int y = 0; y < 5; ++y) {
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(*out.GetBits(x, y), x == 0 && y >= 1 && y <= 3 ? 0 : 255) << x << "," << y;
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(*out.GetBits(x, y), x == 0 && y >= 1 && y <= 3 ? 0 : 255) << x << "," << y;
     }
     CKivObjImage empty;
     smooth.DrawHalo(out, alpha, empty, POINT{2, 2});  // nothing to stamp
@@ -197,8 +200,9 @@ TEST(EffectExportAscII, RampFollowsTheDensityOrder) {
     const std::string path = testing::TempDir() + "kiv_ramp.txt";
     CKivPixelExportAscII ascii(path.c_str());
     ASSERT_TRUE(ascii.IsOpen());
-    EXPECT_EQ(std::string(ascii.m_ramp, 95),
-              " -'.`,^=:\"~+_;<>/\\r*()17TI{}Lz!cs?itfJlFaxeZS|v52YounEPXC43wjk[]96hdVGb$&mDUAOKR8HpqBW0Q%yM#Ng@");
+    EXPECT_EQ(
+        std::string(ascii.m_ramp, 95),
+        " -'.`,^=:\"~+_;<>/\\r*()17TI{}Lz!cs?itfJlFaxeZS|v52YounEPXC43wjk[]96hdVGb$&mDUAOKR8HpqBW0Q%yM#Ng@");
     EXPECT_EQ(ascii.m_density[0], 0);
     EXPECT_EQ(ascii.m_density[93], 44);
     EXPECT_EQ(ascii.m_density[94], 47);

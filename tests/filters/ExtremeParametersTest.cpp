@@ -81,8 +81,7 @@ Make Plain(Fixed... fixed) {
 template <class P>
 Make TwoPoints(REPEAT_MODE mode) {
     return [=](Inputs&, const Params& p, bool pp) -> Process {
-        return New<P>(pp, Pt(p, 0), Pt(p, 2), RGBQUAD{200, 40, 10, 160},
-                      RGBQUAD{30, 220, 250, 255}, mode);
+        return New<P>(pp, Pt(p, 0), Pt(p, 2), RGBQUAD{200, 40, 10, 160}, RGBQUAD{30, 220, 250, 255}, mode);
     };
 }
 
@@ -99,11 +98,9 @@ Make Box(REPEAT_MODE mode) {
 template <class P>
 Make Shaped() {
     return [](Inputs& in, const Params& p, bool pp) -> Process {
-        if constexpr (std::is_constructible_v<P, const CKivGradientColorsDefine&, bool, POINT,
-                                              POINT>) {
+        if constexpr (std::is_constructible_v<P, const CKivGradientColorsDefine&, bool, POINT, POINT>) {
             return New<P>(pp, in.define, false, Pt(p, 0), Pt(p, 2));
-        } else if constexpr (std::is_constructible_v<P, const CKivGradientColorsDefine&, bool,
-                                                     POINT, int>) {
+        } else if constexpr (std::is_constructible_v<P, const CKivGradientColorsDefine&, bool, POINT, int>) {
             return New<P>(pp, in.define, true, Pt(p, 0), Arg{p[2]});
         } else {
             return New<P>(pp, in.define, false, Pt(p, 0), Arg{p[2]}, Arg{p[3]});
@@ -114,8 +111,7 @@ Make Shaped() {
 // Colour balance of one tone region.
 Make Balance(bool preserveLuminosity, TONE_REGION region) {
     return [=](Inputs&, const Params& p, bool pp) -> Process {
-        return New<CKivPixelColorBalance>(pp, preserveLuminosity, region, Arg{p[0]}, Arg{p[1]},
-                                          Arg{p[2]});
+        return New<CKivPixelColorBalance>(pp, preserveLuminosity, region, Arg{p[0]}, Arg{p[1]}, Arg{p[2]});
     };
 }
 
@@ -151,21 +147,32 @@ std::vector<ExtremeCase> Cases() {
         {"mosaic", 32, {3}, "i", Plain<CKivPixelMosaic>()},
         {"splash", 24, {4}, "i", Plain<CKivPixelSplash>()},
         {"illusion", 32, {3}, "i", Plain<CKivPixelIllusion>()},
-        {"bump map", 24, {45, 45, 2, 0}, "iiii",
+        {"bump map",
+         24,
+         {45, 45, 2, 0},
+         "iiii",
          [](Inputs& in, const Params& p, bool pp) -> Process {
-             return New<CKivPixelBumpMap>(pp, &in.bump, Arg{p[0]}, Arg{p[1]}, Arg{p[2]},
-                                          Arg{p[3]});
+             return New<CKivPixelBumpMap>(pp, &in.bump, Arg{p[0]}, Arg{p[1]}, Arg{p[2]}, Arg{p[3]});
          }},
         {"solid frame", 32, {2}, "i", Plain<CKivPixelFill3DSolidFrame>()},
-        {"fill colour", 32, {128}, "i",
+        {"fill colour",
+         32,
+         {128},
+         "i",
          [=](Inputs&, const Params& p, bool pp) -> Process {
              return New<CKivPixelFillColor>(pp, blue, Arg{p[0]});
          }},
-        {"fill grid", 24, {2}, "i",
+        {"fill grid",
+         24,
+         {2},
+         "i",
          [=](Inputs&, const Params& p, bool pp) -> Process {
              return New<CKivPixelFillGrid>(pp, blue, pale, Arg{p[0]});
          }},
-        {"fill pattern", 32, {128}, "i",
+        {"fill pattern",
+         32,
+         {128},
+         "i",
          [](Inputs& in, const Params& p, bool pp) -> Process {
              return New<CKivPixelFillPattern>(pp, &in.pattern, Arg{p[0]}, true);
          }},
@@ -176,13 +183,15 @@ std::vector<ExtremeCase> Cases() {
         {"lens", 32, {1.5}, "d", Plain<CKivPixelLens>(false)},
         {"lens keeping the outside", 32, {1.5}, "d", Plain<CKivPixelLens>(true)},
         {"skew", 32, {0, 0, 9, 1, 2, 6, 11, 7}, "iiiiiiii", Corners<CKivPixelSkew>(), 4096},
-        {"perspective", 32, {0, 0, 9, 1, 2, 6, 11, 7}, "iiiiiiii", Corners<CKivPixelPerspective>(),
-         4096},
+        {"perspective", 32, {0, 0, 9, 1, 2, 6, 11, 7}, "iiiiiiii", Corners<CKivPixelPerspective>(), 4096},
         {"free rotation", 32, {30}, "i", Plain<CKivPixelRotate>()},
         {"ribbon", 32, {50, 3}, "ii", Plain<CKivPixelRibbon, 2>()},
         {"small tiles", 32, {2, 2}, "ii", Plain<CKivPixelSmallTile, 2>()},
         // Effects.
-        {"shadow", 32, {5, 75, 5, 5}, "iiii",
+        {"shadow",
+         32,
+         {5, 75, 5, 5},
+         "iiii",
          [](Inputs&, const Params& p, bool pp) -> Process {
              SHADOWDATA data;
              data.nBlurSize = Arg{p[0]}, data.nOpacity = Arg{p[1]};
@@ -191,22 +200,22 @@ std::vector<ExtremeCase> Cases() {
          }},
         {"inner bevel", 32, {3, 2}, "ii", Plain<CKivPixelInnerBevel, 2>()},
         {"smooth edge", 32, {2}, "i", Plain<CKivPixelSmoothEdge>()},
-        {"halo", 8, {3, 0, 255, 0, 0}, "diiii",
+        {"halo",
+         8,
+         {3, 0, 255, 0, 0},
+         "diiii",
          [](Inputs&, const Params& p, bool pp) -> Process {
-             return New<CKivPixelSmoothEdge::CKivPixelCreateHalo>(pp, Arg{p[0]}, Arg{p[1]},
-                                                                  Arg{p[2]}, Arg{p[3]}, Arg{p[4]});
+             return New<CKivPixelSmoothEdge::CKivPixelCreateHalo>(pp, Arg{p[0]}, Arg{p[1]}, Arg{p[2]},
+                                                                  Arg{p[3]}, Arg{p[4]});
          },
-         INT_MAX, true},
+         INT_MAX,
+         true},
         {"glass tiles", 24, {3, 3}, "ii", Plain<CKivPixelGlasstile, 2>()},
         // Gradients.
-        {"line gradient", 32, {1, 1, 7, 5}, "iiii",
-         TwoPoints<CKivPixelGradientLine>(REPEAT_MIRROR)},
-        {"bi-line gradient", 24, {1, 1, 7, 5}, "iiii",
-         TwoPoints<CKivPixelGradientBiLine>(REPEAT_CLAMP)},
-        {"conical gradient", 32, {1, 1, 7, 5}, "iiii",
-         TwoPoints<CKivPixelGradientConicalSym>(REPEAT_WRAP)},
-        {"sweep gradient", 24, {1, 1, 7, 5}, "iiii",
-         TwoPoints<CKivPixelGradientConicalASym>(REPEAT_CLAMP)},
+        {"line gradient", 32, {1, 1, 7, 5}, "iiii", TwoPoints<CKivPixelGradientLine>(REPEAT_MIRROR)},
+        {"bi-line gradient", 24, {1, 1, 7, 5}, "iiii", TwoPoints<CKivPixelGradientBiLine>(REPEAT_CLAMP)},
+        {"conical gradient", 32, {1, 1, 7, 5}, "iiii", TwoPoints<CKivPixelGradientConicalSym>(REPEAT_WRAP)},
+        {"sweep gradient", 24, {1, 1, 7, 5}, "iiii", TwoPoints<CKivPixelGradientConicalASym>(REPEAT_CLAMP)},
         {"radial gradient", 32, {1, 1, 8, 6}, "iiii", Box<CKivPixelGradientRadial>(REPEAT_CLAMP)},
         {"rectangle gradient", 24, {1, 1, 8, 6}, "iiii", Box<CKivPixelGradientRect>(REPEAT_WRAP)},
         {"linear shape", 32, {1, 1, 7, 5}, "iiii", Shaped<CKivLinearGradient>()},
@@ -225,12 +234,15 @@ std::vector<ExtremeCase> Cases() {
         {"alpha gauss", 32, {2.0}, "d", Plain<CKivGaussianBlurAlphaChannel>()},
         {"grey gauss", 8, {2}, "i", Plain<CKivGaussianBlurGrayImg>()},
         // Convolutions.
-        {"kernel", 24, {3, 1, 16, 0}, "iiii",
+        {"kernel",
+         24,
+         {3, 1, 16, 0},
+         "iiii",
          [](Inputs&, const Params& p, bool pp) -> Process {
              const int kernel[9] = {1, 2, 1, 2, Arg{p[0]}, 2, 1, 2, 1};
              Process process = New<CKivPixelConvolute>(pp);
-             static_cast<CKivPixelConvolute&>(*process).SetKernel(kernel, std::min(I(p[1]), 3),
-                                                                  Arg{p[2]}, Arg{p[3]});
+             static_cast<CKivPixelConvolute&>(*process).SetKernel(kernel, std::min(I(p[1]), 3), Arg{p[2]},
+                                                                  Arg{p[3]});
              return process;
          }},
         {"edges", 24, {2}, "i", Plain<CKivPixelDetectEdges>()},
@@ -239,11 +251,17 @@ std::vector<ExtremeCase> Cases() {
         {"oil paint", 32, {2}, "i", Plain<CKivPixelOilPaint>()},
         {"emboss", 24, {2}, "i", Plain<CKivPixelEmboss>()},
         // Statistics and levels.
-        {"levels", 24, {10, 240}, "ii",
+        {"levels",
+         24,
+         {10, 240},
+         "ii",
          [](Inputs&, const Params& p, bool pp) -> Process {
              return New<CKivPixelColorLevel>(pp, false, Arg{p[0]}, Arg{p[1]}, CHANNEL_RGB);
          }},
-        {"red levels", 32, {10, 240}, "ii",
+        {"red levels",
+         32,
+         {10, 240},
+         "ii",
          [](Inputs&, const Params& p, bool pp) -> Process {
              return New<CKivPixelColorLevel>(pp, false, Arg{p[0]}, Arg{p[1]}, CHANNEL_RED);
          }},
@@ -279,14 +297,12 @@ TEST(ExtremeParameters, EveryRunEndsQuicklyWithAValidImage) {
         ASSERT_EQ(c.ordinary.size(), c.kinds.size());
         EXPECT_EQ(RunOnce(c, in, c.ordinary, c.bits), 1);
         // Both true-colour depths, since several processes have a path for each.
-        const std::vector<int> depths =
-            c.bits == 8 ? std::vector<int>{8} : std::vector<int>{24, 32};
+        const std::vector<int> depths = c.bits == 8 ? std::vector<int>{8} : std::vector<int>{24, 32};
         for (std::size_t k = 0; k < c.kinds.size(); ++k) {
             for (double v : c.kinds[k] == 'd' ? kReals : kInts) {
                 Params p = c.ordinary;
                 p[k] = c.kinds[k] == 'i' ? std::clamp(v, -1.0 * c.most, 1.0 * c.most) : v;
-                SCOPED_TRACE("parameter " + std::to_string(k) + " = " +
-                             ::testing::PrintToString(p[k]));
+                SCOPED_TRACE("parameter " + std::to_string(k) + " = " + ::testing::PrintToString(p[k]));
                 for (int bits : depths) {
                     for (bool perPixel : {false, true}) RunOnce(c, in, p, bits, perPixel);
                 }

@@ -49,19 +49,31 @@ struct Mapping {
 
 const Mapping kMappings[] = {
     {"flip", [] { return std::make_unique<CKivPixelFlip>(); }, false,
-     [](int x, int y, int, int h) { return std::pair{x, h - 1 - y}; }},
+     [](int x, int y, int, int h) {
+         return std::pair{x, h - 1 - y};
+     }},
     {"mirror", [] { return std::make_unique<CKivPixelMirror>(); }, false,
-     [](int x, int y, int w, int) { return std::pair{w - 1 - x, y}; }},
+     [](int x, int y, int w, int) {
+         return std::pair{w - 1 - x, y};
+     }},
     {"rotate90", [] { return std::make_unique<CKivPixelRotate90>(); }, true,
-     [](int x, int y, int, int h) { return std::pair{y, h - 1 - x}; }},
+     [](int x, int y, int, int h) {
+         return std::pair{y, h - 1 - x};
+     }},
     {"rotate270", [] { return std::make_unique<CKivPixelRotate270>(); }, true,
-     [](int x, int y, int w, int) { return std::pair{w - 1 - y, x}; }},
+     [](int x, int y, int w, int) {
+         return std::pair{w - 1 - y, x};
+     }},
     {"rotate180", [] { return std::make_unique<CKivPixelRotate180>(); }, false,
-     [](int x, int y, int w, int h) { return std::pair{w - 1 - x, h - 1 - y}; }},
+     [](int x, int y, int w, int h) {
+         return std::pair{w - 1 - x, h - 1 - y};
+     }},
 };
 
 TEST(GeometryMoves, PlaceEveryPixelAtDepthsFrom8To32) {
-    struct Size { int w, h; };
+    struct Size {
+        int w, h;
+    };
     for (const auto& m : kMappings)
         for (int bits : {8, 16, 24, 32})
             for (const Size s : {Size{3, 2}, Size{3, 3}, Size{1, 4}, Size{70, 37}}) {
@@ -76,7 +88,8 @@ TEST(GeometryMoves, PlaceEveryPixelAtDepthsFrom8To32) {
                     for (int x = 0; x < image.Width(); ++x) {
                         const auto [ox, oy] = m.from(x, y, s.w, s.h);
                         ASSERT_EQ(At(image, x, y), At(old, ox, oy))
-                            << m.name << " " << bits << " bits " << s.w << "x" << s.h << " at " << x << "," << y;
+                            << m.name << " " << bits << " bits " << s.w << "x" << s.h << " at " << x << ","
+                            << y;
                     }
                 if (bits == 8) {
                     EXPECT_EQ(image.GetPalette()[9].rgbRed, 3) << m.name;
@@ -85,7 +98,8 @@ TEST(GeometryMoves, PlaceEveryPixelAtDepthsFrom8To32) {
 }
 
 // A library process and a host subclass of it that only forwards ProcessPixel.
-using Pair = std::pair<std::unique_ptr<CKivInterfacePixelProcess>, std::unique_ptr<CKivInterfacePixelProcess>>;
+using Pair =
+    std::pair<std::unique_ptr<CKivInterfacePixelProcess>, std::unique_ptr<CKivInterfacePixelProcess>>;
 
 template <class P, class... Args>
 std::function<Pair()> Both(Args... args) {
@@ -94,13 +108,22 @@ std::function<Pair()> Both(Args... args) {
 
 TEST(RowPaths, MatchPerPixelRunsAndAreLeftAsideForHostSubclasses) {
     const std::function<Pair()> makes[] = {
-        Both<CKivPixelFlip>(), Both<CKivPixelMirror>(), Both<CKivPixelRotate90>(),
-        Both<CKivPixelRotate270>(), Both<CKivPixelRotate180>(), Both<CKivPixelGrayscale>(),
-        Both<CKivPixelAdjustRGB>(40, -30, 7), Both<CKivPixelGamma>(1.7, CHANNEL_RGB),
-        Both<CKivPixelPosterize>(5, CHANNEL_RED), Both<CKivPixelHueSaturation>(80, 130),
-        Both<CKivPixelColorTone>(RGBQUAD{40, 90, 200, 0}), Both<CKivPixelThreshold>(100),
-        Both<CKivPixelAdjustRange>(60), Both<CKivPixelTransparency>(-70),
-        Both<CKivPixelCombineColor>(RGBQUAD{40, 90, 200, 100}), Both<CKivPixelConvertTo16Bit>(),
+        Both<CKivPixelFlip>(),
+        Both<CKivPixelMirror>(),
+        Both<CKivPixelRotate90>(),
+        Both<CKivPixelRotate270>(),
+        Both<CKivPixelRotate180>(),
+        Both<CKivPixelGrayscale>(),
+        Both<CKivPixelAdjustRGB>(40, -30, 7),
+        Both<CKivPixelGamma>(1.7, CHANNEL_RGB),
+        Both<CKivPixelPosterize>(5, CHANNEL_RED),
+        Both<CKivPixelHueSaturation>(80, 130),
+        Both<CKivPixelColorTone>(RGBQUAD{40, 90, 200, 0}),
+        Both<CKivPixelThreshold>(100),
+        Both<CKivPixelAdjustRange>(60),
+        Both<CKivPixelTransparency>(-70),
+        Both<CKivPixelCombineColor>(RGBQUAD{40, 90, 200, 100}),
+        Both<CKivPixelConvertTo16Bit>(),
         Both<CKivPixelConvertTo8BitGray>(),
     };
     for (const auto& make : makes)
@@ -171,7 +194,8 @@ TEST(GeometryMoves, TurnsLeaveBorrowedBlocksAloneAndStartEveryRunFromZero) {
         EXPECT_EQ(At(image, 3, 0), At(Numbered(3, 4, 32), 0, 0)) << run;
         for (int y = 1; y < 3; ++y)
             for (int x = 0; x < 4; ++x) {
-                const auto want = run == 2 ? std::vector<unsigned char>(4, 0) : At(Numbered(3, 4, 32), y, 3 - x);
+                const auto want =
+                    run == 2 ? std::vector<unsigned char>(4, 0) : At(Numbered(3, 4, 32), y, 3 - x);
                 EXPECT_EQ(At(image, x, y), want) << run << " at " << x << "," << y;
             }
     }
@@ -206,9 +230,9 @@ TEST(GeometryDepth, ConvertsTo555AndToGreyLevels) {
 TEST(GeometryGreying, UsesLuminanceWeights) {
     // Extreme and ordinary pixels, more of them than one vector step takes.
     const std::vector<std::vector<unsigned char>> pixels = {
-        {10, 20, 250, 4}, {255, 255, 255, 255}, {0, 0, 0, 0}, {255, 0, 0, 9}, {0, 255, 0, 1},
-        {0, 0, 255, 77}, {99, 1, 100, 0}, {254, 253, 252, 128}, {1, 1, 1, 200}, {3, 200, 17, 255},
-        {128, 128, 127, 6}};
+        {10, 20, 250, 4}, {255, 255, 255, 255}, {0, 0, 0, 0},      {255, 0, 0, 9},
+        {0, 255, 0, 1},   {0, 0, 255, 77},      {99, 1, 100, 0},   {254, 253, 252, 128},
+        {1, 1, 1, 200},   {3, 200, 17, 255},    {128, 128, 127, 6}};
     for (int bits : {24, 32}) {
         std::vector<unsigned char> row, want;
         for (const auto& p : pixels) {
@@ -290,7 +314,11 @@ TEST(GeometryChannels, SplitsIntoGreyImagesAndCombinesThemBack) {
 
 TEST(GeometryChannels, CombineRefusesUnfitChannelsWithoutTouchingTheTarget) {
     CKivObjImage r8(2, 2, 8), g8(2, 2, 8), b8(2, 2, 8), b24(2, 2, 24), small(1, 2, 8);
-    struct Case { CKivObjImage* r; CKivObjImage* g; CKivObjImage* b; };
+    struct Case {
+        CKivObjImage* r;
+        CKivObjImage* g;
+        CKivObjImage* b;
+    };
     const Case cases[] = {{&r8, &g8, &b24}, {&r8, nullptr, &b8}, {&r8, &g8, &small}};
     for (const auto& c : cases) {
         CKivObjImage target(5, 5, 24);
@@ -315,7 +343,10 @@ TEST(GeometryChannels, CombineRefusesUnfitChannelsWithoutTouchingTheTarget) {
 }
 
 TEST(GeometryAlpha, TransparencyLowersOrRaisesAlpha) {
-    struct Case { int amount; unsigned char alpha, want; };
+    struct Case {
+        int amount;
+        unsigned char alpha, want;
+    };
     const Case cases[] = {{300, 255, 0}, {-50, 100, 150}, {-50, 230, 255}, {20, 10, 0}, {20, 30, 10}};
     for (const auto& c : cases) {
         CKivPixelTransparency t(c.amount);

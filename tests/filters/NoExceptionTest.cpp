@@ -120,7 +120,9 @@ std::vector<ProcessCase> AllProcesses() {
              return std::make_unique<CKivPixelSpliteChannelRGB>(&in.splitRed, &in.splitGreen, &in.splitBlue);
          }},
         {"combine channels", 24,
-         [](Inputs& in) { return std::make_unique<CKivPixelCombineChannelRGB>(&in.red, &in.green, &in.blue); }},
+         [](Inputs& in) {
+             return std::make_unique<CKivPixelCombineChannelRGB>(&in.red, &in.green, &in.blue);
+         }},
         {"to 16 bits", 32, Of<CKivPixelConvertTo16Bit>()},
         {"to 8-bit grey", 24, Of<CKivPixelConvertTo8BitGray>()},
         {"greyscale", 32, Of<CKivPixelGrayscale>()},
@@ -136,11 +138,13 @@ std::vector<ProcessCase> AllProcesses() {
         {"mosaic", 32, Of<CKivPixelMosaic>(3)},
         {"splash", 24, Of<CKivPixelSplash>(4)},
         {"illusion", 32, Of<CKivPixelIllusion>(3)},
-        {"bump map", 24, [](Inputs& in) { return std::make_unique<CKivPixelBumpMap>(&in.bump, 45, 45, 2, 0); }},
+        {"bump map", 24,
+         [](Inputs& in) { return std::make_unique<CKivPixelBumpMap>(&in.bump, 45, 45, 2, 0); }},
         {"solid frame", 32, Of<CKivPixelFill3DSolidFrame>(2)},
         {"fill colour", 32, Of<CKivPixelFillColor>(kBlue, 128)},
         {"fill grid", 24, Of<CKivPixelFillGrid>(kBlue, kPale, 2)},
-        {"fill pattern", 32, [](Inputs& in) { return std::make_unique<CKivPixelFillPattern>(&in.pattern, 128, true); }},
+        {"fill pattern", 32,
+         [](Inputs& in) { return std::make_unique<CKivPixelFillPattern>(&in.pattern, 128, true); }},
         // Distortions.
         {"cylinder", 32, Of<CKivPixelCylinder>()},
         {"wave", 32, Of<CKivPixelWave>(4, 2, 0.5)},
@@ -158,7 +162,8 @@ std::vector<ProcessCase> AllProcesses() {
         {"smooth edge", 32, Of<CKivPixelSmoothEdge>(2)},
         {"glass tiles", 24, Of<CKivPixelGlasstile>(3, 3)},
         {"knockout", 32, [](Inputs& in) { return std::make_unique<CKivPixelKnockout>(in.knock); }},
-        {"text export", 32, [](Inputs& in) { return std::make_unique<CKivPixelExportAscII>(in.text.c_str()); }},
+        {"text export", 32,
+         [](Inputs& in) { return std::make_unique<CKivPixelExportAscII>(in.text.c_str()); }},
         // Gradients painted pixel by pixel, then shaped by a stop definition.
         {"line gradient", 32, Of<CKivPixelGradientLine>(kStart, kEnd, kBlue, kPale, REPEAT_MIRROR)},
         {"bi-line gradient", 24, Of<CKivPixelGradientBiLine>(kStart, kEnd, kBlue, kPale, REPEAT_CLAMP)},
@@ -168,8 +173,10 @@ std::vector<ProcessCase> AllProcesses() {
         {"rectangle gradient", 24, Of<CKivPixelGradientRect>(kBox, kBlue, kPale, REPEAT_WRAP)},
         {"linear shape", 32,
          [](Inputs& in) { return std::make_unique<CKivLinearGradient>(in.define, false, kStart, kEnd); }},
-        {"radial shape", 32, [](Inputs& in) { return std::make_unique<CKivRadialGradient>(in.define, true, kCentre, 5); }},
-        {"angle shape", 32, [](Inputs& in) { return std::make_unique<CKivAngleGradient>(in.define, false, kCentre, 30); }},
+        {"radial shape", 32,
+         [](Inputs& in) { return std::make_unique<CKivRadialGradient>(in.define, true, kCentre, 5); }},
+        {"angle shape", 32,
+         [](Inputs& in) { return std::make_unique<CKivAngleGradient>(in.define, false, kCentre, 30); }},
         {"reflected shape", 32,
          [](Inputs& in) { return std::make_unique<CKivReflectedGradient>(in.define, false, kStart, kEnd); }},
         {"diamond shape", 32,
@@ -279,18 +286,24 @@ TEST(NoException, BlockOperationsAndStoredGradientsFailOrGiveTheirNormalResult) 
     const BlockCase cases[] = {
         {"stretch", 24, [](Subjects& s) { return s.image.Stretch(13, 4), -1; }},
         {"smooth stretch", 32, [](Subjects& s) { return s.image.Stretch_Smooth(14, 11, nullptr); }},
-        {"smooth stretch of a column", 24, [](Subjects& s) { return s.image.Stretch_Smooth(3, 9, nullptr); }, 1},
+        {"smooth stretch of a column", 24, [](Subjects& s) { return s.image.Stretch_Smooth(3, 9, nullptr); },
+         1},
         {"resample", 32, [](Subjects& s) { return int{s.image.Resample(12, 5, 0, nullptr)}; }},
         {"resample by spline", 24, [](Subjects& s) { return int{s.image.Resample(5, 9, 2, &s.out)}; }},
         {"area average", 24, [](Subjects& s) { return int{s.image.Resample(4, 3, 0, nullptr)}; }},
         {"crop", 32, [](Subjects& s) { return int{s.image.Crop(1, 6, 7, 1, nullptr)}; }},
-        {"sub-block", 24, [](Subjects& s) { return int{s.image.GetSubBlock(&s.out, RECT{1, 1, 6, 5})}; }},
+        {"sub-block", 24,
+         [](Subjects& s) {
+             return int{s.image.GetSubBlock(&s.out, RECT{1, 1, 6, 5})};
+         }},
         {"adaptive threshold", 24,
          [](Subjects& s) { return int{s.image.AdaptiveThreshold(0, 8, nullptr, 0, 0.5f)}; }},
         {"optimal threshold", 8, [](Subjects& s) { return s.image.OptimalThreshold(0, nullptr, nullptr); }},
         {"combine with itself", 32, [](Subjects& s) { return s.image.CombineImage(s.image, 2, 1, 60), -1; }},
         {"alpha blend itself", 32,
-         [](Subjects& s) { return s.image.AlphaBlend(s.image, RECT{0, 0, 8, 6}, RECT{1, 1, 5, 4}, 80), -1; }},
+         [](Subjects& s) {
+             return s.image.AlphaBlend(s.image, RECT{0, 0, 8, 6}, RECT{1, 1, 5, 4}, 80), -1;
+         }},
         {"load a definition", 32, [](Subjects& s) { return s.define.Loading3000(*s.file); }},
         {"save a definition", 32,
          [](Subjects& s) {
@@ -379,11 +392,11 @@ TEST(NoException, HostObjectsStayConsistent) {
              EXPECT_EQ(h.progress.m_mergedSteps, 0);
              EXPECT_TRUE(mayFail || h.progress.m_fDone == 0.5f);
          }},
-        {"memory file copy",
-         [](HostObjects& h) { h.file.emplace(kFileBytes, sizeof kFileBytes); },
+        {"memory file copy", [](HostObjects& h) { h.file.emplace(kFileBytes, sizeof kFileBytes); },
          [](const HostObjects& h, bool mayFail) {
              ASSERT_TRUE(h.file);
-             const std::vector<unsigned char> held(h.file->GetData(), h.file->GetData() + h.file->GetLength());
+             const std::vector<unsigned char> held(h.file->GetData(),
+                                                   h.file->GetData() + h.file->GetLength());
              if (!held.empty() || !mayFail) {
                  EXPECT_EQ(held, std::vector<unsigned char>(std::begin(kFileBytes), std::end(kFileBytes)));
              }

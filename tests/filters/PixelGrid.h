@@ -55,7 +55,9 @@ inline Pixels FromImage(CKivObjImage& image) {
 // the n-th report.
 class RecordingProgress : public CKivCommonProgress {
 public:
-    struct Report { float fraction, scale; };
+    struct Report {
+        float fraction, scale;
+    };
     void SetProgress(float f) override {
         reports.push_back({f, m_stepScales.empty() ? 1.0f : m_stepScales.back()});
         if (cancelAt > 0 && static_cast<int>(reports.size()) == cancelAt) m_bCancel = true;

@@ -39,15 +39,18 @@ CKivObjImage GreyLevels(const std::vector<std::pair<int, int>>& levelCounts, int
 }
 
 TEST(ColorLevel, ManualLimitsMapThroughTheRoundedRamp) {
-    struct Case { int low, high, in, out; };
+    struct Case {
+        int low, high, in, out;
+    };
     const Case cases[] = {
-        {0, 255, 0, 0},     {0, 255, 77, 77},    {0, 255, 255, 255},  // identity
-        {100, 100, 100, 0}, {100, 100, 101, 255},                     // a step at 100
+        {0, 255, 0, 0},       {0, 255, 77, 77},     {0, 255, 255, 255},  // identity
+        {100, 100, 100, 0},   {100, 100, 101, 255},                      // a step at 100
         {200, 100, 150, 128}, {200, 100, 100, 255}, {200, 100, 250, 0},  // inverted ramp
-        {-5, 300, 128, 128},                                          // limits clamped first
+        {-5, 300, 128, 128},                                             // limits clamped first
     };
     for (const auto& c : cases) {
-        CKivObjImage image = Strip(32, {{static_cast<unsigned char>(c.in), 9, static_cast<unsigned char>(c.in), 77}});
+        CKivObjImage image =
+            Strip(32, {{static_cast<unsigned char>(c.in), 9, static_cast<unsigned char>(c.in), 77}});
         CKivPixelColorLevel levels(false, c.low, c.high, IMAGE_CHANNEL(CHANNEL_RED | CHANNEL_BLUE));
         ASSERT_EQ(image.SinglePixelProcessProc(levels, nullptr), 1);
         const std::vector<unsigned char> expected = {static_cast<unsigned char>(c.out), 9,
@@ -105,8 +108,13 @@ std::pair<int, int> ReferenceAutoLimits(const Pixels& in, int channel) {
 }
 
 TEST(ColorLevel, AutomaticLimitsMatchTheReferenceOnRandomImages) {
-    struct Case { int bits; IMAGE_CHANNEL channels; unsigned seed; };
-    const Case cases[] = {{24, CHANNEL_RGB, 3}, {32, CHANNEL_GREEN, 4}, {32, IMAGE_CHANNEL(CHANNEL_RED | CHANNEL_BLUE), 5}};
+    struct Case {
+        int bits;
+        IMAGE_CHANNEL channels;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {24, CHANNEL_RGB, 3}, {32, CHANNEL_GREEN, 4}, {32, IMAGE_CHANNEL(CHANNEL_RED | CHANNEL_BLUE), 5}};
     for (const auto& c : cases) {
         Pixels in = RandomPixels(40, 30, c.bits, c.seed);
         // Skewed channels: green squeezed into 60 ... 187, red mostly dark.
@@ -126,8 +134,10 @@ TEST(ColorLevel, AutomaticLimitsMatchTheReferenceOnRandomImages) {
             if (!(c.channels & names[ch])) continue;
             for (std::size_t i = ch; i < expected.bytes.size(); i += in.bpp) {
                 const int v = in.bytes[i];
-                const double mapped = low == high ? double(v - low) * 255 : double(v - low) / (high - low) * 255;
-                expected.bytes[i] = static_cast<unsigned char>(std::clamp<double>(std::round(mapped), 0, 255));
+                const double mapped =
+                    low == high ? double(v - low) * 255 : double(v - low) / (high - low) * 255;
+                expected.bytes[i] =
+                    static_cast<unsigned char>(std::clamp<double>(std::round(mapped), 0, 255));
             }
         }
         EXPECT_EQ(FromImage(image).bytes, expected.bytes) << c.seed;
@@ -146,7 +156,8 @@ TEST(AutoContrast, MatchesReferenceStretchOnRandomImages) {
     Pixels expected = in;
     for (int c = 0; c < 3; ++c) {
         int lo = 255, hi = 0;
-        for (std::size_t i = c; i < in.bytes.size(); i += 4) lo = std::min<int>(lo, in.bytes[i]), hi = std::max<int>(hi, in.bytes[i]);
+        for (std::size_t i = c; i < in.bytes.size(); i += 4)
+            lo = std::min<int>(lo, in.bytes[i]), hi = std::max<int>(hi, in.bytes[i]);
         for (std::size_t i = c; i < in.bytes.size() && lo < hi; i += 4)
             expected.bytes[i] = static_cast<unsigned char>((in.bytes[i] - lo) * 255 / (hi - lo));
     }
@@ -185,7 +196,9 @@ void ReferenceHsv(int b, int g, int r, double& h, double& s, double& v) {
     if (mx == mn) return;
     s = double(mx - mn) / mx;
     const double d = (mx - mn) / 255.0;
-    const double sextants = r == mx ? (g - b) / 255.0 / d : g == mx ? (b - r) / 255.0 / d + 2 : (r - g) / 255.0 / d + 4;
+    const double sextants = r == mx   ? (g - b) / 255.0 / d
+                            : g == mx ? (b - r) / 255.0 / d + 2
+                                      : (r - g) / 255.0 / d + 4;
     h = sextants / 6;
     if (h < 0) h += 1;
     if (h > 1) h -= 1;
@@ -248,7 +261,9 @@ TEST(ColorBalance, MovesOnlyTheChosenRegionAlongItsCurve) {
         EXPECT_EQ(PixelAt(image, 0), (std::vector<unsigned char>{3, 127, 250})) << region;
     }
     // Midtone curve 0.667 * (1 - ((i - 127) / 127)^2): full weight at 127, none at 0.
-    struct Case { unsigned char in, red; };
+    struct Case {
+        unsigned char in, red;
+    };
     const Case cases[] = {{0, 0}, {127, 147}, {255, 255}, {64, 79}};
     for (const auto& c : cases) {
         CKivObjImage image = Strip(24, {{c.in, c.in, c.in}});
@@ -269,9 +284,12 @@ std::vector<int> ReferenceBalanceTable(const int amounts[3]) {
         for (int region = 0; region < 3; ++region) {
             const int a = amounts[region];
             double curve;
-            if (region == 0) curve = a > 0 ? mid(n) : hi(255 - n);
-            else if (region == 1) curve = mid(n);
-            else curve = a > 0 ? hi(n) : mid(n);
+            if (region == 0)
+                curve = a > 0 ? mid(n) : hi(255 - n);
+            else if (region == 1)
+                curve = mid(n);
+            else
+                curve = a > 0 ? hi(n) : mid(n);
             n = std::clamp(n + std::trunc(curve * a), 0.0, 255.0);
         }
         table[i] = static_cast<int>(n);
@@ -283,11 +301,17 @@ std::vector<int> ReferenceBalanceTable(const int amounts[3]) {
 // lightness of the original pixel put back. Amounts far beyond any slider move the
 // levels to the ends instead of overflowing.
 TEST(ColorBalance, MatchesReferenceTablesForEveryLevel) {
-    struct Case { TONE_REGION region; int cyanRed, magentaGreen, yellowBlue; };
+    struct Case {
+        TONE_REGION region;
+        int cyanRed, magentaGreen, yellowBlue;
+    };
     const Case cases[] = {
-        {TONE_SHADOWS, 30, -20, 100},    {TONE_MIDTONES, -100, 55, -1},
-        {TONE_HIGHLIGHTS, 70, -45, 0},   {TONE_SHADOWS, -60, 1, -100},
-        {TONE_HIGHLIGHTS, INT_MAX, INT_MIN, -7}, {TONE_MIDTONES, INT_MIN, INT_MAX, 3},
+        {TONE_SHADOWS, 30, -20, 100},
+        {TONE_MIDTONES, -100, 55, -1},
+        {TONE_HIGHLIGHTS, 70, -45, 0},
+        {TONE_SHADOWS, -60, 1, -100},
+        {TONE_HIGHLIGHTS, INT_MAX, INT_MIN, -7},
+        {TONE_MIDTONES, INT_MIN, INT_MAX, 3},
     };
     std::vector<unsigned char> row;
     for (int i = 0; i < 256; ++i) {
@@ -335,7 +359,8 @@ TEST(ColorBalance, PreservedLuminosityKeepsTheLightnessOfThePixel) {
         ASSERT_EQ(image.SinglePixelProcessProc(balance, nullptr), 1);
         const std::vector<unsigned char> out = PixelAt(image, 0);
         const int before = *std::max_element(in.begin(), in.end()) + *std::min_element(in.begin(), in.end());
-        const int after = *std::max_element(out.begin(), out.end()) + *std::min_element(out.begin(), out.end());
+        const int after =
+            *std::max_element(out.begin(), out.end()) + *std::min_element(out.begin(), out.end());
         EXPECT_NEAR(after, before, 2) << int(in[0]);
         EXPECT_NE(out, in) << int(in[0]);
     }
@@ -351,10 +376,12 @@ TEST(ColorsCount, CountsDistinctColoursAcrossRuns) {
 }
 
 TEST(GetKeyColor, FindsTheSmallestUnusedColour) {
-    struct Case { std::vector<unsigned char> row; RGBQUAD key; };
+    struct Case {
+        std::vector<unsigned char> row;
+        RGBQUAD key;
+    };
     const Case cases[] = {
-        {{9, 9, 9, 255, 255, 255}, {0, 0, 0, 0}},
-        {{0, 0, 0, 1, 0, 0}, {2, 0, 0, 0}},  // keys 0 and 1 taken
+        {{9, 9, 9, 255, 255, 255}, {0, 0, 0, 0}}, {{0, 0, 0, 1, 0, 0}, {2, 0, 0, 0}},  // keys 0 and 1 taken
     };
     for (const auto& c : cases) {
         CKivObjImage image = ImageFromRows(2, 24, {c.row});

@@ -38,37 +38,65 @@ TEST(ToneLookupTables, MapLevelsAsTheirCurves) {
     const auto id = [](int i) { return i; };
     const Case cases[] = {
         {"brightness 100", [] { return std::make_unique<CKivPixelBrightness>(100, CHANNEL_RGB); }, id, {}},
-        {"brightness -20", [] { return std::make_unique<CKivPixelBrightness>(-20, CHANNEL_RGB); },
-         [](int) { return 0; }, {}},
-        {"brightness 200", [] { return std::make_unique<CKivPixelBrightness>(200, CHANNEL_RGB); },
-         nullptr, {{0, 0}, {100, 200}, {127, 254}, {128, 255}, {255, 255}}},
+        {"brightness -20",
+         [] { return std::make_unique<CKivPixelBrightness>(-20, CHANNEL_RGB); },
+         [](int) { return 0; },
+         {}},
+        {"brightness 200",
+         [] { return std::make_unique<CKivPixelBrightness>(200, CHANNEL_RGB); },
+         nullptr,
+         {{0, 0}, {100, 200}, {127, 254}, {128, 255}, {255, 255}}},
         {"contrast 100", [] { return std::make_unique<CKivPixelContrast>(100, CHANNEL_RGB); }, id, {}},
-        {"contrast 0", [] { return std::make_unique<CKivPixelContrast>(0, CHANNEL_RGB); },
-         [](int) { return 128; }, {}},
-        {"contrast 150", [] { return std::make_unique<CKivPixelContrast>(150, CHANNEL_RGB); }, nullptr,
+        {"contrast 0",
+         [] { return std::make_unique<CKivPixelContrast>(0, CHANNEL_RGB); },
+         [](int) { return 128; },
+         {}},
+        {"contrast 150",
+         [] { return std::make_unique<CKivPixelContrast>(150, CHANNEL_RGB); },
+         nullptr,
          {{0, 0}, {127, 127}, {100, 86}, {200, 236}, {255, 255}}},  // -28*1.5 = -42: toward zero
         {"gamma 1", [] { return std::make_unique<CKivPixelGamma>(1.0, CHANNEL_RGB); }, id, {}},
-        {"gamma 2", [] { return std::make_unique<CKivPixelGamma>(2.0, CHANNEL_RGB); }, nullptr,
+        {"gamma 2",
+         [] { return std::make_unique<CKivPixelGamma>(2.0, CHANNEL_RGB); },
+         nullptr,
          {{0, 0}, {64, 128}, {255, 255}}},
-        {"gamma 0.5", [] { return std::make_unique<CKivPixelGamma>(0.5, CHANNEL_RGB); }, nullptr,
+        {"gamma 0.5",
+         [] { return std::make_unique<CKivPixelGamma>(0.5, CHANNEL_RGB); },
+         nullptr,
          {{128, 64}, {255, 255}}},
-        {"gamma 0", [] { return std::make_unique<CKivPixelGamma>(0.0, CHANNEL_RGB); },
-         [](int) { return 0; }, {}},
-        {"gamma -1", [] { return std::make_unique<CKivPixelGamma>(-1.0, CHANNEL_RGB); },
-         [](int) { return 0; }, {}},
-        {"gamma tiny", [] { return std::make_unique<CKivPixelGamma>(1e-4, CHANNEL_RGB); }, nullptr,
+        {"gamma 0",
+         [] { return std::make_unique<CKivPixelGamma>(0.0, CHANNEL_RGB); },
+         [](int) { return 0; },
+         {}},
+        {"gamma -1",
+         [] { return std::make_unique<CKivPixelGamma>(-1.0, CHANNEL_RGB); },
+         [](int) { return 0; },
+         {}},
+        {"gamma tiny",
+         [] { return std::make_unique<CKivPixelGamma>(1e-4, CHANNEL_RGB); },
+         nullptr,
          {{0, 0}, {254, 0}, {255, 255}}},
-        {"invert", [] { return std::make_unique<CKivPixelInvert>(CHANNEL_RGB); },
-         [](int i) { return 255 - i; }, {}},
+        {"invert",
+         [] { return std::make_unique<CKivPixelInvert>(CHANNEL_RGB); },
+         [](int i) { return 255 - i; },
+         {}},
         {"posterize 256", [] { return std::make_unique<CKivPixelPosterize>(256, CHANNEL_RGB); }, id, {}},
-        {"posterize 1", [] { return std::make_unique<CKivPixelPosterize>(1, CHANNEL_RGB); },
-         [](int i) { return i < 128 ? 0 : 255; }, {}},
-        {"posterize 4", [] { return std::make_unique<CKivPixelPosterize>(4, CHANNEL_RGB); }, nullptr,
+        {"posterize 1",
+         [] { return std::make_unique<CKivPixelPosterize>(1, CHANNEL_RGB); },
+         [](int i) { return i < 128 ? 0 : 255; },
+         {}},
+        {"posterize 4",
+         [] { return std::make_unique<CKivPixelPosterize>(4, CHANNEL_RGB); },
+         nullptr,
          {{42, 0}, {43, 85}, {127, 85}, {128, 170}, {213, 255}}},
-        {"solarize 128", [] { return std::make_unique<CKivPixelSolarize>(128, CHANNEL_RGB); },
-         [](int i) { return i >= 128 ? 255 - i : i; }, {}},
-        {"solarize 300", [] { return std::make_unique<CKivPixelSolarize>(300, CHANNEL_RGB); },
-         [](int i) { return i == 255 ? 0 : i; }, {}},
+        {"solarize 128",
+         [] { return std::make_unique<CKivPixelSolarize>(128, CHANNEL_RGB); },
+         [](int i) { return i >= 128 ? 255 - i : i; },
+         {}},
+        {"solarize 300",
+         [] { return std::make_unique<CKivPixelSolarize>(300, CHANNEL_RGB); },
+         [](int i) { return i == 255 ? 0 : i; },
+         {}},
     };
     for (const auto& c : cases) {
         auto p = c.make();
@@ -86,7 +114,10 @@ TEST(ToneLookupTables, MapLevelsAsTheirCurves) {
 }
 
 TEST(ToneLookupTables, ChangeOnlyTheChosenChannels) {
-    struct Case { int channels; bool blue, green, red; };
+    struct Case {
+        int channels;
+        bool blue, green, red;
+    };
     const Case cases[] = {{CHANNEL_GREEN, false, true, false},
                           {CHANNEL_RED | CHANNEL_BLUE, true, false, true},
                           {CHANNEL_RGB, true, true, true},
@@ -135,7 +166,10 @@ TEST(ToneAdjustRange, StretchesAlphaAndRefusesPercentsOutsideTheOpenRange) {
 }
 
 TEST(ToneHsl, ConvertsPrimaryColoursBothWays) {
-    struct Case { unsigned char b, g, r; double H, L, S; };
+    struct Case {
+        unsigned char b, g, r;
+        double H, L, S;
+    };
     const Case cases[] = {
         {0, 0, 255, 0.0, 0.5, 1.0},       {0, 255, 0, 1.0 / 3, 0.5, 1.0},
         {255, 0, 0, 2.0 / 3, 0.5, 1.0},   {255, 255, 0, 0.5, 0.5, 1.0},
@@ -159,11 +193,14 @@ TEST(ToneHsl, ConvertsPrimaryColoursBothWays) {
 }
 
 TEST(ToneHueSaturation, ScalesHueAndSaturation) {
-    struct Case { int hue, saturation; std::vector<unsigned char> in, want; };
+    struct Case {
+        int hue, saturation;
+        std::vector<unsigned char> in, want;
+    };
     const Case cases[] = {
         {100, 0, {0, 100, 255, 9}, {127, 127, 127, 9}},  // grey at lightness 0.5
         {-3, 0, {0, 0, 0, 9}, {0, 0, 0, 9}},
-        {50, 100, {255, 0, 0, 9}, {0, 255, 0, 9}},       // blue's hue halved is green
+        {50, 100, {255, 0, 0, 9}, {0, 255, 0, 9}},  // blue's hue halved is green
         {100, 100, {255, 0, 0, 9}, {255, 0, 0, 9}},
     };
     for (const auto& c : cases) {
@@ -183,19 +220,25 @@ TEST(ToneHueSaturation, RowPathGivesThePerPixelBytesForEveryChannelPair) {
             for (int order = 0; order < 6; ++order) {
                 seed = seed * 1664525u + 1013904223u;
                 const int pick = (mx + mn + order) % 3;
-                const int mid = pick == 0 ? mn : pick == 1 ? mx : mn + static_cast<int>((seed >> 8) % (mx - mn + 1));
+                const int mid = pick == 0   ? mn
+                                : pick == 1 ? mx
+                                            : mn + static_cast<int>((seed >> 8) % (mx - mn + 1));
                 const int v[3] = {mx, mid, mn};
-                static const int kOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+                static const int kOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
+                                                  {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
                 for (int repeat = 0; repeat <= static_cast<int>(seed >> 28) % 3; ++repeat) {
-                    for (int c = 0; c < 3; ++c) bytes.push_back(static_cast<unsigned char>(v[kOrders[order][c]]));
+                    for (int c = 0; c < 3; ++c)
+                        bytes.push_back(static_cast<unsigned char>(v[kOrders[order][c]]));
                     bytes.push_back(9);
                 }
             }
     const int width = 1024, height = static_cast<int>(bytes.size() / 4 / width) + 1;
     bytes.resize(4u * width * height, 0);
-    struct Case { int hue, saturation; };
-    const Case cases[] = {{80, 120}, {100, 100}, {0, 100}, {100, 0}, {250, 40},
-                          {1000, 300}, {37, 1}, {INT_MAX, INT_MAX}};
+    struct Case {
+        int hue, saturation;
+    };
+    const Case cases[] = {{80, 120}, {100, 100},  {0, 100}, {100, 0},
+                          {250, 40}, {1000, 300}, {37, 1},  {INT_MAX, INT_MAX}};
     for (const auto& c : cases) {
         CKivPixelHueSaturation fast(c.hue, c.saturation);
         PerPixel<CKivPixelHueSaturation> slow(c.hue, c.saturation);
@@ -225,7 +268,11 @@ TEST(ToneColorTone, GreyToneGivesSquaredLuminance) {
 }
 
 TEST(ToneThreshold, SplitsAtTheLevel) {
-    struct Case { int level; unsigned char grey; unsigned char want; };
+    struct Case {
+        int level;
+        unsigned char grey;
+        unsigned char want;
+    };
     const Case cases[] = {{128, 128, 0}, {128, 129, 255}, {300, 255, 0}, {-4, 1, 255}, {-4, 0, 0}};
     for (const auto& c : cases) {
         CKivPixelThreshold t(c.level);

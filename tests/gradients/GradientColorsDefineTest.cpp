@@ -30,9 +30,7 @@ Bytes Stream(std::initializer_list<KivGradientColorStop> colors,
     return b;
 }
 
-Bytes TwoStopStream() {
-    return Stream({Stop(0, 0x112233), Stop(4096, 0x445566, 30)}, {Alpha(100, 40)});
-}
+Bytes TwoStopStream() { return Stream({Stop(0, 0x112233), Stop(4096, 0x445566, 30)}, {Alpha(100, 40)}); }
 
 TEST(GradientColorsDefine, EmptyDefinitionStoresTwentyTwoBytesAndReadsBackEqual) {
     CKivGradientColorsDefine empty;
@@ -90,8 +88,10 @@ TEST(GradientColorsDefine, HostileStreamsFailWithoutCrashing) {
         {"cut after the capacities", Bytes().I32(6).I32(4).data},
         {"negative colour capacity", Bytes().I32(-1).I32(0).I16(4).I32(0).I32(0).I16(0).I16(0).data},
         {"absurd colour capacity", Bytes().I32(INT_MAX).I32(0).I16(4).I32(0).I32(0).I16(0).I16(0).data},
-        {"absurd transparency capacity", Bytes().I32(0).I32(0x10000000).I16(4).I32(0).I32(0).I16(0).I16(0).data},
-        {"label longer than the stream", Bytes().I32(0).I32(0).I16(4).I32(0).I32(0x40000000).I16(0).I16(0).data},
+        {"absurd transparency capacity",
+         Bytes().I32(0).I32(0x10000000).I16(4).I32(0).I32(0).I16(0).I16(0).data},
+        {"label longer than the stream",
+         Bytes().I32(0).I32(0).I16(4).I32(0).I32(0x40000000).I16(0).I16(0).data},
         {"negative colour count", Bytes().I32(2).I32(0).I16(4).I32(0).I32(0).I16(-1).I16(0).data},
         {"colour count above capacity", Bytes().I32(1).I32(0).I16(4).I32(0).I32(0).I16(2).data},
         {"transparency count above capacity", Bytes().I32(0).I32(1).I16(4).I32(0).I32(0).I16(0).I16(2).data},
@@ -171,7 +171,8 @@ TEST(GradientColorsDefine, EqualityComparesUsedContentOnly) {
         {"host value", [](CKivGradientColorsDefine& d) { d.m_nHostValue = 8; }, false},
         {"label text", [](CKivGradientColorsDefine& d) { d.m_pLabel[0] = u'h'; }, false},
         {"stop kind", [](CKivGradientColorsDefine& d) { d.m_pColorStops[0].kind = 1; }, false},
-        {"reserved bytes", [](CKivGradientColorsDefine& d) { d.m_pTransparencyStops[0].reserved = 1; }, false},
+        {"reserved bytes", [](CKivGradientColorsDefine& d) { d.m_pTransparencyStops[0].reserved = 1; },
+         false},
         {"growth step", [](CKivGradientColorsDefine& d) { d.m_nGrowStep = 4; }, false},
         {"stop count", [](CKivGradientColorsDefine& d) { d.AddColorStop(Stop(4096, 0)); }, false},
     };

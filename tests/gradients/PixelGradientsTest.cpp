@@ -36,11 +36,22 @@ TEST(PixelGradient, RepeatModes) {
         double in, out;
     };
     const Case cases[] = {
-        {REPEAT_CLAMP, -0.5, 0.0}, {REPEAT_CLAMP, 0.3, 0.3},   {REPEAT_CLAMP, 1.7, 1.0},
-        {REPEAT_CLAMP, kNaN, 1.0}, {REPEAT_WRAP, 1.25, 0.25},  {REPEAT_WRAP, -0.25, 0.75},
-        {REPEAT_WRAP, 2.0, 0.0},   {REPEAT_WRAP, -1.0, 1.0},   {REPEAT_WRAP, kInf, 1.0},
-        {REPEAT_MIRROR, 1.25, 0.75}, {REPEAT_MIRROR, 2.25, 0.25}, {REPEAT_MIRROR, -0.25, 0.25},
-        {REPEAT_MIRROR, 3.0, 1.0}, {REPEAT_MIRROR, kNaN, 1.0}, {7, 1.5, 1.5}, {7, -kInf, 1.0},
+        {REPEAT_CLAMP, -0.5, 0.0},
+        {REPEAT_CLAMP, 0.3, 0.3},
+        {REPEAT_CLAMP, 1.7, 1.0},
+        {REPEAT_CLAMP, kNaN, 1.0},
+        {REPEAT_WRAP, 1.25, 0.25},
+        {REPEAT_WRAP, -0.25, 0.75},
+        {REPEAT_WRAP, 2.0, 0.0},
+        {REPEAT_WRAP, -1.0, 1.0},
+        {REPEAT_WRAP, kInf, 1.0},
+        {REPEAT_MIRROR, 1.25, 0.75},
+        {REPEAT_MIRROR, 2.25, 0.25},
+        {REPEAT_MIRROR, -0.25, 0.25},
+        {REPEAT_MIRROR, 3.0, 1.0},
+        {REPEAT_MIRROR, kNaN, 1.0},
+        {7, 1.5, 1.5},
+        {7, -kInf, 1.0},
     };
     for (const Case& c : cases) {
         CKivPixelGradientLine g({0, 0}, {1, 0}, kFirst, kSecond, static_cast<REPEAT_MODE>(c.mode));
@@ -143,7 +154,8 @@ TEST(PixelGradient, PaintedColoursMatchFactorsOnBothPaths) {
                              std::to_string(bits));
                 CKivObjImage rows(kivtest::NewDib(w, h, bits), 0), pixels(kivtest::NewDib(w, h, bits), 0);
                 kivtest::FillPattern(rows.GetMemStart(), static_cast<std::size_t>(rows.GetPitch()) * h, 7);
-                std::memcpy(pixels.GetMemStart(), rows.GetMemStart(), static_cast<std::size_t>(rows.GetPitch()) * h);
+                std::memcpy(pixels.GetMemStart(), rows.GetMemStart(),
+                            static_cast<std::size_t>(rows.GetPitch()) * h);
                 const CKivObjImage before(rows);
                 auto fast = s.make(static_cast<REPEAT_MODE>(mode), false);
                 auto slow = s.make(static_cast<REPEAT_MODE>(mode), true);
@@ -159,9 +171,12 @@ TEST(PixelGradient, PaintedColoursMatchFactorsOnBothPaths) {
                     for (int x = 0; x < w; ++x) {
                         const double f = fast->ApplyRepeatMode(FactorOf(s.make, x, y));
                         const unsigned char* px = r + x * bits / 8;
-                        EXPECT_EQ(px[0], static_cast<int>((kSecond.rgbBlue - kFirst.rgbBlue) * f + kFirst.rgbBlue));
-                        EXPECT_EQ(px[1], static_cast<int>((kSecond.rgbGreen - kFirst.rgbGreen) * f + kFirst.rgbGreen));
-                        EXPECT_EQ(px[2], static_cast<int>((kSecond.rgbRed - kFirst.rgbRed) * f + kFirst.rgbRed));
+                        EXPECT_EQ(px[0],
+                                  static_cast<int>((kSecond.rgbBlue - kFirst.rgbBlue) * f + kFirst.rgbBlue));
+                        EXPECT_EQ(px[1], static_cast<int>((kSecond.rgbGreen - kFirst.rgbGreen) * f +
+                                                          kFirst.rgbGreen));
+                        EXPECT_EQ(px[2],
+                                  static_cast<int>((kSecond.rgbRed - kFirst.rgbRed) * f + kFirst.rgbRed));
                         if (bits == 32) {
                             EXPECT_EQ(px[3], b[4 * x + 3]);
                         }

@@ -60,7 +60,8 @@ Reference AlongLine(POINT p1, POINT p2, bool reverse, bool reflected) {
     const long long h = static_cast<long long>(
         CKivGradientBase::approxSqrt(static_cast<float>(static_cast<float>(dx * dx + dy * dy) + 0.5)));
     const long long sx = dx * 65536 / h, sy = dy * 65536 / h;
-    const Table t = reflected ? Reflected(static_cast<int>(4 * h), reverse) : Build(static_cast<int>(4 * h), reverse);
+    const Table t =
+        reflected ? Reflected(static_cast<int>(4 * h), reverse) : Build(static_cast<int>(4 * h), reverse);
     return [=](int x, int y) {
         const long long acc = 4 * (sx * (x - p1.x) + sy * (y - p1.y)) + 0x7FFF;
         return t[acc <= 0xFFFF ? 0 : std::min(acc >> 16, 4 * h - 1)];
@@ -90,8 +91,10 @@ Reference Sweep(POINT c, int start, bool reverse) {
         const long dx = std::labs(x - c.x), dy = std::labs(y - c.y);
         if (dx == 0 && dy == 0) return t[0];
         int theta;
-        if (dx == 0) theta = y < c.y ? 90 : 270;
-        else if (dy == 0) theta = x < c.x ? 180 : 0;
+        if (dx == 0)
+            theta = y < c.y ? 90 : 270;
+        else if (dy == 0)
+            theta = x < c.x ? 180 : 0;
         else {
             const long e = dx < dy ? 90 - (dx * 45 + dy / 2) / dy : (dy * 45 + dx / 2) / dx;
             const int u = static_cast<int>(std::clamp(e, 1L, 89L));
@@ -112,7 +115,8 @@ Reference Diamond(POINT c, int size, int angle, bool reverse) {
     }
     const float e = angle > 45 ? 1.0f : angle / 45.0f, d = angle > 45 ? (90 - angle) / 45.0f : 1.0f;
     const float f = CKivGradientBase::approxSqrt(e * e + d * d);
-    const long long l = static_cast<long long>(d / f * 65536 + 0.5), m = static_cast<long long>(e / f * 65536 + 0.5);
+    const long long l = static_cast<long long>(d / f * 65536 + 0.5),
+                    m = static_cast<long long>(e / f * 65536 + 0.5);
     const Table t = Build(4 * size, reverse);
     return [=](int x, int y) {
         const long long dx = x - c.x, dy = y - c.y;
@@ -128,43 +132,69 @@ struct Case {
 };
 
 Case Linear(POINT a, POINT b, bool rev) {
-    return {"linear " + std::to_string(a.x) + "," + std::to_string(a.y) + " to " + std::to_string(b.x) + "," + std::to_string(b.y),
+    return {"linear " + std::to_string(a.x) + "," + std::to_string(a.y) + " to " + std::to_string(b.x) + "," +
+                std::to_string(b.y),
             [=] { return std::make_unique<CKivLinearGradient>(Colours(), rev, a, b); },
             AlongLine(a, b, rev, false)};
 }
 Case ReflectedCase(POINT a, POINT b, bool rev) {
-    return {"reflected " + std::to_string(a.x) + "," + std::to_string(a.y) + " to " + std::to_string(b.x) + "," + std::to_string(b.y),
+    return {"reflected " + std::to_string(a.x) + "," + std::to_string(a.y) + " to " + std::to_string(b.x) +
+                "," + std::to_string(b.y),
             [=] { return std::make_unique<CKivReflectedGradient>(Colours(), rev, a, b); },
             AlongLine(a, b, rev, true)};
 }
 Case Radial(POINT c, int r) {
     return {"radial " + std::to_string(c.x) + "," + std::to_string(c.y) + " r " + std::to_string(r),
-            [=] { return std::make_unique<CKivRadialGradient>(Colours(), false, c, r); }, AroundCentre(c, r, false)};
+            [=] { return std::make_unique<CKivRadialGradient>(Colours(), false, c, r); },
+            AroundCentre(c, r, false)};
 }
 Case Angle(POINT c, int a, bool rev = false) {
     return {"angle " + std::to_string(c.x) + "," + std::to_string(c.y) + " a " + std::to_string(a),
             [=] { return std::make_unique<CKivAngleGradient>(Colours(), rev, c, a); }, Sweep(c, a, rev)};
 }
 Case DiamondCase(POINT c, int size, int angle) {
-    return {"diamond " + std::to_string(c.x) + "," + std::to_string(c.y) + " size " + std::to_string(size) + " angle " + std::to_string(angle),
+    return {"diamond " + std::to_string(c.x) + "," + std::to_string(c.y) + " size " + std::to_string(size) +
+                " angle " + std::to_string(angle),
             [=] { return std::make_unique<CKivDiamondGradient>(Colours(), false, c, size, angle); },
             Diamond(c, size, angle, false)};
 }
 
 TEST(ShapedGradient, SmallImagesMatchTheReference) {
     const Case cases[] = {
-        Linear({1, 2}, {10, 7}, false),   Linear({10, 7}, {1, 2}, true),   Linear({4, -3}, {6, 20}, false),
-        Linear({3, 2}, {3, 6}, false),    Linear({3, 6}, {3, 2}, false),   Linear({2, 0}, {9, 0}, true),
-        Linear({-4, 5}, {20, 5}, false),  Linear({0, 0}, {3, 2}, false),  Linear({9, 1}, {1, 5}, true),
-        ReflectedCase({2, 2}, {11, 8}, false), ReflectedCase({1, 1}, {5, 5}, false),
-        ReflectedCase({0, 1}, {0, 7}, false), ReflectedCase({0, 1}, {0, 8}, true),
-        ReflectedCase({10, 0}, {3, 0}, false), ReflectedCase({5, 5}, {6, 5}, false),
-        Radial({6, 4}, 3),  Radial({6, 4}, 5), Radial({11, 7}, 20), Radial({-3, 2}, 8),
-        Radial({0, 0}, 4),  Radial({12, 8}, 6), Radial({30, -9}, 40),
-        Angle({6, 4}, 0),   Angle({6, 4}, 45), Angle({6, 4}, 400, true), Angle({-2, 3}, 10),
-        Angle({15, -3}, 200), Angle({12, 0}, 359),
-        DiamondCase({6, 4}, 5, 0), DiamondCase({6, 4}, 20, 30), DiamondCase({6, 4}, 7, 60),
-        DiamondCase({3, 7}, 9, 45), DiamondCase({6, 4}, 12, -30), DiamondCase({-5, 2}, 9, 10),
+        Linear({1, 2}, {10, 7}, false),
+        Linear({10, 7}, {1, 2}, true),
+        Linear({4, -3}, {6, 20}, false),
+        Linear({3, 2}, {3, 6}, false),
+        Linear({3, 6}, {3, 2}, false),
+        Linear({2, 0}, {9, 0}, true),
+        Linear({-4, 5}, {20, 5}, false),
+        Linear({0, 0}, {3, 2}, false),
+        Linear({9, 1}, {1, 5}, true),
+        ReflectedCase({2, 2}, {11, 8}, false),
+        ReflectedCase({1, 1}, {5, 5}, false),
+        ReflectedCase({0, 1}, {0, 7}, false),
+        ReflectedCase({0, 1}, {0, 8}, true),
+        ReflectedCase({10, 0}, {3, 0}, false),
+        ReflectedCase({5, 5}, {6, 5}, false),
+        Radial({6, 4}, 3),
+        Radial({6, 4}, 5),
+        Radial({11, 7}, 20),
+        Radial({-3, 2}, 8),
+        Radial({0, 0}, 4),
+        Radial({12, 8}, 6),
+        Radial({30, -9}, 40),
+        Angle({6, 4}, 0),
+        Angle({6, 4}, 45),
+        Angle({6, 4}, 400, true),
+        Angle({-2, 3}, 10),
+        Angle({15, -3}, 200),
+        Angle({12, 0}, 359),
+        DiamondCase({6, 4}, 5, 0),
+        DiamondCase({6, 4}, 20, 30),
+        DiamondCase({6, 4}, 7, 60),
+        DiamondCase({3, 7}, 9, 45),
+        DiamondCase({6, 4}, 12, -30),
+        DiamondCase({-5, 2}, 9, 10),
     };
     const int w = 13, h = 9;
     for (const Case& c : cases) {
@@ -182,8 +212,7 @@ TEST(ShapedGradient, VerticalBandsAboveAndBelowTheLine) {
     CKivLinearGradient g(Colours(), false, {0, 10}, {0, 20});
     ASSERT_EQ(image.SinglePixelProcessProc(g, nullptr), 1);
     const Table t = Build(10, false);
-    for (int y = 0; y < 30; ++y)
-        EXPECT_EQ(PixelAt(image, 7, y), t[y < 10 ? 0 : y < 20 ? y - 10 : 9]) << y;
+    for (int y = 0; y < 30; ++y) EXPECT_EQ(PixelAt(image, 7, y), t[y < 10 ? 0 : y < 20 ? y - 10 : 9]) << y;
 }
 
 TEST(ShapedGradient, BackwardsLineEqualsForwardWithReverseInverted) {
@@ -225,16 +254,48 @@ TEST(ShapedGradient, AngleEntriesRightAndUp) {
 TEST(ShapedGradient, RefusedRunsLeaveTheImageUnchanged) {
     const CKivGradientColorsDefine one = Define({Stop(0, 0xFFFFFF)});
     const std::pair<const char*, Maker> cases[] = {
-        {"linear P1 = P2", [] { return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{2, 2}, POINT{2, 2}); }},
-        {"reflected P1 = P2", [] { return std::make_unique<CKivReflectedGradient>(Colours(), true, POINT{0, 0}, POINT{0, 0}); }},
-        {"radial radius 0", [] { return std::make_unique<CKivRadialGradient>(Colours(), false, POINT{2, 2}, 0); }},
-        {"radial radius -3", [] { return std::make_unique<CKivRadialGradient>(Colours(), false, POINT{2, 2}, -3); }},
-        {"diamond size 0", [] { return std::make_unique<CKivDiamondGradient>(Colours(), false, POINT{2, 2}, 0, 10); }},
-        {"diamond size -1", [] { return std::make_unique<CKivDiamondGradient>(Colours(), false, POINT{2, 2}, -1, 0); }},
-        {"linear table too large", [] { return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{0x7FFFFFFF, 0}, POINT{-0x7FFFFFFF - 1, 5}); }},
-        {"reflected table too large", [] { return std::make_unique<CKivReflectedGradient>(Colours(), false, POINT{3, -0x7FFFFFFF - 1}, POINT{-0x7FFFFFFF - 1, 0x7FFFFFFF}); }},
-        {"radial table too large", [] { return std::make_unique<CKivRadialGradient>(Colours(), false, POINT{2, 2}, 0x7FFFFFFF); }},
-        {"one colour stop", [&] { return std::make_unique<CKivAngleGradient>(one, false, POINT{2, 2}, 0); }},
+        {"linear P1 = P2",
+         [] {
+             return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{2, 2}, POINT{2, 2});
+         }},
+        {"reflected P1 = P2",
+         [] {
+             return std::make_unique<CKivReflectedGradient>(Colours(), true, POINT{0, 0}, POINT{0, 0});
+         }},
+        {"radial radius 0",
+         [] {
+             return std::make_unique<CKivRadialGradient>(Colours(), false, POINT{2, 2}, 0);
+         }},
+        {"radial radius -3",
+         [] {
+             return std::make_unique<CKivRadialGradient>(Colours(), false, POINT{2, 2}, -3);
+         }},
+        {"diamond size 0",
+         [] {
+             return std::make_unique<CKivDiamondGradient>(Colours(), false, POINT{2, 2}, 0, 10);
+         }},
+        {"diamond size -1",
+         [] {
+             return std::make_unique<CKivDiamondGradient>(Colours(), false, POINT{2, 2}, -1, 0);
+         }},
+        {"linear table too large",
+         [] {
+             return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{0x7FFFFFFF, 0},
+                                                         POINT{-0x7FFFFFFF - 1, 5});
+         }},
+        {"reflected table too large",
+         [] {
+             return std::make_unique<CKivReflectedGradient>(Colours(), false, POINT{3, -0x7FFFFFFF - 1},
+                                                            POINT{-0x7FFFFFFF - 1, 0x7FFFFFFF});
+         }},
+        {"radial table too large",
+         [] {
+             return std::make_unique<CKivRadialGradient>(Colours(), false, POINT{2, 2}, 0x7FFFFFFF);
+         }},
+        {"one colour stop",
+         [&] {
+             return std::make_unique<CKivAngleGradient>(one, false, POINT{2, 2}, 0);
+         }},
     };
     for (const auto& [name, make] : cases) {
         SCOPED_TRACE(name);
@@ -259,14 +320,70 @@ TEST(ShapedGradient, ProgressMarksAndCancellation) {
         bool ends;
     };
     const ProgressCase cases[] = {
-        {"linear vertical", [] { return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{0, 1}, POINT{0, 2}); }, 3, 3, {0.3f, 0.7f, 1.0f}, false},
-        {"linear horizontal", [] { return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{0, 1}, POINT{2, 1}); }, 3, 3, {0.25f, 0.5f, 0.75f, 1.0f}, false},
-        {"reflected vertical", [] { return std::make_unique<CKivReflectedGradient>(Colours(), false, POINT{0, 0}, POINT{0, 2}); }, 3, 3, {0.3f, 0.6f, 1.0f}, false},
-        {"reflected horizontal", [] { return std::make_unique<CKivReflectedGradient>(Colours(), false, POINT{0, 0}, POINT{2, 0}); }, 3, 3, {0.25f, 0.5f, 0.75f, 1.0f}, false},
-        {"linear slanted", [] { return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{0, 0}, POINT{2, 2}); }, 3, 3, {0.33f, 0.66f, 1.0f}, false},
-        {"diamond", [] { return std::make_unique<CKivDiamondGradient>(Colours(), false, POINT{1, 1}, 3, 20); }, 3, 3, {0.33f, 0.66f, 1.0f}, false},
-        {"radial", [] { return std::make_unique<CKivRadialGradient>(Colours(), false, POINT{4, 4}, 3); }, 9, 9, {0.4f, 1.0f}, true},
-        {"angle", [] { return std::make_unique<CKivAngleGradient>(Colours(), false, POINT{4, 4}, 30); }, 9, 9, {0.3f, 1.0f}, true},
+        {"linear vertical",
+         [] {
+             return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{0, 1}, POINT{0, 2});
+         },
+         3,
+         3,
+         {0.3f, 0.7f, 1.0f},
+         false},
+        {"linear horizontal",
+         [] {
+             return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{0, 1}, POINT{2, 1});
+         },
+         3,
+         3,
+         {0.25f, 0.5f, 0.75f, 1.0f},
+         false},
+        {"reflected vertical",
+         [] {
+             return std::make_unique<CKivReflectedGradient>(Colours(), false, POINT{0, 0}, POINT{0, 2});
+         },
+         3,
+         3,
+         {0.3f, 0.6f, 1.0f},
+         false},
+        {"reflected horizontal",
+         [] {
+             return std::make_unique<CKivReflectedGradient>(Colours(), false, POINT{0, 0}, POINT{2, 0});
+         },
+         3,
+         3,
+         {0.25f, 0.5f, 0.75f, 1.0f},
+         false},
+        {"linear slanted",
+         [] {
+             return std::make_unique<CKivLinearGradient>(Colours(), false, POINT{0, 0}, POINT{2, 2});
+         },
+         3,
+         3,
+         {0.33f, 0.66f, 1.0f},
+         false},
+        {"diamond",
+         [] {
+             return std::make_unique<CKivDiamondGradient>(Colours(), false, POINT{1, 1}, 3, 20);
+         },
+         3,
+         3,
+         {0.33f, 0.66f, 1.0f},
+         false},
+        {"radial",
+         [] {
+             return std::make_unique<CKivRadialGradient>(Colours(), false, POINT{4, 4}, 3);
+         },
+         9,
+         9,
+         {0.4f, 1.0f},
+         true},
+        {"angle",
+         [] {
+             return std::make_unique<CKivAngleGradient>(Colours(), false, POINT{4, 4}, 30);
+         },
+         9,
+         9,
+         {0.3f, 1.0f},
+         true},
     };
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,7 +398,8 @@ TEST(ShapedGradient, ProgressMarksAndCancellation) {
             EXPECT_TRUE(std::is_sorted(progress.reports.begin(), progress.reports.end()));
         } else {
             ASSERT_EQ(progress.reports.size(), c.reports.size());
-            for (std::size_t i = 0; i < c.reports.size(); ++i) EXPECT_FLOAT_EQ(progress.reports[i], c.reports[i]);
+            for (std::size_t i = 0; i < c.reports.size(); ++i)
+                EXPECT_FLOAT_EQ(progress.reports[i], c.reports[i]);
         }
         Recorder cancel;
         cancel.cancelAt = 1;

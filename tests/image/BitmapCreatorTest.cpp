@@ -22,7 +22,11 @@ struct BlockDeleter {
 using Block = std::unique_ptr<BITMAPINFOHEADER, BlockDeleter>;
 
 TEST(CreateDibImage, SizesTheTableByDepthAndColourCount) {
-    struct Case { int bits, clrUsed; std::size_t size; DWORD storedClrUsed; };
+    struct Case {
+        int bits, clrUsed;
+        std::size_t size;
+        DWORD storedClrUsed;
+    };
     for (const Case& c : {Case{8, 0, 40 + 1024 + 8, 0}, Case{8, 16, 40 + 64 + 8, 16},
                           Case{24, 16, 40 + 2 * 12, 0}, Case{1, -3, 40 + 8 + 8, 0}}) {
         Block h(CBitmapCreator::CreateDibImage(3, 2, c.bits, c.clrUsed));
@@ -38,7 +42,10 @@ TEST(CreateDibImage, SizesTheTableByDepthAndColourCount) {
 }
 
 TEST(Clone, CopiesMasksOfBitFieldImages) {
-    struct Case { unsigned compression; std::size_t size; };
+    struct Case {
+        unsigned compression;
+        std::size_t size;
+    };
     for (const Case& c : {Case{0, 40 + 2 * 8}, Case{3, 40 + 12 + 2 * 8}}) {
         BITMAPINFOHEADER* src = NewDib(2, 2, 32, 0, c.compression, c.compression ? 3 : 0);
         FillPattern(Bytes(src) + 40, c.size - 40, 7);
@@ -68,10 +75,14 @@ TEST(Clone, UsesTheHeaderSizeAndRefusesUnreadableBlocks) {
 }
 
 TEST(Clone32BitsDIB, MakesPlainCopies) {
-    struct Case { int bits, height; unsigned compression; bool made; };
+    struct Case {
+        int bits, height;
+        unsigned compression;
+        bool made;
+    };
     for (const Case& c : {Case{32, 2, 3, true}, Case{32, -2, 0, true}, Case{24, 2, 0, false}}) {
-        BITMAPINFOHEADER* src = NewDib(2, c.height < 0 ? -c.height : c.height, c.bits, 0,
-                                       c.compression, c.compression ? 3 : 0);
+        BITMAPINFOHEADER* src =
+            NewDib(2, c.height < 0 ? -c.height : c.height, c.bits, 0, c.compression, c.compression ? 3 : 0);
         src->biHeight = c.height;
         const std::size_t table = c.compression ? 12 : 0;
         FillPattern(Bytes(src) + 40, table + 16, 11);
@@ -109,9 +120,13 @@ BITMAPINFOHEADER* RoundTripSource(int bits, bool rgb565) {
 
 TEST(BitmapHandles, DeviceBitmapsRoundTripExactly) {
     // biSize > 40: the table still starts at byte 40 and the bits right after it.
-    struct Case { int bits; bool rgb565; DWORD headerSize = 40; };
-    for (const Case& c : {Case{1, false}, Case{4, false}, Case{8, false}, Case{16, false},
-                          Case{16, true}, Case{24, false}, Case{32, false}, Case{8, false, 44}}) {
+    struct Case {
+        int bits;
+        bool rgb565;
+        DWORD headerSize = 40;
+    };
+    for (const Case& c : {Case{1, false}, Case{4, false}, Case{8, false}, Case{16, false}, Case{16, true},
+                          Case{24, false}, Case{32, false}, Case{8, false, 44}}) {
         BITMAPINFOHEADER* src = RoundTripSource(c.bits, c.rgb565);
         src->biSize = c.headerSize;
         HBITMAP bmp = CBitmapCreator::BulidBitmap(reinterpret_cast<BITMAPINFO*>(src));
@@ -119,7 +134,10 @@ TEST(BitmapHandles, DeviceBitmapsRoundTripExactly) {
         Block back(CBitmapConverter::ConvertDDBToDIB(bmp));
         ASSERT_TRUE(back) << c.bits;
         src->biSize = 40;
-        const std::size_t size = 40 + (c.bits <= 8 ? 4u << c.bits : c.rgb565 ? 12 : 0) +
+        const std::size_t size = 40 +
+                                 (c.bits <= 8 ? 4u << c.bits
+                                  : c.rgb565  ? 12
+                                              : 0) +
                                  static_cast<std::size_t>(Stride(5, c.bits)) * 3;
         EXPECT_EQ(BytesOf(back.get(), size), BytesOf(src, size))
             << c.bits << " " << c.rgb565 << " " << c.headerSize;
@@ -131,7 +149,12 @@ TEST(BitmapHandles, DeviceBitmapsRoundTripExactly) {
 }
 
 TEST(BitmapHandles, ThirtyTwoBitSectionsHoldTheColours) {
-    struct Case { int bits; unsigned compression; std::vector<unsigned char> pixel; RGBQUAD color; };
+    struct Case {
+        int bits;
+        unsigned compression;
+        std::vector<unsigned char> pixel;
+        RGBQUAD color;
+    };
     const Case cases[] = {
         {8, 0, {7}, {10, 20, 30, 0}},
         {4, 0, {0x70}, {10, 20, 30, 0}},
@@ -171,7 +194,10 @@ HGLOBAL ClipboardDib(bool& hasPalette) {
 }
 
 TEST(CopyBitmapToClipboard, PlacesTheImageAndItsPalette) {
-    struct Case { int bits, clrUsed; bool palette; };
+    struct Case {
+        int bits, clrUsed;
+        bool palette;
+    };
     for (const Case& c : {Case{4, 0, false}, Case{8, 3, true}, Case{24, 0, false}}) {
         BITMAPINFOHEADER* dib = NewDib(3, 2, c.bits, c.clrUsed);
         const int entries = c.bits <= 8 ? (c.clrUsed ? c.clrUsed : 1 << c.bits) : 0;

@@ -13,9 +13,7 @@ namespace {
 using Bytes4 = std::array<unsigned char, 4>;
 
 // Pixel (x, y) of a true-colour block, located from the header alone.
-unsigned char* Px(BITMAPINFOHEADER* h, int x, int y) {
-    return Row(h, y, 0) + x * (h->biBitCount / 8);
-}
+unsigned char* Px(BITMAPINFOHEADER* h, int x, int y) { return Row(h, y, 0) + x * (h->biBitCount / 8); }
 
 Bytes4 Get4(BITMAPINFOHEADER* h, int x, int y) {
     const unsigned char* p = Px(h, x, y);
@@ -43,15 +41,18 @@ CKivObjImage Solid32(int w, int h, Bytes4 v) {
 }
 
 TEST(ObjImageCoverBlock, CopiesTheOverlapOnly) {
-    struct Case { int x, y, cx, cy; bool ok; int firstX, firstY, lastX, lastY; };
+    struct Case {
+        int x, y, cx, cy;
+        bool ok;
+        int firstX, firstY, lastX, lastY;
+    };
     // Source 3 x 2 onto a 5 x 4 destination; first/last: destination span covered.
     const Case cases[] = {
-        {1, 1, 99, 99, true, 1, 1, 3, 2},   // whole source; cx, cy limited to it
-        {-2, -1, 99, 99, true, 0, 0, 0, 0}, // only the bottom-right source pixel shows
-        {3, 3, 99, 99, true, 3, 3, 4, 3},   // clipped right and bottom
-        {1, 1, 2, 1, true, 1, 1, 2, 1},     // only the top-left 2 x 1 part
-        {5, 0, 99, 99, false, 0, 0, -1, -1},
-        {0, -2, 99, 99, false, 0, 0, -1, -1},
+        {1, 1, 99, 99, true, 1, 1, 3, 2},    // whole source; cx, cy limited to it
+        {-2, -1, 99, 99, true, 0, 0, 0, 0},  // only the bottom-right source pixel shows
+        {3, 3, 99, 99, true, 3, 3, 4, 3},    // clipped right and bottom
+        {1, 1, 2, 1, true, 1, 1, 2, 1},      // only the top-left 2 x 1 part
+        {5, 0, 99, 99, false, 0, 0, -1, -1}, {0, -2, 99, 99, false, 0, 0, -1, -1},
         {0, 0, 0, 5, false, 0, 0, -1, -1},
     };
     for (const auto& c : cases) {
@@ -61,12 +62,13 @@ TEST(ObjImageCoverBlock, CopiesTheOverlapOnly) {
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 5; ++x) {
                 const bool covered = x >= c.firstX && x <= c.lastX && y >= c.firstY && y <= c.lastY;
-                const Bytes4 want = covered ? Bytes4{static_cast<unsigned char>(x - c.x),
-                                                     static_cast<unsigned char>(y - c.y),
-                                                     static_cast<unsigned char>(10 * (x - c.x) + y - c.y),
-                                                     static_cast<unsigned char>(200 + y - c.y)}
-                                            : Bytes4{9, 9, 9, 9};
-                EXPECT_EQ(Get4(dst.GetImageBits(), x, y), want) << c.x << "," << c.y << " at " << x << "," << y;
+                const Bytes4 want =
+                    covered ? Bytes4{static_cast<unsigned char>(x - c.x), static_cast<unsigned char>(y - c.y),
+                                     static_cast<unsigned char>(10 * (x - c.x) + y - c.y),
+                                     static_cast<unsigned char>(200 + y - c.y)}
+                            : Bytes4{9, 9, 9, 9};
+                EXPECT_EQ(Get4(dst.GetImageBits(), x, y), want)
+                    << c.x << "," << c.y << " at " << x << "," << y;
             }
     }
 }
@@ -97,7 +99,9 @@ TEST(ObjImageCoverBlock, AlphaChannelCopiesOnlyTheAlphaByte) {
 }
 
 TEST(ObjImageTileBlock, RepeatsFromTheStartPointOnly) {
-    struct Case { int x, y; };
+    struct Case {
+        int x, y;
+    };
     for (const Case c : {Case{1, 1}, Case{-7, -4}, Case{-1000000000, 2}}) {
         CKivObjImage dst = Solid32(7, 7, {0, 0, 0, 0});
         dst.TileBlock(Numbered(3, 3), c.x, c.y);
@@ -118,16 +122,18 @@ TEST(ObjImageTileBlock, RepeatsFromTheStartPointOnly) {
 }
 
 TEST(ObjImageCrop, CountsRowsFromTheBottomEdge) {
-    struct Case { long l, t, r, b; bool ok; int w, h, x0, y0; };
+    struct Case {
+        long l, t, r, b;
+        bool ok;
+        int w, h, x0, y0;
+    };
     const Case cases[] = {
-        {2, 8, 6, 3, true, 4, 5, 2, 2},
-        {2, 3, 6, 8, true, 4, 5, 2, 2},     // top and bottom swapped
-        {6, 3, 2, 8, true, 4, 5, 2, 2},     // left and right swapped
-        {0, 10, 8, 0, true, 8, 10, 0, 0},   // the whole image
-        {0, 3, 8, 0, true, 8, 3, 0, 7},     // the bottom 3 rows
-        {-5, 20, 3, -1, true, 3, 10, 0, 0}, // clamped to the image
-        {4, 2, 4, 8, false, 0, 0, 0, 0},
-        {0, 10, 8, 10, false, 0, 0, 0, 0},
+        {2, 8, 6, 3, true, 4, 5, 2, 2},     {2, 3, 6, 8, true, 4, 5, 2, 2},  // top and bottom swapped
+        {6, 3, 2, 8, true, 4, 5, 2, 2},                                      // left and right swapped
+        {0, 10, 8, 0, true, 8, 10, 0, 0},                                    // the whole image
+        {0, 3, 8, 0, true, 8, 3, 0, 7},                                      // the bottom 3 rows
+        {-5, 20, 3, -1, true, 3, 10, 0, 0},                                  // clamped to the image
+        {4, 2, 4, 8, false, 0, 0, 0, 0},    {0, 10, 8, 10, false, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         CKivObjImage image = Numbered(8, 10), out;
@@ -188,24 +194,27 @@ TEST(ObjImageAlpha, SplitAndAppendRestoreTheAlphaBytes) {
     EXPECT_EQ(Px(image.GetImageBits(), 2, 1)[3], 0xFF);
     image.AppendAlphaChannel(alpha);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(Get4(image.GetImageBits(), x, y), Get4(Numbered(3, 2).GetImageBits(), x, y));
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(Get4(image.GetImageBits(), x, y), Get4(Numbered(3, 2).GetImageBits(), x, y));
     CKivObjImage wrongSize(2, 2, 8);
     image.AppendAlphaChannel(wrongSize);
     EXPECT_EQ(Px(image.GetImageBits(), 0, 0)[3], 200);
 }
 
 TEST(ObjImageAlphaBlend, BlendsByOpacityAndSourceAlpha) {
-    struct Case { int opacity; unsigned char srcAlpha; RECT srcRect; unsigned char want; };
+    struct Case {
+        int opacity;
+        unsigned char srcAlpha;
+        RECT srcRect;
+        unsigned char want;
+    };
     // Destination blue 0, source blue 255: the result shows a = o * alpha / 100.
     const Case cases[] = {
-        {50, 255, {0, 0, 2, 2}, 127},
-        {100, 128, {0, 0, 2, 2}, 128},
-        {100, 255, {0, 0, 2, 2}, 255},
-        {150, 255, {0, 0, 2, 2}, 255},  // opacity limited to 100
-        {0, 255, {0, 0, 2, 2}, 0},
-        {-20, 255, {0, 0, 2, 2}, 0},
-        {100, 255, {0, 0, 3, 2}, 0},    // sticks out of the source by one pixel
-        {100, 255, {1, 0, 1, 2}, 0},    // empty source rectangle
+        {50, 255, {0, 0, 2, 2}, 127},  {100, 128, {0, 0, 2, 2}, 128},
+        {100, 255, {0, 0, 2, 2}, 255}, {150, 255, {0, 0, 2, 2}, 255},  // opacity limited to 100
+        {0, 255, {0, 0, 2, 2}, 0},     {-20, 255, {0, 0, 2, 2}, 0},
+        {100, 255, {0, 0, 3, 2}, 0},  // sticks out of the source by one pixel
+        {100, 255, {1, 0, 1, 2}, 0},  // empty source rectangle
     };
     for (const auto& c : cases) {
         CKivObjImage dst = Solid32(2, 2, {0, 100, 0, 7});
@@ -234,18 +243,23 @@ TEST(ObjImageAlphaBlend, ScalesByNearestNeighbourOntoTrueColour) {
 }
 
 TEST(ObjImageCombineImage, CompositesWithBothAlphas) {
-    struct Case { Bytes4 dst, src; int opacity; Bytes4 want; };
+    struct Case {
+        Bytes4 dst, src;
+        int opacity;
+        Bytes4 want;
+    };
     const Case cases[] = {
-        {{0, 0, 0, 128}, {255, 0, 90, 128}, 100,
-         {255 * 32640 / 48896, 0, 90 * 32640 / 48896, 191}},
+        {{0, 0, 0, 128}, {255, 0, 90, 128}, 100, {255 * 32640 / 48896, 0, 90 * 32640 / 48896, 191}},
         {{10, 20, 30, 0}, {1, 2, 3, 0}, 100, {255, 255, 255, 0}},
         {{10, 20, 30, 5}, {1, 2, 3, 0}, 100, {10, 20, 30, 5}},
         {{10, 20, 30, 0}, {1, 2, 3, 40}, 100, {1, 2, 3, 40}},
         {{10, 20, 30, 9}, {1, 2, 3, 255}, 100, {1, 2, 3, 255}},
-        {{10, 20, 30, 9}, {1, 2, 3, 255}, 50, {(10 * 9 * 128 + 1 * 255 * 127) / (9 * 128 + 255 * 127),
-                                               (20 * 9 * 128 + 2 * 255 * 127) / (9 * 128 + 255 * 127),
-                                               (30 * 9 * 128 + 3 * 255 * 127) / (9 * 128 + 255 * 127),
-                                               (9 * 128 + 255 * 127) / 255}},
+        {{10, 20, 30, 9},
+         {1, 2, 3, 255},
+         50,
+         {(10 * 9 * 128 + 1 * 255 * 127) / (9 * 128 + 255 * 127),
+          (20 * 9 * 128 + 2 * 255 * 127) / (9 * 128 + 255 * 127),
+          (30 * 9 * 128 + 3 * 255 * 127) / (9 * 128 + 255 * 127), (9 * 128 + 255 * 127) / 255}},
     };
     for (const auto& c : cases) {
         CKivObjImage dst = Solid32(2, 2, c.dst);
@@ -257,11 +271,14 @@ TEST(ObjImageCombineImage, CompositesWithBothAlphas) {
 }
 
 TEST(ObjImageLogicalBlend, AppliesTheOperationToTheFirstByte) {
-    struct Case { LOGICAL_OP op; unsigned char d, s, want; };
+    struct Case {
+        LOGICAL_OP op;
+        unsigned char d, s, want;
+    };
     const Case cases[] = {
-        {LOGICAL_AND, 0xF0, 0x3C, 0x30}, {LOGICAL_OR, 0xF0, 0x3C, 0xFC},
-        {LOGICAL_XOR, 0xF0, 0x3C, 0xCC}, {LOGICAL_SET, 0x10, 0xFF, 0xFF},
-        {LOGICAL_SET, 0x10, 0xFE, 0x10}, {LOGICAL_CLEAR, 0x10, 0xFF, 0x00},
+        {LOGICAL_AND, 0xF0, 0x3C, 0x30},   {LOGICAL_OR, 0xF0, 0x3C, 0xFC},
+        {LOGICAL_XOR, 0xF0, 0x3C, 0xCC},   {LOGICAL_SET, 0x10, 0xFF, 0xFF},
+        {LOGICAL_SET, 0x10, 0xFE, 0x10},   {LOGICAL_CLEAR, 0x10, 0xFF, 0x00},
         {LOGICAL_CLEAR, 0x10, 0x7F, 0x10}, {static_cast<LOGICAL_OP>(5), 0x10, 0xFF, 0x10},
     };
     for (const auto& c : cases) {
@@ -311,12 +328,17 @@ TEST(ObjImageExpandFrame, AddsZeroOrReplicatedMargins) {
 }
 
 TEST(ObjImageDepth, ConvertsEveryDepthToTrueColour) {
-    struct Case { int bits; unsigned compression; std::vector<unsigned char> pixel; Bytes4 want; };
+    struct Case {
+        int bits;
+        unsigned compression;
+        std::vector<unsigned char> pixel;
+        Bytes4 want;
+    };
     const Case cases[] = {
         {8, 0, {3}, {30, 31, 32, 255}},
         {4, 0, {0x30}, {30, 31, 32, 255}},
-        {16, 0, {0x1F, 0x7C}, {0xF8, 0x00, 0xF8, 255}},   // 5-5-5: red and blue full
-        {16, 3, {0xE0, 0x07}, {0x00, 0xFC, 0x00, 255}},   // 5-6-5: green full
+        {16, 0, {0x1F, 0x7C}, {0xF8, 0x00, 0xF8, 255}},  // 5-5-5: red and blue full
+        {16, 3, {0xE0, 0x07}, {0x00, 0xFC, 0x00, 255}},  // 5-6-5: green full
         {24, 0, {1, 2, 3}, {1, 2, 3, 255}},
     };
     for (const auto& c : cases) {
@@ -343,13 +365,16 @@ TEST(ObjImageDepth, ConvertsEveryDepthToTrueColour) {
 }
 
 TEST(ObjImageDepth, GrayScaleWeightsRedGreenBlue) {
-    struct Case { int bits; int clrUsed; };
+    struct Case {
+        int bits;
+        int clrUsed;
+    };
     for (const Case c : {Case{24, 0}, Case{32, 0}, Case{8, 0}, Case{8, 4}, Case{4, 0}, Case{1, 0}}) {
         BITMAPINFOHEADER* dib = NewDib(2, 1, c.bits, c.clrUsed);
         int table = 0;
         if (c.bits <= 8) {
             auto* pal = reinterpret_cast<RGBQUAD*>(Bytes(dib) + 40);
-            pal[0] = RGBQUAD{0, 0, 255, 0};   // pure red
+            pal[0] = RGBQUAD{0, 0, 255, 0};  // pure red
             pal[1] = RGBQUAD{255, 255, 255, 0};
             table = 4 * (c.clrUsed ? c.clrUsed : 1 << c.bits);
             Row(dib, 0, table)[0] = c.bits == 8 ? 0 : 0x01;  // pixel 0 index 0, pixel 1 index 1

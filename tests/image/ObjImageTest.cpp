@@ -21,9 +21,8 @@ struct RejectCase {
 
 TEST(ObjImageCreate, RejectsHeadersTheLibraryCannotHandleAndKeepsOldImage) {
     const RejectCase cases[] = {
-        {"top-down", 4, -3, 24, 0},     {"zero width", 0, 3, 24, 0},
-        {"run-length", 4, 3, 8, 1},     {"2 bits", 4, 3, 2, 0},
-        {"zero height", 4, 0, 8, 0},    {"bad compression 2", 4, 3, 4, 2},
+        {"top-down", 4, -3, 24, 0}, {"zero width", 0, 3, 24, 0}, {"run-length", 4, 3, 8, 1},
+        {"2 bits", 4, 3, 2, 0},     {"zero height", 4, 0, 8, 0}, {"bad compression 2", 4, 3, 4, 2},
     };
     for (const auto& c : cases) {
         BITMAPINFOHEADER h{};
@@ -180,7 +179,9 @@ TEST(ObjImagePixels, EncodingsPerDepth) {
 
     BITMAPINFOHEADER* h = NewDib(2, 1, 24);
     unsigned char* row = Row(h, 0, 0);
-    row[3] = 0x10; row[4] = 0x20; row[5] = 0x30;
+    row[3] = 0x10;
+    row[4] = 0x20;
+    row[5] = 0x30;
     CKivObjImage rgb(h, 0);
     EXPECT_EQ(rgb.GetPixelData(1, 0), 0x302010u);
     rgb.SetPixelData(0, 0, 0xAABBCCDD);

@@ -50,7 +50,10 @@ TEST(PixelProcessDriver, AcceptsTrueColourAndRejectsPaletteImagesUntouched) {
 }
 
 TEST(PixelProcessDriver, ReportsHundredthsPerRow) {
-    struct Case { int rows; std::vector<float> firstReports; };
+    struct Case {
+        int rows;
+        std::vector<float> firstReports;
+    };
     const Case cases[] = {{3, {0.33f, 0.66f, 1.0f}}, {200, {0.0f, 0.01f}}, {1, {1.0f}}};
     for (const auto& c : cases) {
         CKivObjImage image(2, c.rows, 32);
@@ -129,7 +132,9 @@ public:
 };
 
 TEST(PixelProcessBases, SelectedPixelBlendsByLevel) {
-    struct Case { unsigned char level, old, expected; };
+    struct Case {
+        unsigned char level, old, expected;
+    };
     const Case cases[] = {{0, 0, 0}, {255, 0, 255}, {128, 0, 128}, {1, 0, 1}, {254, 10, 254}};
     for (const auto& c : cases) {
         SetTo255 p;

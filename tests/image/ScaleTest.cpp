@@ -32,7 +32,9 @@ public:
 };
 
 TEST(Stretch, PicksTheSourcePixelOfEachNewPosition) {
-    struct Case { int w, h, bits, nw, nh; };
+    struct Case {
+        int w, h, bits, nw, nh;
+    };
     const Case cases[] = {{2, 2, 32, 4, 4}, {5, 3, 24, 3, 7}, {7, 4, 8, 2, 9}, {3, 5, 16, 8, 2}};
     for (const auto& c : cases) {
         CKivObjImage image = Noise(c.w, c.h, c.bits);
@@ -57,7 +59,9 @@ TEST(Stretch, PicksTheSourcePixelOfEachNewPosition) {
 }
 
 TEST(Stretch, IgnoresWhatItCannotScale) {
-    struct Case { int bits, nw, nh; };
+    struct Case {
+        int bits, nw, nh;
+    };
     const Case cases[] = {{4, 6, 6}, {1, 6, 6}, {24, 0, 6}, {24, 6, -1}, {24, 3, 3}};
     for (const auto& c : cases) {
         CKivObjImage image = Noise(3, 3, c.bits);
@@ -99,7 +103,9 @@ std::vector<unsigned char> Pixels(const CKivObjImage& image) {
 }
 
 TEST(StretchSmooth, BlendsTheFourNeighboursOfEachNewPixel) {
-    struct Case { int w, h, bits, nw, nh; };
+    struct Case {
+        int w, h, bits, nw, nh;
+    };
     const Case cases[] = {{5, 4, 24, 7, 9}, {6, 6, 32, 12, 12}, {9, 7, 32, 4, 3}, {4, 5, 24, 4, 11}};
     for (const auto& c : cases) {
         CKivObjImage image = Noise(c.w, c.h, c.bits);
@@ -155,7 +161,8 @@ std::vector<unsigned char> AreaReference(const CKivObjImage& in, int nw, int nh)
     std::vector<unsigned char> out(static_cast<std::size_t>(nw) * nh * 3, 0);
     std::vector<std::vector<long long>> cur(nw + 1, std::vector<long long>(3)), next = cur;
     auto emit = [&](int c, int r) {
-        for (int k = 0; k < 3; ++k) out[(static_cast<std::size_t>(r) * nw + c) * 3 + k] = static_cast<unsigned char>(cur[c][k] / D);
+        for (int k = 0; k < 3; ++k)
+            out[(static_cast<std::size_t>(r) * nw + c) * 3 + k] = static_cast<unsigned char>(cur[c][k] / D);
     };
     float yb = ys - 1;
     int r = 0;
@@ -207,10 +214,12 @@ std::vector<unsigned char> AreaReference(const CKivObjImage& in, int nw, int nh)
 }
 
 TEST(Resample, AreaAverageFollowsItsIntegerRules) {
-    struct Case { int w, h, nw, nh; };
-    const Case cases[] = {{4, 4, 2, 2}, {13, 11, 5, 4}, {17, 9, 6, 7}, {7, 7, 3, 2},
-                          {101, 37, 10, 9}, {9, 31, 8, 3}, {15, 15, 14, 14}, {64, 301, 3, 2},
-                          {333, 7, 2, 6}, {200, 150, 7, 5}, {12, 10, 3, 4}, {6, 1400, 4, 2}};
+    struct Case {
+        int w, h, nw, nh;
+    };
+    const Case cases[] = {{4, 4, 2, 2},     {13, 11, 5, 4},   {17, 9, 6, 7},    {7, 7, 3, 2},
+                          {101, 37, 10, 9}, {9, 31, 8, 3},    {15, 15, 14, 14}, {64, 301, 3, 2},
+                          {333, 7, 2, 6},   {200, 150, 7, 5}, {12, 10, 3, 4},   {6, 1400, 4, 2}};
     for (const auto& c : cases) {
         CKivObjImage image = Noise(c.w, c.h, 24, c.w);
         const CKivObjImage input = Noise(c.w, c.h, 24, c.w);
@@ -220,10 +229,11 @@ TEST(Resample, AreaAverageFollowsItsIntegerRules) {
         EXPECT_EQ(Pixels(image), AreaReference(input, c.nw, c.nh)) << c.w << "x" << c.h << " to " << c.nw;
     }
     // Each new pixel of a halved image is the mean of its 2 x 2 block (D = 4000).
-    CKivObjImage quad = ImageFromRows(4, 24, {{0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12},
-                                              {4, 4, 4, 8, 8, 8, 12, 12, 12, 16, 16, 16},
-                                              {1, 2, 3, 1, 2, 3, 9, 9, 9, 9, 9, 9},
-                                              {1, 2, 3, 1, 2, 3, 9, 9, 9, 9, 9, 9}});
+    CKivObjImage quad = ImageFromRows(4, 24,
+                                      {{0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12},
+                                       {4, 4, 4, 8, 8, 8, 12, 12, 12, 16, 16, 16},
+                                       {1, 2, 3, 1, 2, 3, 9, 9, 9, 9, 9, 9},
+                                       {1, 2, 3, 1, 2, 3, 9, 9, 9, 9, 9, 9}});
     ASSERT_TRUE(quad.Resample(2, 2, 0, nullptr));
     EXPECT_EQ(Pixels(quad), (std::vector<unsigned char>{4, 4, 4, 12, 12, 12, 1, 2, 3, 9, 9, 9}));
 }
@@ -232,9 +242,12 @@ TEST(Resample, NearestAndBilinearFollowTheScaledPosition) {
     // Mode 1 repeats each pixel of a doubled row.
     CKivObjImage row = ImageFromRows(3, 24, {{1, 2, 3, 4, 5, 6, 7, 8, 9}});
     ASSERT_TRUE(row.Resample(6, 1, 1, nullptr));
-    EXPECT_EQ(Pixels(row), (std::vector<unsigned char>{1, 2, 3, 1, 2, 3, 4, 5, 6, 4, 5, 6, 7, 8, 9, 7, 8, 9}));
+    EXPECT_EQ(Pixels(row),
+              (std::vector<unsigned char>{1, 2, 3, 1, 2, 3, 4, 5, 6, 4, 5, 6, 7, 8, 9, 7, 8, 9}));
     // Mode 0 when not shrinking both ways: interpolation in floats.
-    struct Case { int w, h, bits, nw, nh; };
+    struct Case {
+        int w, h, bits, nw, nh;
+    };
     const Case cases[] = {{5, 4, 24, 9, 7}, {6, 5, 32, 4, 8}, {5, 3, 24, 3, 3}};
     for (const auto& c : cases) {
         CKivObjImage image = Noise(c.w, c.h, c.bits);
@@ -248,7 +261,8 @@ TEST(Resample, NearestAndBilinearFollowTheScaledPosition) {
                 const int x1 = std::min(c.w - 1, b + 1), y1 = std::min(c.h - 1, a + 1);
                 for (int k = 0; k < 3; ++k) {
                     const float left = Px(input, b, a)[k] + (Px(input, b, y1)[k] - Px(input, b, a)[k]) * fy;
-                    const float right = Px(input, x1, a)[k] + (Px(input, x1, y1)[k] - Px(input, x1, a)[k]) * fy;
+                    const float right =
+                        Px(input, x1, a)[k] + (Px(input, x1, y1)[k] - Px(input, x1, a)[k]) * fy;
                     EXPECT_EQ(Px(image, i, j)[k], int(left + (right - left) * fx)) << i << "," << j;
                 }
                 if (c.bits == 32) {

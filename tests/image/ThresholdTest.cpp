@@ -48,7 +48,8 @@ int ReferenceThreshold(const std::map<int, int>& counts, int method) {
         const double v1 = s1 / n1 - (m1 / n1) * (m1 / n1);
         const double v2 = (S - s1) / n2 - ((M - m1) / n2) * ((M - m1) / n2);
         offer(0, t, -(n1 * v1 + n2 * v2));
-        if (v1 > 0 && v2 > 0) offer(1, t, n1 * std::log(n1 / std::sqrt(v1)) + n2 * std::log(n2 / std::sqrt(v2)));
+        if (v1 > 0 && v2 > 0)
+            offer(1, t, n1 * std::log(n1 / std::sqrt(v1)) + n2 * std::log(n2 / std::sqrt(v2)));
         double e1 = 0, e2 = 0, a = 0, b = 0;
         for (int k = lo; k <= t; ++k)
             if (h[k] > 0) e1 += (h[k] / n1) * std::log(h[k] / n1);
@@ -91,7 +92,10 @@ TEST(OptimalThreshold, CriteriaFollowTheirDefinitions) {
 }
 
 TEST(OptimalThreshold, StatedCases) {
-    struct Case { std::map<int, int> counts; int want; };
+    struct Case {
+        std::map<int, int> counts;
+        int want;
+    };
     const Case uniform[] = {{{{100, 20}}, 99}, {{{0, 20}}, 0}, {{{255, 3}}, 254}};
     for (const auto& c : uniform)
         for (long method = 0; method <= 4; ++method)
@@ -110,8 +114,8 @@ TEST(OptimalThreshold, RefusalsAndRegions) {
     EXPECT_EQ(rgb.OptimalThreshold(1, nullptr, nullptr), -1);
 
     // Rows top-down: 10, 20, 30, 40, 50 with a bright last column.
-    CKivObjImage image = Grey(4, {{10, 10, 10, 90}, {20, 20, 20, 90}, {30, 30, 30, 90},
-                                  {40, 40, 40, 90}, {50, 50, 50, 90}});
+    CKivObjImage image =
+        Grey(4, {{10, 10, 10, 90}, {20, 20, 20, 90}, {30, 30, 30, 90}, {40, 40, 40, 90}, {50, 50, 50, 90}});
     // The bottom member is the first row: rows 1 ... 2 of columns 0 ... 2 hold 20 and 30.
     RECT rows{0, 3, 3, 1};
     EXPECT_EQ(image.OptimalThreshold(1, &rows, nullptr), (20 + 30) / 2);
@@ -129,14 +133,15 @@ TEST(OptimalThreshold, RefusalsAndRegions) {
     EXPECT_EQ(image.OptimalThreshold(1, nullptr, &last), 89);
     CKivObjImage small = Grey(2, {{1, 1}});
     EXPECT_EQ(image.OptimalThreshold(1, nullptr, &small), -1);
-    CKivObjImage colourTable = Grey(4, {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}});
+    CKivObjImage colourTable =
+        Grey(4, {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}});
     colourTable.SetPaletteColor(7, 1, 2, 3, 0);
     EXPECT_EQ(image.OptimalThreshold(1, nullptr, &colourTable), -1);
 }
 
 TEST(Threshold, ComparesEachPixelWithItsThreshold) {
-    CKivObjImage image = ImageFromRows(3, 24, {{10, 10, 10, 200, 200, 200, 100, 100, 100},
-                                               {0, 0, 255, 0, 255, 0, 255, 0, 0}});
+    CKivObjImage image =
+        ImageFromRows(3, 24, {{10, 10, 10, 200, 200, 200, 100, 100, 100}, {0, 0, 255, 0, 255, 0, 255, 0, 0}});
     // Grey levels: 10, 200, 100 / 76, 149, 29.
     CKivObjImage limits = Grey(3, {{10, 100, 99}, {75, 149, 0}});
     ASSERT_TRUE(image.Threshold(&limits));
@@ -169,7 +174,8 @@ CKivObjImage Scene() {
     std::vector<std::vector<int>> rows;
     for (int y = 0; y < 12; ++y) {
         std::vector<int> row;
-        for (int x = 0; x < 20; ++x) row.push_back(x < 10 ? 20 + 7 * ((x + y) % 5) + (y > 6 ? 60 : 0) : 150 + 9 * ((x * y) % 7));
+        for (int x = 0; x < 20; ++x)
+            row.push_back(x < 10 ? 20 + 7 * ((x + y) % 5) + (y > 6 ? 60 : 0) : 150 + 9 * ((x * y) % 7));
         rows.push_back(row);
     }
     return Grey(20, rows);
@@ -208,7 +214,9 @@ TEST(AdaptiveThreshold, TileMapBlendsLocalAndGlobalThresholds) {
     // (t + g) / 2 + 3, resampled over the tiles and compared pixel by pixel. The
     // threshold of image row y is row y of the resampled map, also when the last
     // tile row reaches past the image.
-    struct Case { int w, h; };
+    struct Case {
+        int w, h;
+    };
     const Case cases[] = {{16, 8}, {16, 11}, {9, 17}};
     for (const auto& c : cases) {
         std::vector<std::vector<int>> rows;
@@ -234,7 +242,8 @@ TEST(AdaptiveThreshold, TileMapBlendsLocalAndGlobalThresholds) {
         ASSERT_TRUE(image.AdaptiveThreshold(1, 8, nullptr, 3, 0.5f));
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x)
-                EXPECT_EQ(image.GetPixelIndex(x, y), grey.GetPixelIndex(x, y) > map.GetPixelIndex(x, y) ? 1 : 0)
+                EXPECT_EQ(image.GetPixelIndex(x, y),
+                          grey.GetPixelIndex(x, y) > map.GetPixelIndex(x, y) ? 1 : 0)
                     << c.w << "x" << c.h << " at " << x << "," << y;
     }
 }

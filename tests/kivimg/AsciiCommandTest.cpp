@@ -43,13 +43,15 @@ TEST_F(AsciiCommand, BothWaysWriteTheExactText) {
 
 TEST_F(AsciiCommand, RefusedAndFailedRunsLeaveNoText) {
     const std::string missing = (fs::path(dir / "no-such-dir") / "out.txt").string();
-    ExpectRefusals({
-        {{"ascii", picture}, 2, "ascii needs an input picture and an output text file"},
-        {{"ascii", dir / "none.png", text}, 1, "none.png: "},
-        {{"ascii", picture, missing}, 1, "cannot open for writing"},
-        {{"apply", "export-ascii", "--text", text, grey, out}, 2, "does not accept 8-bit pictures"},
-        {{"apply", "export-ascii", "--text", missing, picture, out}, 1, "'export-ascii' failed"},
-    }, dir);
+    ExpectRefusals(
+        {
+            {{"ascii", picture}, 2, "ascii needs an input picture and an output text file"},
+            {{"ascii", dir / "none.png", text}, 1, "none.png: "},
+            {{"ascii", picture, missing}, 1, "cannot open for writing"},
+            {{"apply", "export-ascii", "--text", text, grey, out}, 2, "does not accept 8-bit pictures"},
+            {{"apply", "export-ascii", "--text", missing, picture, out}, 1, "'export-ascii' failed"},
+        },
+        dir);
 }
 
 }  // namespace

@@ -38,8 +38,10 @@ TEST_F(Cli, ApplyRunsTheProcessAndSavesTheResult) {
 TEST_F(Cli, ApplyConvertsOnlyWhenAskedTo) {
     ToolRun run = RunTool({"apply", "test-invert", in8, out});
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(Has(run.err, "does not accept 8-bit pictures; it accepts 24 or 32 bits (convert with "
-                             "--depth 24 or --depth 32)")) << run.err;
+    EXPECT_TRUE(Has(run.err,
+                    "does not accept 8-bit pictures; it accepts 24 or 32 bits (convert with "
+                    "--depth 24 or --depth 32)"))
+        << run.err;
     EXPECT_FALSE(fs::exists(out));
     run = RunTool({"apply", "test-invert", "--depth", "32", in8, out});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -69,7 +71,8 @@ struct UsageCase {
 TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheClosestName) {
     const UsageCase cases[] = {
         {{"aply"}, "unknown command 'aply' (did you mean 'apply'?)"},
-        {{"apply", "test-invrt", "a.png", "b.png"}, "unknown process 'test-invrt' (did you mean 'test-invert'?)"},
+        {{"apply", "test-invrt", "a.png", "b.png"},
+         "unknown process 'test-invrt' (did you mean 'test-invert'?)"},
         {{"apply", "test-invert", "--mask", "300", in24, out}, "--mask: 300 is out of range 0..255"},
         {{"apply", "test-invert", "--msak", "3", in24, out}, "(did you mean '--mask'?)"},
         {{"apply", "test-invert", "--dept", "24", in24, out}, "(did you mean '--depth'?)"},
@@ -94,7 +97,8 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheClosestName) {
 TEST_F(Cli, HelpAndListDescribeCommandsAndProcesses) {
     ToolRun run = RunTool({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* c : {"apply", "convert", "demo", "help", "info", "list"}) EXPECT_TRUE(Has(run.out, c)) << c;
+    for (const char* c : {"apply", "convert", "demo", "help", "info", "list"})
+        EXPECT_TRUE(Has(run.out, c)) << c;
     EXPECT_TRUE(Has(RunTool({"help", "demo"}).out, "--out DIR"));
     EXPECT_TRUE(Has(RunTool({"apply", "test-invert", "--help"}).out, "--mask"));
     run = RunTool({"list"});
@@ -187,7 +191,8 @@ TEST_F(Cli, CtrlCBeforeTheWriteLeavesNoOutputInEveryCommand) {
 TEST_F(Cli, PhotographsRunThroughApply) {
     const std::string photos = PhotoDir();
     if (photos.empty() || !fs::exists(photos + "/camera.png")) GTEST_SKIP() << "no sample photographs";
-    const ToolRun run = RunTool({"apply", "test-invert", "--depth", "24", photos + "/camera.png", dir / "c.bmp"});
+    const ToolRun run =
+        RunTool({"apply", "test-invert", "--depth", "24", photos + "/camera.png", dir / "c.bmp"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Load(dir / "c.bmp").Width(), Load(photos + "/camera.png").Width());
 }

@@ -78,7 +78,11 @@ TEST_F(CompositeCommands, CompositeRunsTheNamedMember) {
         std::vector<std::string> options;
         std::function<void(Dib, Dib, Dib)> call;
     } cases[] = {
-        {{}, [](Dib d, Dib s, Dib) { POINT o{0, 0}, so{0, 0}; CDIB32::CombineBlock(d, o, s, so, 0); }},
+        {{},
+         [](Dib d, Dib s, Dib) {
+             POINT o{0, 0}, so{0, 0};
+             CDIB32::CombineBlock(d, o, s, so, 0);
+         }},
         {{"--member", "Mix32BitsDIBMMX", "--mask", maskFile, "--mask-origin", "1,-1", "--t", "5"},
          [](Dib d, Dib s, Dib m) {
              POINT o{0, 0}, so{0, 0};
@@ -92,15 +96,30 @@ TEST_F(CompositeCommands, CompositeRunsTheNamedMember) {
              CDIB32::Erase32BitsBlock(d, o, s, so, 200, m, mo);
          }},
         {{"--member", "Mix32BitsDIBMMX", "--dst-origin", "-1,2", "--src-origin", "3,-1", "--t", "40"},
-         [](Dib d, Dib s, Dib) { POINT o{-1, 2}, so{3, -1}; CDIB32::Mix32BitsDIBMMX(d, o, s, so, 40); }},
+         [](Dib d, Dib s, Dib) {
+             POINT o{-1, 2}, so{3, -1};
+             CDIB32::Mix32BitsDIBMMX(d, o, s, so, 40);
+         }},
         {{"--member", "CopyBlock", "--src-origin", "6,5", "--t", "9"},
-         [](Dib d, Dib s, Dib) { POINT o{0, 0}, so{6, 5}; CDIB32::CopyBlock(d, o, s, so, 9); }},
+         [](Dib d, Dib s, Dib) {
+             POINT o{0, 0}, so{6, 5};
+             CDIB32::CopyBlock(d, o, s, so, 9);
+         }},
         {{"--member", "ZoomIn32DIB", "--factor", "3", "--src-origin", "1,0"},
-         [](Dib d, Dib s, Dib) { POINT o{0, 0}, so{1, 0}; CDIB32::ZoomIn32DIB(d, o, s, so, 3, 0); }},
+         [](Dib d, Dib s, Dib) {
+             POINT o{0, 0}, so{1, 0};
+             CDIB32::ZoomIn32DIB(d, o, s, so, 3, 0);
+         }},
         {{"--member", "Stretch32DIBMMX", "--scale", "1.5"},
-         [](Dib d, Dib s, Dib) { POINT so{0, 0}; CDIB32::Stretch32DIBMMX(d, s, so, 49152); }},
+         [](Dib d, Dib s, Dib) {
+             POINT so{0, 0};
+             CDIB32::Stretch32DIBMMX(d, s, so, 49152);
+         }},
         {{"--member", "Stretch32DIB", "--scale", "0.5", "--t", "3"},
-         [](Dib d, Dib s, Dib) { POINT so{0, 0}; CDIB32::Stretch32DIB(d, s, so, 16384, 3); }},
+         [](Dib d, Dib s, Dib) {
+             POINT so{0, 0};
+             CDIB32::Stretch32DIB(d, s, so, 16384, 3);
+         }},
     };
     for (const auto& c : cases) {
         const ToolRun run = RunTool(CommandLine("composite", c.options, {dstFile, srcFile, out}));
@@ -130,15 +149,24 @@ TEST_F(CompositeCommands, FillRunsTheNamedMode) {
              CDIB32::ExtFillTransBlock_Mask(d, RGB(255, 0, 0), 255, m, mo);
          }},
         {{"--seed", "2,1", "--tolerance", "1", "--alpha", "200"},
-         [=](Dib d, Dib) { POINT p{2, 1}; CDIB32::ExtFillConnectedPixels(d, 0xFF302010, red, 0, 200, 1, p, nullptr); }},
+         [=](Dib d, Dib) {
+             POINT p{2, 1};
+             CDIB32::ExtFillConnectedPixels(d, 0xFF302010, red, 0, 200, 1, p, nullptr);
+         }},
         {{"--seed", "2,1", "--erase"},
-         [=](Dib d, Dib) { POINT p{2, 1}; CDIB32::ExtFillConnectedPixels(d, 0xFF302010, red, 1, 255, 0, p, nullptr); }},
+         [=](Dib d, Dib) {
+             POINT p{2, 1};
+             CDIB32::ExtFillConnectedPixels(d, 0xFF302010, red, 1, 255, 0, p, nullptr);
+         }},
         {{"--mode", "global", "--match", "FF302010", "--colour", "00FF80", "--alpha", "90"},
          [](Dib d, Dib) { CDIB32::ExtFill32BitsDIB(d, 0xFF302010, RGB(0, 255, 128), 90, 0); }},
         {{"--mode", "transparent", "--colour", "0000FF", "--alpha", "7"},
          [](Dib d, Dib) { CDIB32::ExtFillTransBlock(d, RGB(0, 0, 255), 7); }},
         {{"--mode", "transparent-flood", "--seed", "2,4"},
-         [=](Dib d, Dib) { POINT p{2, 4}; CDIB32::ExtFillConnectedTransPixels(d, red, 255, p); }},
+         [=](Dib d, Dib) {
+             POINT p{2, 4};
+             CDIB32::ExtFillConnectedTransPixels(d, red, 255, p);
+         }},
     };
     for (const auto& c : cases) {
         const ToolRun run = RunTool(CommandLine("fill", c.options, {fillFile, out}));
@@ -173,28 +201,34 @@ TEST_F(CompositeCommands, ShadowRunsTheNamedKind) {
 }
 
 TEST_F(CompositeCommands, BadInputIsOneLineAndLeavesNoFiles) {
-    ExpectRefusals({
-        {{"composite", dstFile, out}, 2, "composite needs DEST, SOURCE and OUT"},
-        {{"composite", "--member", "CombineBlok", dstFile, srcFile, out}, 2, "unknown member 'CombineBlok'"},
-        {{"composite", "--t", "256", dstFile, srcFile, out}, 2, "--t must be a whole number from 0 to 255"},
-        {{"composite", "--src-origin", "1;2", dstFile, srcFile, out}, 2, "--src-origin must be X,Y"},
-        {{"composite", "--factor", "0", dstFile, srcFile, out}, 2, "--factor must be"},
-        {{"composite", dstFile, srcFile, dir / "out.jpg"}, 2, "unsupported output format"},
-        {{"composite", dir / "none.png", srcFile, out}, 1, "none.png: "},
-        {{"composite", dstFile, dir / "none.png", out}, 1, "none.png: "},
-        {{"composite", "--mask", dir / "none.png", dstFile, srcFile, out}, 1, "none.png: "},
-        {{"fill", fillFile}, 2, "fill needs an input and an output file"},
-        {{"fill", "--mode", "flod", fillFile, out}, 2, "unknown mode 'flod'"},
-        {{"fill", "--colour", "12345", fillFile, out}, 2, "--colour must be RRGGBB"},
-        {{"fill", "--match", "302010", fillFile, out}, 2, "--match must be AARRGGBB"},
-        {{"fill", "--seed", "8,0", fillFile, out}, 2, "--seed lies outside the picture"},
-        {{"fill", dir / "none.png", out}, 1, "none.png: "},
-        {{"shadow", "--kind", "4", srcFile, out}, 2, "--kind must be a whole number from 0 to 3"},
-        {{"shadow", "--scale", "0", srcFile, out}, 2, "--scale must be a number"},
-        {{"shadow", "--blur", "-1", srcFile, out}, 2, "--blur must be"},
-        {{"shadow", srcFile}, 2, "shadow needs an input and an output file"},
-        {{"shadow", dir / "none.png", out}, 1, "none.png: "},
-    }, dir);
+    ExpectRefusals(
+        {
+            {{"composite", dstFile, out}, 2, "composite needs DEST, SOURCE and OUT"},
+            {{"composite", "--member", "CombineBlok", dstFile, srcFile, out},
+             2,
+             "unknown member 'CombineBlok'"},
+            {{"composite", "--t", "256", dstFile, srcFile, out},
+             2,
+             "--t must be a whole number from 0 to 255"},
+            {{"composite", "--src-origin", "1;2", dstFile, srcFile, out}, 2, "--src-origin must be X,Y"},
+            {{"composite", "--factor", "0", dstFile, srcFile, out}, 2, "--factor must be"},
+            {{"composite", dstFile, srcFile, dir / "out.jpg"}, 2, "unsupported output format"},
+            {{"composite", dir / "none.png", srcFile, out}, 1, "none.png: "},
+            {{"composite", dstFile, dir / "none.png", out}, 1, "none.png: "},
+            {{"composite", "--mask", dir / "none.png", dstFile, srcFile, out}, 1, "none.png: "},
+            {{"fill", fillFile}, 2, "fill needs an input and an output file"},
+            {{"fill", "--mode", "flod", fillFile, out}, 2, "unknown mode 'flod'"},
+            {{"fill", "--colour", "12345", fillFile, out}, 2, "--colour must be RRGGBB"},
+            {{"fill", "--match", "302010", fillFile, out}, 2, "--match must be AARRGGBB"},
+            {{"fill", "--seed", "8,0", fillFile, out}, 2, "--seed lies outside the picture"},
+            {{"fill", dir / "none.png", out}, 1, "none.png: "},
+            {{"shadow", "--kind", "4", srcFile, out}, 2, "--kind must be a whole number from 0 to 3"},
+            {{"shadow", "--scale", "0", srcFile, out}, 2, "--scale must be a number"},
+            {{"shadow", "--blur", "-1", srcFile, out}, 2, "--blur must be"},
+            {{"shadow", srcFile}, 2, "shadow needs an input and an output file"},
+            {{"shadow", dir / "none.png", out}, 1, "none.png: "},
+        },
+        dir);
 }
 
 }  // namespace

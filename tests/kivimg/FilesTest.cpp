@@ -50,11 +50,16 @@ struct ImageCase {
 };
 
 const ImageCase kImageCases[] = {
-    {"1-bit", 1, 2, false, false, 1},        {"4-bit", 4, 16, false, false, 4},
-    {"4-bit short table", 4, 5, false, false, 4}, {"8-bit", 8, 256, false, false, 8},
-    {"8-bit short table", 8, 16, false, false, 8}, {"8-bit grey", 8, 256, false, true, 8},
-    {"16-bit 5-5-5", 16, 0, false, false, 24}, {"16-bit 5-6-5", 16, 0, true, false, 24},
-    {"24-bit", 24, 0, false, false, 24},       {"32-bit", 32, 0, false, false, 32},
+    {"1-bit", 1, 2, false, false, 1},
+    {"4-bit", 4, 16, false, false, 4},
+    {"4-bit short table", 4, 5, false, false, 4},
+    {"8-bit", 8, 256, false, false, 8},
+    {"8-bit short table", 8, 16, false, false, 8},
+    {"8-bit grey", 8, 256, false, true, 8},
+    {"16-bit 5-5-5", 16, 0, false, false, 24},
+    {"16-bit 5-6-5", 16, 0, true, false, 24},
+    {"24-bit", 24, 0, false, false, 24},
+    {"32-bit", 32, 0, false, false, 32},
 };
 
 CKivObjImage CaseImage(const ImageCase& c) {
@@ -152,15 +157,15 @@ const PngCase kPngCases[] = {
 constexpr int kW = 11, kH = 7;
 
 int Channels(int type) {
-    return type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : type == PNG_COLOR_TYPE_RGB ? 3
-           : type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+    return type == PNG_COLOR_TYPE_GRAY_ALPHA  ? 2
+           : type == PNG_COLOR_TYPE_RGB       ? 3
+           : type == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                                              : 1;
 }
 
 int PaletteSize(int depth) { return depth == 1 ? 2 : depth == 2 ? 3 : 6; }
 
-png_color PaletteColour(int i) {
-    return png_color{BYTE(i * 40), BYTE(255 - i * 30), BYTE(i * 17 + 5)};
-}
+png_color PaletteColour(int i) { return png_color{BYTE(i * 40), BYTE(255 - i * 30), BYTE(i * 17 + 5)}; }
 
 // Sample c of pixel (x, y): a palette index, or a value of the depth (16-bit
 // samples are multiples of 257, so they scale to 8 bits exactly).
@@ -223,9 +228,8 @@ std::vector<unsigned char> MakePng(const PngCase& p) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, AppendBytes, nullptr);
-    png_set_IHDR(png, info, kW, kH, p.depth, p.type,
-                 p.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, kW, kH, p.depth, p.type, p.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[6];
     for (int i = 0; i < 6; ++i) palette[i] = PaletteColour(i);
     if (p.type == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, PaletteSize(p.depth));
@@ -421,31 +425,39 @@ const std::vector<BrokenCase>& BrokenCases() {
     using Bytes = std::vector<unsigned char>;
     static const std::vector<BrokenCase> cases = {
         {"empty", false, [](Bytes& f) { f.clear(); }, "empty file"},
-        {"not a picture", false, [](Bytes& f) { f = {'G', 'I', 'F', '8', '9', 'a'}; }, "unsupported file format"},
+        {"not a picture", false, [](Bytes& f) { f = {'G', 'I', 'F', '8', '9', 'a'}; },
+         "unsupported file format"},
         {"BMP magic only", false, [](Bytes& f) { f.resize(2); }, "truncated BMP header"},
         {"BMP cut in the header", false, [](Bytes& f) { f.resize(30); }, "truncated BMP header"},
-        {"BMP cut in the pixels", false, [](Bytes& f) { f.resize(f.size() - 3); }, "truncated BMP pixel data"},
+        {"BMP cut in the pixels", false, [](Bytes& f) { f.resize(f.size() - 3); },
+         "truncated BMP pixel data"},
         {"BMP cut in the colour table", false, [](Bytes& f) { f.resize(60); }, "truncated BMP colour table"},
         {"BMP zero width", false, [](Bytes& f) { Put(f, 18, 0, 4); }, "bad BMP size 0 x 3"},
         {"BMP zero height", false, [](Bytes& f) { Put(f, 22, 0, 4); }, "bad BMP size"},
         {"BMP negative width", false, [](Bytes& f) { Put(f, 18, 0xFFFFFFF0u, 4); }, "bad BMP size"},
         {"BMP huge width", false, [](Bytes& f) { Put(f, 18, 0x7FFFFFFF, 4); }, "image too large"},
         {"BMP smallest height", false, [](Bytes& f) { Put(f, 22, 0x80000000u, 4); }, "image too large"},
-        {"BMP huge block", false, [](Bytes& f) { Put(f, 18, 30000, 4), Put(f, 22, 30000, 4), Put(f, 28, 32, 2); },
-         "image too large"},
-        {"BMP sizes beyond the file", false, [](Bytes& f) { Put(f, 18, 300, 4); }, "truncated BMP pixel data"},
-        {"BMP offset past the end", false, [](Bytes& f) { Put(f, 10, 100000, 4); }, "bad BMP pixel data offset"},
-        {"BMP offset inside the table", false, [](Bytes& f) { Put(f, 10, 60, 4); }, "bad BMP pixel data offset"},
+        {"BMP huge block", false,
+         [](Bytes& f) { Put(f, 18, 30000, 4), Put(f, 22, 30000, 4), Put(f, 28, 32, 2); }, "image too large"},
+        {"BMP sizes beyond the file", false, [](Bytes& f) { Put(f, 18, 300, 4); },
+         "truncated BMP pixel data"},
+        {"BMP offset past the end", false, [](Bytes& f) { Put(f, 10, 100000, 4); },
+         "bad BMP pixel data offset"},
+        {"BMP offset inside the table", false, [](Bytes& f) { Put(f, 10, 60, 4); },
+         "bad BMP pixel data offset"},
         {"BMP bit count 7", false, [](Bytes& f) { Put(f, 28, 7, 2); }, "unsupported BMP bit count 7"},
         {"BMP bit count 2", false, [](Bytes& f) { Put(f, 28, 2, 2); }, "unsupported BMP bit count 2"},
-        {"BMP 300 colours for 8 bits", false, [](Bytes& f) { Put(f, 46, 300, 4); }, "bad BMP colour table size 300"},
+        {"BMP 300 colours for 8 bits", false, [](Bytes& f) { Put(f, 46, 300, 4); },
+         "bad BMP colour table size 300"},
         {"BMP 5 colours for 1 bit", false, [](Bytes& f) { Put(f, 28, 1, 2), Put(f, 46, 5, 4); },
          "bad BMP colour table size 5"},
-        {"BMP run-length", false, [](Bytes& f) { Put(f, 30, 1, 4); }, "unsupported BMP compression (run-length)"},
+        {"BMP run-length", false, [](Bytes& f) { Put(f, 30, 1, 4); },
+         "unsupported BMP compression (run-length)"},
         {"BMP JPEG inside", false, [](Bytes& f) { Put(f, 30, 4, 4); }, "unsupported BMP compression 4"},
         {"BMP bit fields on 8 bits", false, [](Bytes& f) { Put(f, 30, 3, 4); }, "bad BMP bit fields"},
         {"BMP odd 16-bit masks", false,
-         [](Bytes& f) { Put(f, 28, 16, 2), Put(f, 30, 3, 4), Put(f, 54, 0x0F00, 4); }, "unsupported BMP bit fields"},
+         [](Bytes& f) { Put(f, 28, 16, 2), Put(f, 30, 3, 4), Put(f, 54, 0x0F00, 4); },
+         "unsupported BMP bit fields"},
         {"BMP OS/2 header", false, [](Bytes& f) { Put(f, 14, 12, 4); }, "unsupported BMP header"},
         {"BMP header size 1000", false, [](Bytes& f) { Put(f, 14, 1000, 4); }, "bad BMP header size 1000"},
         {"BMP two planes", false, [](Bytes& f) { Put(f, 26, 2, 2); }, "bad BMP plane count 2"},
@@ -465,8 +477,10 @@ const std::vector<BrokenCase>& BrokenCases() {
 std::vector<unsigned char> ValidFile(bool png) {
     std::vector<unsigned char> bytes;
     std::string error;
-    if (png) kivimg::EncodePng(PatternImage(40, 30, 32), bytes, error);
-    else kivimg::EncodeBmp(PatternImage(4, 3, 8), bytes, error);
+    if (png)
+        kivimg::EncodePng(PatternImage(40, 30, 32), bytes, error);
+    else
+        kivimg::EncodeBmp(PatternImage(4, 3, 8), bytes, error);
     return bytes;
 }
 
@@ -508,7 +522,8 @@ void ExpectReadSafelyOrRefused(const std::vector<unsigned char>& file, bool png,
 TEST(ImageFiles, RandomDamageIsReadSafelyOrRefused) {
     for (const bool png : {false, true}) {
         const std::vector<unsigned char> valid =
-            png ? ValidFile(true) : BuildBmp(BmpLayout{40, 5, -3, 4, 0, {}, 0, 0, Pattern(64, 9), Pattern(12, 8)});
+            png ? ValidFile(true)
+                : BuildBmp(BmpLayout{40, 5, -3, 4, 0, {}, 0, 0, Pattern(64, 9), Pattern(12, 8)});
         for (std::uint32_t seed = 0; seed < 400; ++seed) {
             std::vector<unsigned char> file = valid;
             std::uint32_t r = seed * 2654435761u + 1;
@@ -547,8 +562,8 @@ TEST(ImageFiles, PngRowsTheFileCannotHoldAreRefusedBeforeAllocating) {
 }
 
 // The values a hostile header likes to hold, besides the field's own value +-1.
-const std::uint32_t kHostileValues[] = {0, 1, 2, 3, 7, 8, 16, 0xFF, 0xFFFF, 32768, 32769,
-                                        0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+const std::uint32_t kHostileValues[] = {0,    1,      2,     3,     7,          8,           16,
+                                        0xFF, 0xFFFF, 32768, 32769, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
 
 // Field of `bytes` bytes at `at`, little-endian (BMP) or big-endian (PNG).
 std::uint32_t Get(const std::vector<unsigned char>& f, std::size_t at, int bytes, bool bigEndian) {
@@ -569,7 +584,8 @@ std::vector<std::vector<unsigned char>> BmpSamples() {
     shortTable.pixels = Pattern(8, 4);
     files.push_back(BuildBmp(shortTable));
     BmpLayout eight;
-    eight.width = 4, eight.height = -2, eight.bits = 8, eight.palette = Pattern(1024, 5), eight.pixels = Pattern(8, 6);
+    eight.width = 4, eight.height = -2, eight.bits = 8, eight.palette = Pattern(1024, 5),
+    eight.pixels = Pattern(8, 6);
     files.push_back(BuildBmp(eight));
     for (const BmpReadCase& c : BmpReadCases()) files.push_back(BuildBmp(c.layout));
     return files;
@@ -588,9 +604,12 @@ void ExpectHostileFieldsAndCutsHandled(const std::vector<unsigned char>& valid, 
         values.insert(values.end(), {own + 1, own - 1});
         for (const std::uint32_t v : values) {
             std::vector<unsigned char> file = valid;
-            if (png) SetIhdr(file, at, v, bytes);
-            else Put(file, at, v, bytes);
-            ExpectReadSafelyOrRefused(file, png, "field at " + std::to_string(at) + " = " + std::to_string(v));
+            if (png)
+                SetIhdr(file, at, v, bytes);
+            else
+                Put(file, at, v, bytes);
+            ExpectReadSafelyOrRefused(file, png,
+                                      "field at " + std::to_string(at) + " = " + std::to_string(v));
         }
     }
     for (std::size_t n = 0; n < valid.size(); ++n) {
@@ -603,7 +622,8 @@ TEST(ImageFiles, HostileBmpHeaderFieldsAreReadSafelyOrRefused) {
     // Every header field and mask a reader looks at.
     const std::vector<Field> fields = {{2, 4},  {10, 4}, {14, 4}, {18, 4}, {22, 4}, {26, 2}, {28, 2}, {30, 4},
                                        {34, 4}, {46, 4}, {50, 4}, {54, 4}, {58, 4}, {62, 4}, {66, 4}};
-    for (const std::vector<unsigned char>& valid : BmpSamples()) ExpectHostileFieldsAndCutsHandled(valid, false, fields);
+    for (const std::vector<unsigned char>& valid : BmpSamples())
+        ExpectHostileFieldsAndCutsHandled(valid, false, fields);
 }
 
 // Position of each chunk's length field in a PNG file.

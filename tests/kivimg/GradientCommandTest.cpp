@@ -28,8 +28,8 @@ protected:
 
 TEST_F(GradientCommand, PaintsAndStoresTheDefinition) {
     const std::string stops = "0:FF0000;50%:00FF00:30;4096:0000FF", opacity = "0:20;4096:100";
-    ToolRun run = RunTool({"gradient", "linear", "--size", "16x8", "--from", "1,1", "--to", "14,6",
-                           "--stops", stops, "--opacity", opacity, "--save", def, out});
+    ToolRun run = RunTool({"gradient", "linear", "--size", "16x8", "--from", "1,1", "--to", "14,6", "--stops",
+                           stops, "--opacity", opacity, "--save", def, out});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const CKivObjImage painted = Load(out);
@@ -45,7 +45,8 @@ TEST_F(GradientCommand, PaintsAndStoresTheDefinition) {
 
     // The stored definition paints the same picture.
     const std::string again = dir / "again.png";
-    run = RunTool({"gradient", "linear", "--size", "16x8", "--from", "1,1", "--to", "14,6", "--define", def, again});
+    run = RunTool(
+        {"gradient", "linear", "--size", "16x8", "--from", "1,1", "--to", "14,6", "--define", def, again});
     ASSERT_EQ(run.status, 0) << run.err;
     const CKivObjImage repainted = Load(again);
     for (int y = 0; y < 8; ++y)
@@ -60,7 +61,8 @@ TEST_F(GradientCommand, PaintsAndStoresTheDefinition) {
 }
 
 TEST_F(GradientCommand, TwoColoursPaintOverTheInputAtItsDepth) {
-    const ToolRun run = RunTool({"gradient", "ellipse", "--first", "102030", "--repeat", "mirror", in24, out});
+    const ToolRun run =
+        RunTool({"gradient", "ellipse", "--first", "102030", "--repeat", "mirror", in24, out});
     ASSERT_EQ(run.status, 0) << run.err;
     const CKivObjImage painted = Load(out);
     EXPECT_EQ(painted.Width(), 6);
@@ -70,37 +72,44 @@ TEST_F(GradientCommand, TwoColoursPaintOverTheInputAtItsDepth) {
 
 TEST_F(GradientCommand, BadInputIsOneLineAndLeavesNoFiles) {
     const std::string missingDir = dir / "no-such-dir";
-    ExpectRefusals({
-        {{"gradient"}, 2, "gradient needs a kind"},
-        {{"gradient", "lnear", out}, 2, "unknown gradient 'lnear' (did you mean 'linear'?)"},
-        {{"gradient", "linear", "--radius", "3", out}, 2, "unknown option '--radius' for 'linear'"},
-        {{"gradient", "linear", "--size", "8x8"}, 2, "needs an output file"},
-        {{"gradient", "linear", "--size", "8x8", dir / "out.jpg"}, 2, "unsupported output format"},
-        {{"gradient", "linear", "--size", "0x8", out}, 2, "--size must be WIDTHxHEIGHT"},
-        {{"gradient", "linear", "--size", "8x8", in24, out}, 2, "--size is for a new picture"},
-        {{"gradient", "linear", "--stops", "0:000000", out}, 2, "at least two colour stops"},
-        {{"gradient", "linear", "--stops", "0:zz0000;4096:FFFFFF", out}, 2, "RRGGBB is not valid"},
-        {{"gradient", "linear", "--stops", "4096:000000;0:FFFFFF", out}, 2, "in order of location"},
-        {{"gradient", "linear", "--stops", "0:000000;4097:FFFFFF", out}, 2, "location must be"},
-        {{"gradient", "linear", "--stops", "0:000000;4096:FFFFFF:101", out}, 2, "midpoint must be 0..100"},
-        {{"gradient", "linear", "--opacity", "0:150", out}, 2, "PERCENT is not valid"},
-        {{"gradient", "linear", "--from", "3,3", "--to", "3,3", "--size", "8x8", out}, 2, "painted nothing"},
-        {{"gradient", "linear", "--from", "2147483647,0", "--to", "-2147483648,5", "--size", "8x8", out}, 2,
-         "painted nothing"},
-        {{"gradient", "radial", "--radius", "0", out}, 2, "--radius: 0 is out of range"},
-        {{"gradient", "angle", "--angle", "360", out}, 2, "--angle: 360 is out of range"},
-        {{"gradient", "linear", "--define", dir / "none.kgd", out}, 2, "none.kgd: cannot open the file"},
-        {{"gradient", "linear", "--define", damaged, out}, 2, "damaged.kgd: not a gradient definition"},
-        {{"gradient", "line", "--save", def, out}, 2, "'line' has two colours"},
-        {{"gradient", "linear", "--size", "8x8", "--save", "", out}, 2, "--save needs a file name"},
-        {{"gradient", "linear", "--size", "8x8", "--save", missingDir + "/d.kgd", out}, 1, "d.kgd: "},
-        {{"gradient", "linear", "--size", "8x8", missingDir + "/o.png"}, 1, "o.png: "},
-        {{"gradient", "linear", "--size", "8x8", "--save", def, missingDir + "/o.png"}, 1, "o.png: "},
-        {{"gradient", "linear", dir / "none.png", out}, 1, "none.png: "},
-        {{"gradient", "--save", def, "--stops", "0:000000"}, 2, "at least two colour stops"},
-        {{"gradient", "--save", def, out}, 2, "give the gradient kind first"},
-        {{"gradient", "--save"}, 2, "'--save' needs a value"},
-    }, dir);
+    ExpectRefusals(
+        {
+            {{"gradient"}, 2, "gradient needs a kind"},
+            {{"gradient", "lnear", out}, 2, "unknown gradient 'lnear' (did you mean 'linear'?)"},
+            {{"gradient", "linear", "--radius", "3", out}, 2, "unknown option '--radius' for 'linear'"},
+            {{"gradient", "linear", "--size", "8x8"}, 2, "needs an output file"},
+            {{"gradient", "linear", "--size", "8x8", dir / "out.jpg"}, 2, "unsupported output format"},
+            {{"gradient", "linear", "--size", "0x8", out}, 2, "--size must be WIDTHxHEIGHT"},
+            {{"gradient", "linear", "--size", "8x8", in24, out}, 2, "--size is for a new picture"},
+            {{"gradient", "linear", "--stops", "0:000000", out}, 2, "at least two colour stops"},
+            {{"gradient", "linear", "--stops", "0:zz0000;4096:FFFFFF", out}, 2, "RRGGBB is not valid"},
+            {{"gradient", "linear", "--stops", "4096:000000;0:FFFFFF", out}, 2, "in order of location"},
+            {{"gradient", "linear", "--stops", "0:000000;4097:FFFFFF", out}, 2, "location must be"},
+            {{"gradient", "linear", "--stops", "0:000000;4096:FFFFFF:101", out},
+             2,
+             "midpoint must be 0..100"},
+            {{"gradient", "linear", "--opacity", "0:150", out}, 2, "PERCENT is not valid"},
+            {{"gradient", "linear", "--from", "3,3", "--to", "3,3", "--size", "8x8", out},
+             2,
+             "painted nothing"},
+            {{"gradient", "linear", "--from", "2147483647,0", "--to", "-2147483648,5", "--size", "8x8", out},
+             2,
+             "painted nothing"},
+            {{"gradient", "radial", "--radius", "0", out}, 2, "--radius: 0 is out of range"},
+            {{"gradient", "angle", "--angle", "360", out}, 2, "--angle: 360 is out of range"},
+            {{"gradient", "linear", "--define", dir / "none.kgd", out}, 2, "none.kgd: cannot open the file"},
+            {{"gradient", "linear", "--define", damaged, out}, 2, "damaged.kgd: not a gradient definition"},
+            {{"gradient", "line", "--save", def, out}, 2, "'line' has two colours"},
+            {{"gradient", "linear", "--size", "8x8", "--save", "", out}, 2, "--save needs a file name"},
+            {{"gradient", "linear", "--size", "8x8", "--save", missingDir + "/d.kgd", out}, 1, "d.kgd: "},
+            {{"gradient", "linear", "--size", "8x8", missingDir + "/o.png"}, 1, "o.png: "},
+            {{"gradient", "linear", "--size", "8x8", "--save", def, missingDir + "/o.png"}, 1, "o.png: "},
+            {{"gradient", "linear", dir / "none.png", out}, 1, "none.png: "},
+            {{"gradient", "--save", def, "--stops", "0:000000"}, 2, "at least two colour stops"},
+            {{"gradient", "--save", def, out}, 2, "give the gradient kind first"},
+            {{"gradient", "--save"}, 2, "'--save' needs a value"},
+        },
+        dir);
 }
 
 }  // namespace

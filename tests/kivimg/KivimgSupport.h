@@ -53,15 +53,14 @@ private:
 };
 
 inline void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // An image of the given depth filled with a fixed pattern: palette images get
 // `entries` distinct colours (reserved bytes 0) and indices below `entries`; the
 // bits past the last pixel of each row are zero.
-inline CKivObjImage PatternImage(int width, int height, int bits, int entries = 0,
-                                 bool masks565 = false) {
+inline CKivObjImage PatternImage(int width, int height, int bits, int entries = 0, bool masks565 = false) {
     const int table = bits <= 8 ? (entries ? entries : 1 << bits) : (masks565 ? 3 : 0);
     BITMAPINFOHEADER* h = NewDib(width, height, bits, bits <= 8 && entries != (1 << bits) ? entries : 0,
                                  masks565 ? 3 : 0, table);
@@ -92,7 +91,9 @@ inline CKivObjImage PatternImage(int width, int height, int bits, int entries = 
     return CKivObjImage(h, 0);
 }
 
-inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+inline bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 struct ToolRun {
     int status = 0;

@@ -28,8 +28,10 @@ TEST(Progress, NestedStepsAddUpToTheWhole) {
     for (const StepCase& c : cases) {
         TerminalProgress p("t", nullptr, 0);
         for (const float s : c.steps) {
-            if (s > 0) p.BeginStep(s);
-            else p.EndStep();
+            if (s > 0)
+                p.BeginStep(s);
+            else
+                p.EndStep();
         }
         EXPECT_FLOAT_EQ(p.Overall(c.fraction), c.overall) << c.name;
     }

@@ -22,33 +22,52 @@ TEST(Registry, ValuesAreCheckedByType) {
     const Param points = Param::Points("points", "", "");
     const Param mode = Param::Enum("mode", {"wrap", "clamp"}, "wrap", "");
     const ValueCase cases[] = {
-        {size, "1", ""}, {size, "+100", ""}, {size, "0", "out of range 1..100"},
-        {size, "101", "out of range"}, {size, "3.5", "not a whole number"}, {size, "", "not a whole number"},
+        {size, "1", ""},
+        {size, "+100", ""},
+        {size, "0", "out of range 1..100"},
+        {size, "101", "out of range"},
+        {size, "3.5", "not a whole number"},
+        {size, "", "not a whole number"},
         {size, "99999999999999999999", "not a whole number"},
-        {amount, "0.25", ""}, {amount, "1e-3", ""}, {amount, "1.5", "out of range 0..1"},
-        {amount, "nan", "not a number"}, {amount, "x", "not a number"},
-        {colour, "00ff80", ""}, {colour, "#00FF80", ""}, {colour, "8000FF80", ""},
-        {colour, "#0F8", "not a colour"}, {colour, "GG0000", "not a colour"},
-        {points, "1,2;3,4", ""}, {points, "-5,0", ""}, {points, "", ""},
-        {points, "1,2;3", "not a point list"}, {points, "a,b", "not a point list"},
-        {mode, "clamp", ""}, {mode, "clmap", "did you mean 'clamp'?"}, {mode, "x", "not one of wrap, clamp"},
-        {Param::Image("other", ""), "", "needs an image file"}, {Param::Text("t", "", ""), "", ""},
+        {amount, "0.25", ""},
+        {amount, "1e-3", ""},
+        {amount, "1.5", "out of range 0..1"},
+        {amount, "nan", "not a number"},
+        {amount, "x", "not a number"},
+        {colour, "00ff80", ""},
+        {colour, "#00FF80", ""},
+        {colour, "8000FF80", ""},
+        {colour, "#0F8", "not a colour"},
+        {colour, "GG0000", "not a colour"},
+        {points, "1,2;3,4", ""},
+        {points, "-5,0", ""},
+        {points, "", ""},
+        {points, "1,2;3", "not a point list"},
+        {points, "a,b", "not a point list"},
+        {mode, "clamp", ""},
+        {mode, "clmap", "did you mean 'clamp'?"},
+        {mode, "x", "not one of wrap, clamp"},
+        {Param::Image("other", ""), "", "needs an image file"},
+        {Param::Text("t", "", ""), "", ""},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.param.name + " = '" + c.value + "'");
         const std::string why = CheckParamValue(c.param, c.value);
-        if (c.error.empty()) EXPECT_EQ(why, "");
-        else EXPECT_NE(why.find(c.error), std::string::npos) << why;
+        if (c.error.empty())
+            EXPECT_EQ(why, "");
+        else
+            EXPECT_NE(why.find(c.error), std::string::npos) << why;
     }
 }
 
 TEST(Registry, AccessorsReadGivenValuesOrDefaults) {
-    ProcessEntry e{"x", "", {Param::Int("n", 7, 0, 9, ""), Param::Real("r", 0.5, 0, 1, ""),
-                             Param::Colour("c", "#102030", ""), Param::Points("p", "1,2;-3,4", ""),
-                             Param::Enum("m", {"a", "b", "c"}, "b", "", {10, 20, 30}),
-                             Param::Enum("plain", {"a", "b"}, "b", ""), Param::Channels(),
-                             Param::Text("t", "hi", "")},
-                   nullptr};
+    ProcessEntry e{
+        "x",
+        "",
+        {Param::Int("n", 7, 0, 9, ""), Param::Real("r", 0.5, 0, 1, ""), Param::Colour("c", "#102030", ""),
+         Param::Points("p", "1,2;-3,4", ""), Param::Enum("m", {"a", "b", "c"}, "b", "", {10, 20, 30}),
+         Param::Enum("plain", {"a", "b"}, "b", ""), Param::Channels(), Param::Text("t", "hi", "")},
+        nullptr};
     ParamValues v = DefaultValues(e);
     EXPECT_EQ(v.Int("n"), 7);
     EXPECT_DOUBLE_EQ(v.Real("r"), 0.5);
@@ -74,9 +93,10 @@ TEST(Registry, AccessorsReadGivenValuesOrDefaults) {
 TEST(Registry, SuggestionsNameTheClosestName) {
     const std::vector<std::string> names{"blur-box", "blur-motion", "sharpen", "radius"};
     const std::pair<std::string, std::string> cases[] = {
-        {"blur-bx", "blur-box"}, {"sharpne", "sharpen"}, {"radious", "radius"},
-        {"blur-motoin", "blur-motion"}, {"sharpening", "sharpen"}, {"zz", ""}, {"gradient", ""},
-        {"blur", "blur-box"},
+        {"blur-bx", "blur-box"},   {"sharpne", "sharpen"},
+        {"radious", "radius"},     {"blur-motoin", "blur-motion"},
+        {"sharpening", "sharpen"}, {"zz", ""},
+        {"gradient", ""},          {"blur", "blur-box"},
     };
     for (const auto& [word, expected] : cases) EXPECT_EQ(Closest(word, names), expected) << word;
     EXPECT_EQ(EditDistance("kitten", "sitting"), 3u);
@@ -124,7 +144,8 @@ TEST(Registry, BumpHeightsAreGreyLevelsNotPaletteIndices) {
     // lit like a true-colour picture of that grey.
     BITMAPINFOHEADER* indexed = kivtest::NewDib(6, 5, 8);
     for (int i = 0; i < 256; ++i) std::memset(kivtest::Bytes(indexed) + 40 + 4 * i, 100, 3);
-    kivtest::FillPattern(kivtest::Row(indexed, 4, 1024), static_cast<std::size_t>(kivtest::Stride(6, 8)) * 5, 3);
+    kivtest::FillPattern(kivtest::Row(indexed, 4, 1024), static_cast<std::size_t>(kivtest::Stride(6, 8)) * 5,
+                         3);
     BITMAPINFOHEADER* plain = kivtest::NewDib(6, 5, 24);
     std::memset(kivtest::Row(plain, 4, 0), 100, static_cast<std::size_t>(kivtest::Stride(6, 24)) * 5);
     EXPECT_EQ(BumpRun(CKivObjImage(indexed, 0)), BumpRun(CKivObjImage(plain, 0)));
@@ -132,7 +153,9 @@ TEST(Registry, BumpHeightsAreGreyLevelsNotPaletteIndices) {
 
 TEST(Registry, AcceptedDepthsComeFromProbing) {
     const std::pair<const char*, std::vector<int>> cases[] = {
-        {"test-invert", {24, 32}}, {"test-grey-only", {8}}, {"test-same-size", {24, 32}},
+        {"test-invert", {24, 32}},
+        {"test-grey-only", {8}},
+        {"test-same-size", {24, 32}},
     };
     for (const auto& [name, depths] : cases) {
         ASSERT_NE(FindProcess(name), nullptr);

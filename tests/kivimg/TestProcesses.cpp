@@ -40,20 +40,22 @@ public:
 }  // namespace
 
 KIVIMG_REGISTER(test_invert) {
-    return ProcessEntry{"test-invert", "Inverts the colour channels",
-                        {Param::Int("mask", 255, 0, 255, "bits to flip")},
-                        [](const ParamValues& v) {
-                            return std::make_unique<CTestInvert>(static_cast<int>(v.Int("mask")));
-                        }};
+    return ProcessEntry{
+        "test-invert",
+        "Inverts the colour channels",
+        {Param::Int("mask", 255, 0, 255, "bits to flip")},
+        [](const ParamValues& v) { return std::make_unique<CTestInvert>(static_cast<int>(v.Int("mask"))); }};
 }
 
 KIVIMG_REGISTER(test_grey_only) {
-    return ProcessEntry{"test-grey-only", "Accepts grey pictures only", {},
-                        [](const ParamValues&) { return std::make_unique<CTestGreyOnly>(); }};
+    return ProcessEntry{"test-grey-only", "Accepts grey pictures only", {}, [](const ParamValues&) {
+                            return std::make_unique<CTestGreyOnly>();
+                        }};
 }
 
 KIVIMG_REGISTER(test_same_size) {
-    ProcessEntry e{"test-same-size", "Needs a second picture of the same size",
+    ProcessEntry e{"test-same-size",
+                   "Needs a second picture of the same size",
                    {Param::Image("other", "second picture"), Param::Channels()},
                    [](const ParamValues&) { return std::make_unique<CTestInvert>(0); }};
     e.accepts = [](const ParamValues& v, const CKivObjImage& image) {
@@ -64,8 +66,9 @@ KIVIMG_REGISTER(test_same_size) {
 }
 
 KIVIMG_REGISTER(test_interrupt) {
-    ProcessEntry e{"test-interrupt", "Simulates Ctrl-C during the run", {},
-                   [](const ParamValues&) { return std::make_unique<CTestInterrupt>(); }};
+    ProcessEntry e{"test-interrupt", "Simulates Ctrl-C during the run", {}, [](const ParamValues&) {
+                       return std::make_unique<CTestInterrupt>();
+                   }};
     e.inDemo = false;
     return e;
 }

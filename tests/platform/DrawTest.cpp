@@ -70,8 +70,8 @@ std::string Lines(std::initializer_list<const char*> rows) {
 
 HPEN GeometricPen(int width, DWORD cap, COLORREF color = kBlack) {
     const LOGBRUSH brush{BS_SOLID, color, 0};
-    return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | cap | PS_JOIN_ROUND, static_cast<DWORD>(width),
-                        &brush, 0, nullptr);
+    return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | cap | PS_JOIN_ROUND, static_cast<DWORD>(width), &brush, 0,
+                        nullptr);
 }
 
 struct DrawCase {
@@ -87,22 +87,38 @@ struct DrawCase {
 TEST(Draw, AxisAlignedPixelSets) {
     const DrawCase cases[] = {
         {"thin line leaves out its end", nullptr, false,
-         [](HDC dc) { MoveToEx(dc, 1, 1, nullptr); LineTo(dc, 6, 1); LineTo(dc, 6, 4); },
+         [](HDC dc) {
+             MoveToEx(dc, 1, 1, nullptr);
+             LineTo(dc, 6, 1);
+             LineTo(dc, 6, 4);
+         },
          Lines({"........", ".######.", "......#.", "......#.", "........"})},
         {"flat caps stop at the ends", [] { return GeometricPen(3, PS_ENDCAP_FLAT); }, false,
-         [](HDC dc) { MoveToEx(dc, 2, 2, nullptr); LineTo(dc, 6, 2); },
+         [](HDC dc) {
+             MoveToEx(dc, 2, 2, nullptr);
+             LineTo(dc, 6, 2);
+         },
          Lines({"........", "..####..", "..####..", "..####..", "........"})},
-        {"square caps reach half the width past the ends", [] { return GeometricPen(3, PS_ENDCAP_SQUARE); }, false,
-         [](HDC dc) { MoveToEx(dc, 2, 2, nullptr); LineTo(dc, 5, 2); },
+        {"square caps reach half the width past the ends", [] { return GeometricPen(3, PS_ENDCAP_SQUARE); },
+         false,
+         [](HDC dc) {
+             MoveToEx(dc, 2, 2, nullptr);
+             LineTo(dc, 5, 2);
+         },
          Lines({"........", ".######.", ".######.", ".######.", "........"})},
         {"round caps", [] { return GeometricPen(3, PS_ENDCAP_ROUND); }, false,
-         [](HDC dc) { MoveToEx(dc, 2, 2, nullptr); LineTo(dc, 5, 2); },
+         [](HDC dc) {
+             MoveToEx(dc, 2, 2, nullptr);
+             LineTo(dc, 5, 2);
+         },
          Lines({"........", ".######.", ".######.", ".######.", "........"})},
         {"even width", [] { return GeometricPen(2, PS_ENDCAP_FLAT); }, false,
-         [](HDC dc) { MoveToEx(dc, 1, 2, nullptr); LineTo(dc, 7, 2); },
+         [](HDC dc) {
+             MoveToEx(dc, 1, 2, nullptr);
+             LineTo(dc, 7, 2);
+         },
          Lines({"........", ".######.", ".######.", "........", "........"})},
-        {"rectangle outline, half-open", nullptr, true,
-         [](HDC dc) { Rectangle(dc, 1, 0, 7, 5); },
+        {"rectangle outline, half-open", nullptr, true, [](HDC dc) { Rectangle(dc, 1, 0, 7, 5); },
          Lines({".######.", ".#rrrr#.", ".#rrrr#.", ".#rrrr#.", ".######."})},
         {"fill alone stops short of right and bottom",
          [] { return static_cast<HPEN>(GetStockObject(NULL_PEN)); }, true,
@@ -126,8 +142,8 @@ TEST(Draw, AxisAlignedPixelSets) {
         HPEN pen = c.pen ? c.pen() : nullptr;
         HBRUSH red = CreateSolidBrush(kRed);
         HGDIOBJ oldPen = SelectObject(canvas.dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
-        HGDIOBJ oldBrush = SelectObject(canvas.dc, c.redBrush ? static_cast<HGDIOBJ>(red)
-                                                              : GetStockObject(NULL_BRUSH));
+        HGDIOBJ oldBrush =
+            SelectObject(canvas.dc, c.redBrush ? static_cast<HGDIOBJ>(red) : GetStockObject(NULL_BRUSH));
         c.draw(canvas.dc);
         EXPECT_EQ(canvas.Picture(), c.want) << c.name;
         SelectObject(canvas.dc, oldPen);
@@ -141,9 +157,15 @@ TEST(Draw, AxisAlignedPixelSets) {
 // (Flat ends pass through pixel centres, where the half-open rule decides, so
 // they are checked on axis-aligned lines only.)
 TEST(Draw, DiagonalStrokesAreSymmetric) {
-    struct Stroke { int width; DWORD cap; POINT a, b; };
-    const Stroke strokes[] = {{1, PS_ENDCAP_ROUND, {1, 2}, {18, 9}}, {3, PS_ENDCAP_ROUND, {2, 3}, {16, 10}},
-                              {4, PS_ENDCAP_SQUARE, {4, 4}, {15, 11}}, {6, PS_ENDCAP_ROUND, {3, 2}, {17, 13}}};
+    struct Stroke {
+        int width;
+        DWORD cap;
+        POINT a, b;
+    };
+    const Stroke strokes[] = {{1, PS_ENDCAP_ROUND, {1, 2}, {18, 9}},
+                              {3, PS_ENDCAP_ROUND, {2, 3}, {16, 10}},
+                              {4, PS_ENDCAP_SQUARE, {4, 4}, {15, 11}},
+                              {6, PS_ENDCAP_ROUND, {3, 2}, {17, 13}}};
     for (const Stroke& s : strokes) {
         auto draw = [&](POINT a, POINT b) {
             Canvas canvas(20, 20);
@@ -220,8 +242,8 @@ TEST(Draw, PolygonFillFollowsTheFillMode) {
         ASSERT_TRUE(Polygon(canvas.dc, star, 5));
         SetPolyFillMode(canvas.dc, ALTERNATE);
         EXPECT_EQ(GetPixel(canvas.dc, 10, 10), mode == WINDING ? kRed : kWhite) << mode;
-        EXPECT_EQ(GetPixel(canvas.dc, 10, 3), kRed) << mode;   // the top point
-        EXPECT_EQ(GetPixel(canvas.dc, 2, 8), kRed) << mode;    // the left point
+        EXPECT_EQ(GetPixel(canvas.dc, 10, 3), kRed) << mode;     // the top point
+        EXPECT_EQ(GetPixel(canvas.dc, 2, 8), kRed) << mode;      // the left point
         EXPECT_EQ(GetPixel(canvas.dc, 10, 18), kWhite) << mode;  // between the feet
         SelectObject(canvas.dc, oldPen);
         SelectObject(canvas.dc, oldBrush);
@@ -249,7 +271,9 @@ TEST(Draw, EllipseFillStaysInsideItsPath) {
             ASSERT_EQ(fill[y * 24 + x] == kRed, d < 1) << x << "," << y;
             // Symmetric about the centre.
             ASSERT_EQ(both[y * 24 + x], both[(19 - y) * 24 + (23 - x)]) << x << "," << y;
-            if (d < 0.3) { ASSERT_EQ(both[y * 24 + x], kRed); }
+            if (d < 0.3) {
+                ASSERT_EQ(both[y * 24 + x], kRed);
+            }
         }
     EXPECT_EQ(both[10 * 24 + 0], kBlack);  // the outer half of the 5-wide pen lies outside
     SelectObject(canvas.dc, old);
@@ -298,16 +322,23 @@ TEST(Draw, BlocksConvertBetweenDepths) {
     std::memcpy(kivtest::Row(dib, 0, 0), top, sizeof top);
     std::memcpy(kivtest::Row(dib, 1, 0), bottom, sizeof bottom);
     const void* bits = kivtest::Row(dib, 1, 0);  // the first stored row
-    struct Case { int bits; std::vector<COLORREF> want; };
+    struct Case {
+        int bits;
+        std::vector<COLORREF> want;
+    };
     const Case cases[] = {
-        {32, {kRed, kWhite, kBlack, RGB(250, 10, 10), RGB(0, 0, 255), RGB(0, 255, 0), RGB(26, 26, 26), RGB(218, 218, 218)}},
-        {8, {kRed, kWhite, kBlack, kRed, RGB(0, 0, 255), RGB(0, 255, 0), RGB(24, 24, 24), RGB(216, 216, 216)}},
+        {32,
+         {kRed, kWhite, kBlack, RGB(250, 10, 10), RGB(0, 0, 255), RGB(0, 255, 0), RGB(26, 26, 26),
+          RGB(218, 218, 218)}},
+        {8,
+         {kRed, kWhite, kBlack, kRed, RGB(0, 0, 255), RGB(0, 255, 0), RGB(24, 24, 24), RGB(216, 216, 216)}},
         {1, {kBlack, kWhite, kBlack, kBlack, kBlack, kBlack, kBlack, kWhite}},
     };
     for (const Case& c : cases) {
         Canvas source(4, 2, 24), target(6, 3, c.bits);
         ASSERT_EQ(SetDIBitsToDevice(source.dc, 0, 0, 4, 2, 0, 0, 0, 2, bits,
-                                    reinterpret_cast<BITMAPINFO*>(dib), DIB_RGB_COLORS), 2);
+                                    reinterpret_cast<BITMAPINFO*>(dib), DIB_RGB_COLORS),
+                  2);
         ASSERT_TRUE(BitBlt(target.dc, 1, 1, 4, 2, source.dc, 0, 0, SRCCOPY));
         const std::vector<COLORREF> px = target.Read();
         for (int i = 0; i < 8; ++i)
@@ -352,8 +383,9 @@ TEST(Draw, PartialRowsAndOverlappingCopies) {
     FillRect(canvas.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     // Rows 1 and 2 counted from the bottom are the image's two top rows.
     const void* given = kivtest::Row(mask, 1, 8);
-    EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 8, 3, 0, 0, 1, 2, given,
-                                reinterpret_cast<BITMAPINFO*>(mask), DIB_RGB_COLORS), 2);
+    EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 8, 3, 0, 0, 1, 2, given, reinterpret_cast<BITMAPINFO*>(mask),
+                                DIB_RGB_COLORS),
+              2);
     EXPECT_EQ(canvas.Picture(), Lines({"....####", "####....", "########"}));
     ASSERT_TRUE(BitBlt(canvas.dc, 1, 1, 7, 2, canvas.dc, 0, 0, SRCCOPY));
     EXPECT_EQ(canvas.Picture(), Lines({"....####", "#....###", "#####..."}));

@@ -32,9 +32,12 @@ TEST(GdiPalette, KeepsEntriesInOrderAndFindsNearest) {
     PALETTEENTRY e{};
     ASSERT_EQ(GetPaletteEntries(pal, 2, 1, &e), 1u);
     EXPECT_EQ(e.peRed, 250);
-    struct Case { COLORREF color; UINT index; };
-    for (const Case& c : {Case{RGB(255, 0, 0), 1}, Case{RGB(251, 0, 0), 2},
-                          Case{RGB(10, 10, 10), 0}, Case{RGB(255, 255, 255), 1}})
+    struct Case {
+        COLORREF color;
+        UINT index;
+    };
+    for (const Case& c : {Case{RGB(255, 0, 0), 1}, Case{RGB(251, 0, 0), 2}, Case{RGB(10, 10, 10), 0},
+                          Case{RGB(255, 255, 255), 1}})
         EXPECT_EQ(GetNearestPaletteIndex(pal, c.color), c.index) << std::hex << c.color;
     const PALETTEENTRY blue{0, 0, 255, 0};
     EXPECT_EQ(SetPaletteEntries(pal, 3, 5, &blue), 1u);
@@ -48,7 +51,10 @@ TEST(GdiPalette, KeepsEntriesInOrderAndFindsNearest) {
 TEST(GdiPalette, RefusesBadDescriptions) {
     std::vector<unsigned char> storage(sizeof(LOGPALETTE));
     auto* pal = reinterpret_cast<LOGPALETTE*>(storage.data());
-    struct Case { WORD version; WORD count; };
+    struct Case {
+        WORD version;
+        WORD count;
+    };
     for (const Case& c : {Case{0x300, 0}, Case{0x200, 1}}) {
         pal->palVersion = c.version;
         pal->palNumEntries = c.count;
@@ -127,7 +133,10 @@ TEST(GdiBitmap, SectionsExposeTheirPixelsAndColourTable) {
 
     // A fresh memory context holds a 1x1 monochrome bitmap, so its compatible
     // bitmaps are monochrome; the screen's have 32 bits.
-    struct { bool memory; int bits; } const fresh[] = {{true, 1}, {false, 32}};
+    struct {
+        bool memory;
+        int bits;
+    } const fresh[] = {{true, 1}, {false, 32}};
     for (const auto& f : fresh) {
         HDC from = f.memory ? CreateCompatibleDC(nullptr) : nullptr;
         HBITMAP made = CreateCompatibleBitmap(from, 2, 2);

@@ -40,7 +40,8 @@ struct Target {
 };
 
 Target OnRegion(HRGN dst, HRGN other, std::function<bool()> call) {
-    return {std::move(call), [=] { return RegionBytes(dst); }, [=] {
+    return {std::move(call), [=] { return RegionBytes(dst); },
+            [=] {
                 DeleteObject(dst);
                 DeleteObject(other);
             }};
@@ -70,7 +71,8 @@ Target OnCanvas(std::function<bool(HDC)> draw, std::function<void(HDC)> setup = 
             }
         return b;
     };
-    return {[=] { return draw(dc) != FALSE; }, pixels, [=] {
+    return {[=] { return draw(dc) != FALSE; }, pixels,
+            [=] {
                 DeleteObject(SelectObject(dc, oldPen));
                 DeleteObject(SelectObject(dc, oldBrush));
                 SelectObject(dc, oldBitmap);
@@ -91,18 +93,21 @@ const Case kCases[] = {
     // A piece about as large as the region is merged into its bands at once.
     {"or merged in place", [] { return Combine(Stripes(0, 30, 10), Stripes(40, 50, 12), RGN_OR); }},
     {"or filling the box", [] { return Combine(Stripes(0, 30, 60), CreateRectRgn(0, 0, 30, 120), RGN_OR); }},
-    {"set rect", [] {
+    {"set rect",
+     [] {
          HRGN rgn = Stripes(0, 30, 10);
          return OnRegion(rgn, nullptr, [=] { return SetRectRgn(rgn, 1, 2, 3, 4) != FALSE; });
      }},
-    {"polygon", [] {
+    {"polygon",
+     [] {
          return OnCanvas([](HDC dc) {
              const POINT star[5] = {{8, 1}, {12, 14}, {1, 5}, {15, 5}, {3, 14}};
              return Polygon(dc, star, 5);
          });
      }},
     {"ellipse", [] { return OnCanvas([](HDC dc) { return Ellipse(dc, 2, 1, 14, 13); }); }},
-    {"blit onto itself", [] {
+    {"blit onto itself",
+     [] {
          return OnCanvas([](HDC dc) { return BitBlt(dc, 5, 6, 10, 10, dc, 0, 0, SRCCOPY); },
                          [](HDC dc) { Ellipse(dc, 0, 0, 8, 8); });
      }},

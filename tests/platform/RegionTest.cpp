@@ -52,7 +52,9 @@ PixelSet Read(HRGN rgn, const RECT& window) {
         EXPECT_LT(r.left, r.right);
         EXPECT_LT(r.top, r.bottom);
         if (bands.empty() || bandBox.back().top != r.top) {
-            if (!bandBox.empty()) { EXPECT_LE(bandBox.back().bottom, r.top); }
+            if (!bandBox.empty()) {
+                EXPECT_LE(bandBox.back().bottom, r.top);
+            }
             bands.emplace_back();
             bandBox.push_back(r);
         } else {
@@ -75,8 +77,8 @@ PixelSet Read(HRGN rgn, const RECT& window) {
 void ExpectSame(const PixelSet& got, const PixelSet& want, const char* what) {
     const int w = want.window.right - want.window.left;
     for (std::size_t i = 0; i < want.on.size(); ++i) {
-        ASSERT_EQ(got.on[i], want.on[i]) << what << " at (" << want.window.left + int(i) % w
-                                         << ", " << want.window.top + int(i) / w << ")";
+        ASSERT_EQ(got.on[i], want.on[i]) << what << " at (" << want.window.left + int(i) % w << ", "
+                                         << want.window.top + int(i) / w << ")";
     }
 }
 
@@ -95,10 +97,16 @@ bool InPolygon(const std::vector<POINT>& pts, int mode, int x, int y) {
         POINT p = pts[i], q = pts[(i + 1) % pts.size()];
         int dir = 1;
         if (p.y == q.y) continue;
-        if (p.y > q.y) { std::swap(p, q); dir = -1; }
+        if (p.y > q.y) {
+            std::swap(p, q);
+            dir = -1;
+        }
         if (py < p.y || py >= q.y) continue;
         const double cx = p.x + (py - p.y) * (q.x - p.x) / (q.y - p.y);
-        if (cx <= px) { winding += dir; ++crossings; }
+        if (cx <= px) {
+            winding += dir;
+            ++crossings;
+        }
     }
     return mode == WINDING ? winding != 0 : (crossings & 1) != 0;
 }
@@ -145,11 +153,17 @@ TEST(Region, ShapesMatchPointTests) {
          [](int x, int y) { return x >= 2 && x < 12 && y >= 3 && y < 9; }},
         {"empty rect", [] { return CreateRectRgn(5, 5, 5, 9); }, [](int, int) { return false; }},
         {"circle", [] { return CreateEllipticRgn(0, 0, 10, 10); },
-         [](int x, int y) { return InEllipse(RECT{0, 0, 10, 10}, x, y); }},
+         [](int x, int y) {
+             return InEllipse(RECT{0, 0, 10, 10}, x, y);
+         }},
         {"ellipse", [] { return CreateEllipticRgn(-3, 4, 40, 21); },
-         [](int x, int y) { return InEllipse(RECT{-3, 4, 40, 21}, x, y); }},
+         [](int x, int y) {
+             return InEllipse(RECT{-3, 4, 40, 21}, x, y);
+         }},
         {"thin ellipse", [] { return CreateEllipticRgn(1, 1, 30, 2); },
-         [](int x, int y) { return InEllipse(RECT{1, 1, 30, 2}, x, y); }},
+         [](int x, int y) {
+             return InEllipse(RECT{1, 1, 30, 2}, x, y);
+         }},
         {"round rect", [] { return CreateRoundRectRgn(0, 0, 30, 20, 10, 8); },
          [](int x, int y) {
              if (x < 0 || x >= 30 || y < 0 || y >= 20) return false;
@@ -192,16 +206,17 @@ TEST(Region, TinyShapesByHand) {
         {"ellipse 2x2", [] { return CreateEllipticRgn(0, 0, 2, 2); }, {{0, 0, 2, 2}}},
         {"ellipse 3x1", [] { return CreateEllipticRgn(0, 0, 3, 1); }, {{0, 0, 3, 1}}},
         {"ellipse 3x3", [] { return CreateEllipticRgn(0, 0, 3, 3); }, {{0, 0, 3, 3}}},
-        {"ellipse 4x4", [] { return CreateEllipticRgn(0, 0, 4, 4); },
+        {"ellipse 4x4",
+         [] { return CreateEllipticRgn(0, 0, 4, 4); },
          {{1, 0, 3, 1}, {0, 1, 4, 3}, {1, 3, 3, 4}}},
-        {"round rect as ellipse", [] { return CreateRoundRectRgn(0, 0, 6, 6, 6, 6); },
+        {"round rect as ellipse",
+         [] { return CreateRoundRectRgn(0, 0, 6, 6, 6, 6); },
          {{1, 0, 5, 1}, {0, 1, 6, 5}, {1, 5, 5, 6}}},
         {"empty ellipse", [] { return CreateEllipticRgn(0, 0, 1, 0); }, {}},
         {"thin triangle", [&] { return CreatePolygonRgn(thin, 3, ALTERNATE); }, {{5, 0, 10, 1}}},
         {"two points", [&] { return CreatePolygonRgn(segment, 2, WINDING); }, {}},
         {"square twice, alternate", [&] { return CreatePolygonRgn(twice, 8, ALTERNATE); }, {}},
-        {"square twice, winding", [&] { return CreatePolygonRgn(twice, 8, WINDING); },
-         {{0, 0, 4, 4}}},
+        {"square twice, winding", [&] { return CreatePolygonRgn(twice, 8, WINDING); }, {{0, 0, 4, 4}}},
     };
     for (const auto& c : cases) {
         HRGN rgn = c.make();
@@ -276,11 +291,16 @@ TEST(Region, RandomCombinationsMatchBruteForce) {
             auto want = [&](int x, int y) {
                 const bool p = inA(x, y), q = inB(x, y);
                 switch (mode) {
-                    case RGN_AND: return p && q;
-                    case RGN_OR: return p || q;
-                    case RGN_XOR: return p != q;
-                    case RGN_DIFF: return p && !q;
-                    default: return p;
+                    case RGN_AND:
+                        return p && q;
+                    case RGN_OR:
+                        return p || q;
+                    case RGN_XOR:
+                        return p != q;
+                    case RGN_DIFF:
+                        return p && !q;
+                    default:
+                        return p;
                 }
             };
             PixelSet expected = PixelSet::Of(kWindow, want);
@@ -340,15 +360,19 @@ TEST(Region, ExtCreateRegionUnitesRectangleList) {
     std::memcpy(data->Buffer, rects, sizeof rects);
     HRGN rgn = ExtCreateRegion(nullptr, 1632, data);
     ASSERT_NE(rgn, nullptr);
-    ExpectSame(Read(rgn, kWindow), PixelSet::Of(kWindow, [&](int x, int y) {
-                   for (const RECT& r : rects)
-                       if (PtInRect(&r, POINT{x, y})) return true;
-                   return false;
-               }),
+    ExpectSame(Read(rgn, kWindow),
+               PixelSet::Of(kWindow,
+                            [&](int x, int y) {
+                                for (const RECT& r : rects)
+                                    if (PtInRect(&r, POINT{x, y})) return true;
+                                return false;
+                            }),
                "rectangle list");
     DeleteObject(rgn);
 
-    struct Bad { DWORD size, type, count, bytes; };
+    struct Bad {
+        DWORD size, type, count, bytes;
+    };
     const Bad bad[] = {{31, 1, 5, 1632}, {32, 2, 5, 1632}, {32, 1, 101, 1632}, {32, 1, 5, 40}};
     for (const Bad& b : bad) {
         data->rdh.dwSize = b.size;
@@ -401,9 +425,9 @@ TEST(Region, OffsetsBeyondTheCoordinateRangeAreRefused) {
         int dx, dy;
         bool fits;
     } cases[] = {
-        {kMax - 10, 0, true},  {kMax - 9, 0, false}, {kMin + 10, 0, true}, {kMin + 9, 0, false},
-        {0, kMax - 20, true},  {0, kMax - 19, false}, {0, kMin + 20, true}, {0, kMin + 19, false},
-        {kMax, kMax, false},   {kMin, kMin, false},
+        {kMax - 10, 0, true}, {kMax - 9, 0, false},  {kMin + 10, 0, true}, {kMin + 9, 0, false},
+        {0, kMax - 20, true}, {0, kMax - 19, false}, {0, kMin + 20, true}, {0, kMin + 19, false},
+        {kMax, kMax, false},  {kMin, kMin, false},
     };
     auto bytes = [](HRGN rgn) {
         std::vector<char> b(GetRegionData(rgn, 0, nullptr));
@@ -509,7 +533,9 @@ TEST(Rectangles, HelpersFollowTheHalfOpenConvention) {
     InflateRect(&r, 1, -1);
     const RECT moved{-4, 3, 2, 5};
     EXPECT_TRUE(EqualRect(&r, &moved));
-    const struct { POINT pt; bool in; } points[] = {
-        {{0, 0}, true}, {{3, 3}, true}, {{4, 0}, false}, {{0, 4}, false}, {{-1, 2}, false}};
+    const struct {
+        POINT pt;
+        bool in;
+    } points[] = {{{0, 0}, true}, {{3, 3}, true}, {{4, 0}, false}, {{0, 4}, false}, {{-1, 2}, false}};
     for (const auto& p : points) EXPECT_EQ(PtInRect(&a, p.pt) != 0, p.in) << p.pt.x << "," << p.pt.y;
 }

@@ -130,7 +130,10 @@ TEST(FillShape, CoverageMatchesAreaAndIsExactAwayFromEdges) {
     const FillCase cases[] = {
         {"fractional rectangle",
          [](CKivPathStorage& p) {
-             p.MoveTo(3.25, 4.5); p.LineTo(3.25, 30.75); p.LineTo(40.6, 30.75); p.LineTo(40.6, 4.5);
+             p.MoveTo(3.25, 4.5);
+             p.LineTo(3.25, 30.75);
+             p.LineTo(40.6, 30.75);
+             p.LineTo(40.6, 4.5);
              p.ClosePolygon();
          },
          CKivTransMatrix(), (40.6 - 3.25) * (30.75 - 4.5),
@@ -141,21 +144,31 @@ TEST(FillShape, CoverageMatchesAreaAndIsExactAwayFromEdges) {
              p.ConcatPath(arc);
              p.ClosePolygon();
          },
-         CKivTransMatrix(), kPi * 225,
-         [](double x, double y) { return 15 - std::hypot(x - 25, y - 22); }},
+         CKivTransMatrix(), kPi * 225, [](double x, double y) { return 15 - std::hypot(x - 25, y - 22); }},
         {"rotated square, reversed winding",
          [](CKivPathStorage& p) {
-             p.MoveTo(-10, -10); p.LineTo(10, -10); p.LineTo(10, 10); p.LineTo(-10, 10);
+             p.MoveTo(-10, -10);
+             p.LineTo(10, -10);
+             p.LineTo(10, 10);
+             p.LineTo(-10, 10);
              p.ClosePolygon();
          },
-         CKivTransMatrix(CKivTransMatrixRotation(kPi / 4)).Multiply(CKivTransMatrixTranslation(24, 24)),
-         400, [s2](double x, double y) {
+         CKivTransMatrix(CKivTransMatrixRotation(kPi / 4)).Multiply(CKivTransMatrixTranslation(24, 24)), 400,
+         [s2](double x, double y) {
              return 10 - std::max(std::abs(x - 24 + y - 24), std::abs(x - 24 - (y - 24))) / s2;
          }},
         {"overlapping contours unite",
          [](CKivPathStorage& p) {
-             p.MoveTo(5, 5); p.LineTo(25, 5); p.LineTo(25, 25); p.LineTo(5, 25); p.ClosePolygon();
-             p.MoveTo(15, 15); p.LineTo(35, 15); p.LineTo(35, 35); p.LineTo(15, 35); p.ClosePolygon();
+             p.MoveTo(5, 5);
+             p.LineTo(25, 5);
+             p.LineTo(25, 25);
+             p.LineTo(5, 25);
+             p.ClosePolygon();
+             p.MoveTo(15, 15);
+             p.LineTo(35, 15);
+             p.LineTo(35, 35);
+             p.LineTo(15, 35);
+             p.ClosePolygon();
          },
          CKivTransMatrix(), 700,
          [](double x, double y) {
@@ -163,8 +176,16 @@ TEST(FillShape, CoverageMatchesAreaAndIsExactAwayFromEdges) {
          }},
         {"hole by opposite winding",
          [](CKivPathStorage& p) {
-             p.MoveTo(5, 5); p.LineTo(45, 5); p.LineTo(45, 45); p.LineTo(5, 45); p.ClosePolygon();
-             p.MoveTo(15, 15); p.LineTo(15, 35); p.LineTo(35, 35); p.LineTo(35, 15); p.ClosePolygon();
+             p.MoveTo(5, 5);
+             p.LineTo(45, 5);
+             p.LineTo(45, 45);
+             p.LineTo(5, 45);
+             p.ClosePolygon();
+             p.MoveTo(15, 15);
+             p.LineTo(15, 35);
+             p.LineTo(35, 35);
+             p.LineTo(35, 15);
+             p.ClosePolygon();
          },
          CKivTransMatrix(), 1600 - 400,
          [](double x, double y) {
@@ -172,7 +193,10 @@ TEST(FillShape, CoverageMatchesAreaAndIsExactAwayFromEdges) {
          }},
         {"partly outside the bitmap",
          [](CKivPathStorage& p) {
-             p.MoveTo(-20, 10); p.LineTo(8.5, -3); p.LineTo(12, 60); p.ClosePolygon();
+             p.MoveTo(-20, 10);
+             p.LineTo(8.5, -3);
+             p.LineTo(12, 60);
+             p.ClosePolygon();
          },
          CKivTransMatrix(), -1, nullptr},
     };
@@ -190,11 +214,17 @@ TEST(FillShape, CoverageMatchesAreaAndIsExactAwayFromEdges) {
                 sum += p[3] / 255.0;
                 if (!c.depth) continue;
                 const double d = c.depth(x + 0.5, y + 0.5);
-                if (d > 0.75) { EXPECT_EQ(p[3], 255) << c.name << " " << x << "," << y; }
-                if (d < -0.75) { EXPECT_EQ(p[3], 0) << c.name << " " << x << "," << y; }
+                if (d > 0.75) {
+                    EXPECT_EQ(p[3], 255) << c.name << " " << x << "," << y;
+                }
+                if (d < -0.75) {
+                    EXPECT_EQ(p[3], 0) << c.name << " " << x << "," << y;
+                }
             }
         }
-        if (c.area > 0) { EXPECT_NEAR(sum, c.area, 0.01 * c.area) << c.name; }
+        if (c.area > 0) {
+            EXPECT_NEAR(sum, c.area, 0.01 * c.area) << c.name;
+        }
     }
 }
 
@@ -227,7 +257,10 @@ TEST(TransformImage, CopiesThroughTheMatrixInsideTheClip) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 12; ++x) dst.At(x, y)[0] = 7;
     CKivPathStorage clip;
-    clip.MoveTo(2, 1); clip.LineTo(10, 1); clip.LineTo(10, 7); clip.LineTo(2, 7);
+    clip.MoveTo(2, 1);
+    clip.LineTo(10, 1);
+    clip.LineTo(10, 7);
+    clip.LineTo(2, 7);
     clip.ClosePolygon();
     // Destination (x, y) reads source (x - 2, y - 1).
     CKivTransMatrix m = CKivTransMatrixTranslation(2, 1);
@@ -248,7 +281,10 @@ TEST(TransformImage, CopiesThroughTheMatrixInsideTheClip) {
     white.At(0, 0)[3] = 128;
     black.At(0, 0)[3] = 255;
     CKivPathStorage pixel;
-    pixel.MoveTo(0, 0); pixel.LineTo(1, 0); pixel.LineTo(1, 1); pixel.LineTo(0, 1);
+    pixel.MoveTo(0, 0);
+    pixel.LineTo(1, 0);
+    pixel.LineTo(1, 1);
+    pixel.LineTo(0, 1);
     TransformImage(black.h, white.h, CKivTransMatrix(), pixel, CKivTransMatrix(), 1, 0);
     EXPECT_EQ(black.At(0, 0)[0], 128);
     EXPECT_EQ(black.At(0, 0)[3], 255);
@@ -259,7 +295,10 @@ TEST(BlurShadowDIB, KeepsFlatAreasAndSpreadsSymmetrically) {
     for (int y = 0; y < 21; ++y)
         for (int x = 0; x < 21; ++x) {
             unsigned char* p = dib.At(x, y);
-            p[0] = 40; p[1] = 80; p[2] = 120; p[3] = 0;
+            p[0] = 40;
+            p[1] = 80;
+            p[2] = 120;
+            p[3] = 0;
         }
     dib.At(10, 10)[3] = 255;
     ASSERT_EQ(BlurShadowDIB(dib.h, 4), 1);
@@ -271,7 +310,9 @@ TEST(BlurShadowDIB, KeepsFlatAreasAndSpreadsSymmetrically) {
             ASSERT_EQ(p[3], dib.At(20 - x, y)[3]);
             ASSERT_EQ(p[3], dib.At(y, x)[3]);
             total += p[3];
-            if (std::abs(x - 10) > 4 || std::abs(y - 10) > 4) { ASSERT_EQ(p[3], 0); }
+            if (std::abs(x - 10) > 4 || std::abs(y - 10) > 4) {
+                ASSERT_EQ(p[3], 0);
+            }
         }
     EXPECT_GT(dib.At(10, 10)[3], dib.At(12, 10)[3]);
     EXPECT_NEAR(total, 255, 40);
@@ -319,7 +360,11 @@ void Pattern(Dib& d) {
 }
 
 void Star(CKivPathStorage& p) {
-    p.MoveTo(12, 1); p.LineTo(19, 22); p.LineTo(1, 8); p.LineTo(23, 8); p.LineTo(5, 22);
+    p.MoveTo(12, 1);
+    p.LineTo(19, 22);
+    p.LineTo(1, 8);
+    p.LineTo(23, 8);
+    p.LineTo(5, 22);
     p.ClosePolygon();
 }
 
@@ -332,11 +377,15 @@ TEST(VecLib, RefusesAHeightOfInt32Min) {
     Star(star);
     const double quad[8] = {0, 0, 4, 0, 4, 4, 0, 4};
     const Call withDst[] = {
-        [&](auto* d, auto*) { return FillShape(d, star, CKivTransMatrix(), _TEXTFILLMODE{1, 255, 0}, 1); },
+        [&](auto* d, auto*) {
+            return FillShape(d, star, CKivTransMatrix(), _TEXTFILLMODE{1, 255, 0}, 1);
+        },
         [](auto* d, auto*) { return BlurShadowDIB(d, 3); },
     };
     const Call withBoth[] = {
-        [&](auto* d, auto* s) { return TransformImage(d, s, CKivTransMatrix(), star, CKivTransMatrix(), 0, 1); },
+        [&](auto* d, auto* s) {
+            return TransformImage(d, s, CKivTransMatrix(), star, CKivTransMatrix(), 0, 1);
+        },
         [&](auto* d, auto* s) { return BulidPerspective(d, s, quad); },
     };
     Dib dst(4, 4), src(4, 4);
@@ -353,7 +402,9 @@ TEST(VecLib, RunningOutOfMemoryLeavesTheBitmapAsItWas) {
     CKivPathStorage star;
     Star(star);
     const Call calls[] = {
-        [&](auto* d, auto*) { return FillShape(d, star, CKivTransMatrix(), _TEXTFILLMODE{1, 255, 0}, 1); },
+        [&](auto* d, auto*) {
+            return FillShape(d, star, CKivTransMatrix(), _TEXTFILLMODE{1, 255, 0}, 1);
+        },
         [](auto* d, auto*) { return BlurShadowDIB(d, 5); },
         [&](auto* d, auto* s) {
             return TransformImage(d, s, CKivTransMatrixRotation(0.3), star, CKivTransMatrix(), 0, 0);

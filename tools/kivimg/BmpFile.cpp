@@ -60,8 +60,8 @@ bool CheckMasks(const Bytes& f, std::uint32_t headerSize, BmpLayout& l, std::str
         }
     }
     char text[96];
-    std::snprintf(text, sizeof text, "unsupported BMP bit fields %08X/%08X/%08X for %d bits", r, g,
-                  b, l.bits);
+    std::snprintf(text, sizeof text, "unsupported BMP bit fields %08X/%08X/%08X for %d bits", r, g, b,
+                  l.bits);
     error = text;
     return false;
 }
@@ -73,8 +73,7 @@ bool CheckHeader(const Bytes& f, BmpLayout& l, std::string& error) {
     if (headerSize == 12 || headerSize == 64) {
         return Fail(error, "unsupported BMP header (OS/2, " + Num(headerSize) + " bytes)");
     }
-    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
-        headerSize != 124) {
+    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124) {
         return Fail(error, "bad BMP header size " + Num(headerSize));
     }
     if (static_cast<std::uint64_t>(f.n) < kFileHeader + std::uint64_t{headerSize}) {
@@ -116,8 +115,8 @@ bool CheckHeader(const Bytes& f, BmpLayout& l, std::string& error) {
     if (l.bits <= 8) {
         const std::uint32_t full = 1u << l.bits;
         if (used > full) {
-            return Fail(error, "bad BMP colour table size " + Num(used) + " for " + Num(l.bits) +
-                           "-bit pixels");
+            return Fail(error,
+                        "bad BMP colour table size " + Num(used) + " for " + Num(l.bits) + "-bit pixels");
         }
         l.entries = static_cast<int>(used ? used : full);
     }

@@ -20,8 +20,7 @@ void PrintOverview(std::FILE* out) {
     for (const auto& c : Commands()) {
         std::fprintf(out, "  kivimg %s\n      %s\n", c.usage.c_str(), c.summary.c_str());
     }
-    std::fputs("\nRun 'kivimg help COMMAND' for a command, 'kivimg help PROCESS' for a process.\n",
-               out);
+    std::fputs("\nRun 'kivimg help COMMAND' for a command, 'kivimg help PROCESS' for a process.\n", out);
 }
 
 bool WantsHelp(const std::vector<std::string>& args) {

@@ -40,10 +40,9 @@ struct CommandRegistrar {
     explicit CommandRegistrar(CommandEntry (*make)()) { RegisterCommand(make()); }
 };
 
-#define KIVIMG_COMMAND(id)                                                     \
-    static ::kivimg::CommandEntry kivimg_command_##id();                       \
-    static const ::kivimg::CommandRegistrar kivimg_command_registrar_##id(     \
-        &kivimg_command_##id);                                                 \
+#define KIVIMG_COMMAND(id)                                                                       \
+    static ::kivimg::CommandEntry kivimg_command_##id();                                         \
+    static const ::kivimg::CommandRegistrar kivimg_command_registrar_##id(&kivimg_command_##id); \
     static ::kivimg::CommandEntry kivimg_command_##id()
 
 // Runs kivimg with the arguments after the program name; returns the exit status.
@@ -74,7 +73,6 @@ struct ParsedArgs {
 // option is a usage error naming the closest known one; returns kExitOk or the
 // exit status of the error.
 int SplitArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
-              const std::vector<std::string>& flags, ParsedArgs& out,
-              const std::string& context = "");
+              const std::vector<std::string>& flags, ParsedArgs& out, const std::string& context = "");
 
 }  // namespace kivimg

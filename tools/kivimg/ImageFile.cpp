@@ -111,7 +111,8 @@ bool WriteFileAtomically(const std::string& path, const std::vector<unsigned cha
                          std::string& error) {
     ReplacementFile file(path);
     if (!file.IsOpen()) return Fail(error, file.Error());
-    if (!WriteAll(file.Descriptor(), bytes)) return Fail(error, Interrupted() ? "interrupted" : std::strerror(errno));
+    if (!WriteAll(file.Descriptor(), bytes))
+        return Fail(error, Interrupted() ? "interrupted" : std::strerror(errno));
     return file.Commit(error);
 }
 
@@ -135,9 +136,12 @@ bool SaveImageFile(const std::string& path, const CKivObjImage& image, std::stri
     std::vector<unsigned char> bytes;
     const std::string ext = Extension(path);
     bool ok;
-    if (ext == ".png") ok = EncodePng(image, bytes, error);
-    else if (ext == ".bmp") ok = EncodeBmp(image, bytes, error);
-    else return Fail(error, "unsupported output format (use .png or .bmp)");
+    if (ext == ".png")
+        ok = EncodePng(image, bytes, error);
+    else if (ext == ".bmp")
+        ok = EncodeBmp(image, bytes, error);
+    else
+        return Fail(error, "unsupported output format (use .png or .bmp)");
     return ok && WriteFileAtomically(path, bytes, error);
 }
 

@@ -43,10 +43,8 @@ private:
     int m_fd = -1;
 };
 
-bool LoadImageFile(const std::string& path, KivImageTransform::CKivObjImage& out,
-                   std::string& error);
-bool SaveImageFile(const std::string& path, const KivImageTransform::CKivObjImage& image,
-                   std::string& error);
+bool LoadImageFile(const std::string& path, KivImageTransform::CKivObjImage& out, std::string& error);
+bool SaveImageFile(const std::string& path, const KivImageTransform::CKivObjImage& image, std::string& error);
 
 // True when the extension of `path` names a format the tool writes.
 bool IsWritableImagePath(const std::string& path);

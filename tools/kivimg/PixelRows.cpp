@@ -13,9 +13,12 @@ std::int64_t Stride(std::int64_t width, int bits) { return ((width * bits + 31) 
 
 unsigned IndexAt(const unsigned char* row, int x, int bits) {
     switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
-    default: return row[x];
+        case 1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+        case 4:
+            return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
+        default:
+            return row[x];
     }
 }
 
@@ -86,17 +89,23 @@ void DecodeRowBgra(const CKivObjImage& image, int y, unsigned char* out) {
     const unsigned char* row = image.GetBits(y);
     const int width = image.Width();
     switch (image.ColorBits()) {
-    case 32: std::memcpy(out, row, static_cast<std::size_t>(width) * 4); break;
-    case 24:
-        for (int x = 0; x < width; ++x, out += 4, row += 3) {
-            out[0] = row[0];
-            out[1] = row[1];
-            out[2] = row[2];
-            out[3] = 255;
-        }
-        break;
-    case 16: Decode16(image, row, out); break;
-    default: DecodePalette(image, row, out); break;
+        case 32:
+            std::memcpy(out, row, static_cast<std::size_t>(width) * 4);
+            break;
+        case 24:
+            for (int x = 0; x < width; ++x, out += 4, row += 3) {
+                out[0] = row[0];
+                out[1] = row[1];
+                out[2] = row[2];
+                out[3] = 255;
+            }
+            break;
+        case 16:
+            Decode16(image, row, out);
+            break;
+        default:
+            DecodePalette(image, row, out);
+            break;
     }
 }
 

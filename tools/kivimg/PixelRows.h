@@ -16,13 +16,11 @@ constexpr std::int64_t kMaxBlockBytes = std::int64_t{1} << 30;
 
 // Bytes of a packed block with `entries` colour-table entries (three masks when
 // `masks565`), or 0 when it exceeds kMaxBlockBytes or a side exceeds kMaxSide.
-std::int64_t PlannedBlockBytes(std::int64_t width, std::int64_t height, int bits, int entries,
-                               bool masks565);
+std::int64_t PlannedBlockBytes(std::int64_t width, std::int64_t height, int bits, int entries, bool masks565);
 
 // A zero-filled owned image. 16-bit images with `masks565` get bit fields 5-6-5;
 // colour tables hold `entries` entries. False when the block is too large.
-bool NewImage(CKivObjImage& out, int width, int height, int bits, int entries,
-              bool masks565 = false);
+bool NewImage(CKivObjImage& out, int width, int height, int bits, int entries, bool masks565 = false);
 
 // Row y (top = 0) as width x 4 bytes blue, green, red, alpha. Palette indices past
 // the table read as black; images without alpha read as opaque.

@@ -38,7 +38,7 @@ struct PngRead {
     png_bytep* rows;  // malloc'd, released by the wrapper
     int bits;
     int entries;
-    int greyLevels;   // grey images: colour table is a ramp of this many levels
+    int greyLevels;  // grey images: colour table is a ramp of this many levels
     png_color palette[256];
 };
 
@@ -59,8 +59,10 @@ struct PngWrite {
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
     auto* m = static_cast<PngMessages*>(png_get_error_ptr(png));
-    if (m->warning[0]) std::snprintf(m->error, sizeof m->error, "%s (%s)", message, m->warning);
-    else std::snprintf(m->error, sizeof m->error, "%s", message);
+    if (m->warning[0])
+        std::snprintf(m->error, sizeof m->error, "%s (%s)", message, m->warning);
+    else
+        std::snprintf(m->error, sizeof m->error, "%s", message);
     png_longjmp(png, 1);
 }
 
@@ -154,22 +156,27 @@ void ChooseLayout(png_structp png, png_infop info, PngRead* st) {
     const int depth = png_get_bit_depth(png, info);
     if (depth == 16) png_set_scale_16(png);
     switch (type) {
-    case PNG_COLOR_TYPE_PALETTE: ChoosePalette(png, info, depth, st); break;
-    case PNG_COLOR_TYPE_GRAY: ChooseGrey(png, info, depth, st); break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        png_set_gray_to_rgb(png);
-        st->bits = 32;
-        break;
-    case PNG_COLOR_TYPE_RGB:
-        if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-        st->bits = png_get_valid(png, info, PNG_INFO_tRNS) ? 32 : 24;
-        png_set_bgr(png);
-        break;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        st->bits = 32;
-        png_set_bgr(png);
-        break;
-    default: png_error(png, "unsupported PNG colour type");
+        case PNG_COLOR_TYPE_PALETTE:
+            ChoosePalette(png, info, depth, st);
+            break;
+        case PNG_COLOR_TYPE_GRAY:
+            ChooseGrey(png, info, depth, st);
+            break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            png_set_gray_to_rgb(png);
+            st->bits = 32;
+            break;
+        case PNG_COLOR_TYPE_RGB:
+            if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+            st->bits = png_get_valid(png, info, PNG_INFO_tRNS) ? 32 : 24;
+            png_set_bgr(png);
+            break;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            st->bits = 32;
+            png_set_bgr(png);
+            break;
+        default:
+            png_error(png, "unsupported PNG colour type");
     }
 }
 

@@ -8,22 +8,22 @@
 
 namespace kivimg {
 
-RunReport RunProcess(CKivInterfacePixelProcess& process, CKivObjImage& image,
-                     const std::string& label) {
+RunReport RunProcess(CKivInterfacePixelProcess& process, CKivObjImage& image, const std::string& label) {
     RunReport report;
     TerminalProgress progress(label);
     const auto start = std::chrono::steady_clock::now();
     const int result = image.SinglePixelProcessProc(process, &progress);
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     progress.Finish();
-    if (Interrupted() || progress.m_bCancel) report.result = RunResult::Interrupted;
-    else report.result = result ? RunResult::Done : RunResult::Failed;
+    if (Interrupted() || progress.m_bCancel)
+        report.result = RunResult::Interrupted;
+    else
+        report.result = result ? RunResult::Done : RunResult::Failed;
     return report;
 }
 
-int PrepareDepth(const ProcessEntry& entry, const ParamValues& values,
-                 CKivInterfacePixelProcess& process, CKivObjImage& image,
-                 const std::vector<int>& depths) {
+int PrepareDepth(const ProcessEntry& entry, const ParamValues& values, CKivInterfacePixelProcess& process,
+                 CKivObjImage& image, const std::vector<int>& depths) {
     for (const int bits : depths) {
         if (bits == 0 || bits == image.ColorBits()) {
             if (ProcessAccepts(entry, values, process, image)) return image.ColorBits();
@@ -55,8 +55,8 @@ void PrintProcess(const ProcessEntry& entry, std::FILE* out) {
         const std::string def = p.type == ParamType::Image ? "required"
                                 : p.defaultValue.empty()   ? "default \"\""
                                                            : "default " + p.defaultValue;
-        std::fprintf(out, "    --%-14s %s (%s)  %s\n", p.name.c_str(), DescribeParam(p).c_str(),
-                     def.c_str(), p.help.c_str());
+        std::fprintf(out, "    --%-14s %s (%s)  %s\n", p.name.c_str(), DescribeParam(p).c_str(), def.c_str(),
+                     p.help.c_str());
     }
 }
 

@@ -19,14 +19,12 @@ struct RunReport {
 
 // Runs `process` over `image` through SinglePixelProcessProc with a progress bar
 // labelled `label`. Ctrl-C during the run gives RunResult::Interrupted.
-RunReport RunProcess(CKivInterfacePixelProcess& process, CKivObjImage& image,
-                     const std::string& label);
+RunReport RunProcess(CKivInterfacePixelProcess& process, CKivObjImage& image, const std::string& label);
 
 // Finds the first of `depths` (0 = the image as it is) at which the process accepts
 // the image, converting a copy into `image` as needed; the depth used, or -1.
-int PrepareDepth(const ProcessEntry& entry, const ParamValues& values,
-                 CKivInterfacePixelProcess& process, CKivObjImage& image,
-                 const std::vector<int>& depths);
+int PrepareDepth(const ProcessEntry& entry, const ParamValues& values, CKivInterfacePixelProcess& process,
+                 CKivObjImage& image, const std::vector<int>& depths);
 
 // "name=value ..." of every parameter, as used on the command line.
 std::string DescribeValues(const ProcessEntry& entry, const ParamValues& values);

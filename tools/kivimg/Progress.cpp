@@ -43,8 +43,7 @@ void TerminalProgress::Draw(float overall) {
     char bar[kBarWidth + 1];
     for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '-';
     bar[kBarWidth] = 0;
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     std::fprintf(m_out, "\r%-24.24s [%s] %3d%% %6.1fs", m_label.c_str(), bar,
                  static_cast<int>(overall * 100.0f), seconds);
     std::fflush(m_out);

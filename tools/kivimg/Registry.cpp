@@ -86,9 +86,9 @@ std::string FormatNumber(double v) {
 }
 
 std::string RangeText(const Param& p) {
-    return p.type == ParamType::Int ? std::to_string(static_cast<long>(p.min)) + ".." +
-                                          std::to_string(static_cast<long>(p.max))
-                                    : FormatNumber(p.min) + ".." + FormatNumber(p.max);
+    return p.type == ParamType::Int
+               ? std::to_string(static_cast<long>(p.min)) + ".." + std::to_string(static_cast<long>(p.max))
+               : FormatNumber(p.min) + ".." + FormatNumber(p.max);
 }
 
 std::string Join(const std::vector<std::string>& items, const char* separator) {
@@ -102,8 +102,14 @@ std::string Join(const std::vector<std::string>& items, const char* separator) {
 // Param constructors.
 
 Param Param::Int(std::string name, long def, long min, long max, std::string help) {
-    Param p{std::move(name), ParamType::Int, std::to_string(def), static_cast<double>(min),
-            static_cast<double>(max), {}, {}, std::move(help)};
+    Param p{std::move(name),
+            ParamType::Int,
+            std::to_string(def),
+            static_cast<double>(min),
+            static_cast<double>(max),
+            {},
+            {},
+            std::move(help)};
     return p;
 }
 
@@ -123,10 +129,10 @@ Param Param::Image(std::string name, std::string help) {
     return Param{std::move(name), ParamType::Image, "", 0, 0, {}, {}, std::move(help)};
 }
 
-Param Param::Enum(std::string name, std::vector<std::string> choices, std::string def,
-                  std::string help, std::vector<int> values) {
-    return Param{std::move(name), ParamType::Enum, std::move(def), 0, 0, std::move(choices),
-                 std::move(values), std::move(help)};
+Param Param::Enum(std::string name, std::vector<std::string> choices, std::string def, std::string help,
+                  std::vector<int> values) {
+    return Param{std::move(name),    ParamType::Enum,   std::move(def), 0, 0,
+                 std::move(choices), std::move(values), std::move(help)};
 }
 
 Param Param::Text(std::string name, std::string def, std::string help) {
@@ -134,8 +140,8 @@ Param Param::Text(std::string name, std::string def, std::string help) {
 }
 
 Param Param::Channels() {
-    return Enum("channels", {"rgb", "red", "green", "blue", "red-green", "red-blue", "green-blue"},
-                "rgb", "colour channels to change", {7, 1, 2, 4, 3, 5, 6});
+    return Enum("channels", {"rgb", "red", "green", "blue", "red-green", "red-blue", "green-blue"}, "rgb",
+                "colour channels to change", {7, 1, 2, 4, 3, 5, 6});
 }
 
 // ParamValues accessors: the given value, else the declared default.
@@ -222,49 +228,64 @@ std::string CheckParamValue(const Param& p, const std::string& value) {
     unsigned long c = 0;
     std::vector<POINT> points;
     switch (p.type) {
-    case ParamType::Int:
-        if (!ParseInt(value, i)) return "'" + value + "' is not a whole number";
-        if (i < p.min || i > p.max) return value + " is out of range " + RangeText(p);
-        return "";
-    case ParamType::Real:
-        if (!ParseReal(value, r)) return "'" + value + "' is not a number";
-        if (r < p.min || r > p.max) return value + " is out of range " + RangeText(p);
-        return "";
-    case ParamType::Colour:
-        return ParseColour(value, c) ? "" : "'" + value + "' is not a colour (RRGGBB or #RRGGBB)";
-    case ParamType::Points:
-        return ParsePoints(value, points) ? "" : "'" + value + "' is not a point list (x,y;x,y;...)";
-    case ParamType::Image: return value.empty() ? "needs an image file" : "";
-    case ParamType::Enum:
-        if (EnumIndex(p, value) >= 0) return "";
-        return "'" + value + "' is not one of " + Join(p.choices, ", ") + DidYouMean(value, p.choices);
-    case ParamType::Text: return "";
+        case ParamType::Int:
+            if (!ParseInt(value, i)) return "'" + value + "' is not a whole number";
+            if (i < p.min || i > p.max) return value + " is out of range " + RangeText(p);
+            return "";
+        case ParamType::Real:
+            if (!ParseReal(value, r)) return "'" + value + "' is not a number";
+            if (r < p.min || r > p.max) return value + " is out of range " + RangeText(p);
+            return "";
+        case ParamType::Colour:
+            return ParseColour(value, c) ? "" : "'" + value + "' is not a colour (RRGGBB or #RRGGBB)";
+        case ParamType::Points:
+            return ParsePoints(value, points) ? "" : "'" + value + "' is not a point list (x,y;x,y;...)";
+        case ParamType::Image:
+            return value.empty() ? "needs an image file" : "";
+        case ParamType::Enum:
+            if (EnumIndex(p, value) >= 0) return "";
+            return "'" + value + "' is not one of " + Join(p.choices, ", ") + DidYouMean(value, p.choices);
+        case ParamType::Text:
+            return "";
     }
     return "unknown parameter type";
 }
 
 const char* ParamTypeName(ParamType type) {
     switch (type) {
-    case ParamType::Int: return "int";
-    case ParamType::Real: return "real";
-    case ParamType::Colour: return "colour";
-    case ParamType::Points: return "points";
-    case ParamType::Image: return "image";
-    case ParamType::Enum: return "enum";
-    case ParamType::Text: return "text";
+        case ParamType::Int:
+            return "int";
+        case ParamType::Real:
+            return "real";
+        case ParamType::Colour:
+            return "colour";
+        case ParamType::Points:
+            return "points";
+        case ParamType::Image:
+            return "image";
+        case ParamType::Enum:
+            return "enum";
+        case ParamType::Text:
+            return "text";
     }
     return "?";
 }
 
 std::string DescribeParam(const Param& p) {
     switch (p.type) {
-    case ParamType::Int:
-    case ParamType::Real: return std::string(ParamTypeName(p.type)) + " " + RangeText(p);
-    case ParamType::Colour: return "colour RRGGBB";
-    case ParamType::Points: return "points x,y;x,y;...";
-    case ParamType::Image: return "image FILE";
-    case ParamType::Enum: return Join(p.choices, "|");
-    case ParamType::Text: return "text";
+        case ParamType::Int:
+        case ParamType::Real:
+            return std::string(ParamTypeName(p.type)) + " " + RangeText(p);
+        case ParamType::Colour:
+            return "colour RRGGBB";
+        case ParamType::Points:
+            return "points x,y;x,y;...";
+        case ParamType::Image:
+            return "image FILE";
+        case ParamType::Enum:
+            return Join(p.choices, "|");
+        case ParamType::Text:
+            return "text";
     }
     return "";
 }
@@ -275,8 +296,7 @@ ParamValues DefaultValues(const ProcessEntry& entry) {
     return v;
 }
 
-bool LoadImageParams(const ProcessEntry& entry, ParamValues& values, std::string& file,
-                     std::string& error) {
+bool LoadImageParams(const ProcessEntry& entry, ParamValues& values, std::string& file, std::string& error) {
     for (const Param& p : entry.params) {
         const auto given = values.m_raw.find(p.name);
         if (p.type != ParamType::Image || given == values.m_raw.end()) continue;
@@ -290,8 +310,8 @@ bool LoadImageParams(const ProcessEntry& entry, ParamValues& values, std::string
     return true;
 }
 
-bool ProcessAccepts(const ProcessEntry& entry, const ParamValues& values,
-                    CKivInterfacePixelProcess& process, const CKivObjImage& image) {
+bool ProcessAccepts(const ProcessEntry& entry, const ParamValues& values, CKivInterfacePixelProcess& process,
+                    const CKivObjImage& image) {
     return process.ValidateColorBits(&image) && (!entry.accepts || entry.accepts(values, image));
 }
 

@@ -44,8 +44,8 @@ struct Param {
     static Param Points(std::string name, std::string def, std::string help);
     // Path of a second image file; the tool loads it (empty default: required).
     static Param Image(std::string name, std::string help);
-    static Param Enum(std::string name, std::vector<std::string> choices, std::string def,
-                      std::string help, std::vector<int> values = {});
+    static Param Enum(std::string name, std::vector<std::string> choices, std::string def, std::string help,
+                      std::vector<int> values = {});
     // Free text, such as an output path.
     static Param Text(std::string name, std::string def, std::string help);
     // The colour channels a tone filter works on: an enum "channels" with the names
@@ -78,18 +78,17 @@ public:
     mutable std::map<std::string, std::shared_ptr<CKivObjImage>> m_images;
 };
 
-using ProcessFactory =
-    std::function<std::unique_ptr<CKivInterfacePixelProcess>(const ParamValues&)>;
+using ProcessFactory = std::function<std::unique_ptr<CKivInterfacePixelProcess>(const ParamValues&)>;
 
 struct ProcessEntry {
-    std::string name;      // kebab-case
-    std::string summary;   // one line
+    std::string name;     // kebab-case
+    std::string summary;  // one line
     std::vector<Param> params;
     ProcessFactory make;
     // Optional: false when the process cannot run with these values on this image
     // (for checks beyond ValidateColorBits). Null means always.
     std::function<bool(const ParamValues&, const CKivObjImage&)> accepts = nullptr;
-    bool inDemo = true;    // run it in the demo gallery with its defaults
+    bool inDemo = true;  // run it in the demo gallery with its defaults
 };
 
 void RegisterProcess(ProcessEntry entry);
@@ -108,12 +107,11 @@ std::string DescribeParam(const Param& param);
 ParamValues DefaultValues(const ProcessEntry& entry);
 // Loads the files of the Image parameters given in `values`; false with the file
 // and the message when one fails.
-bool LoadImageParams(const ProcessEntry& entry, ParamValues& values, std::string& file,
-                     std::string& error);
+bool LoadImageParams(const ProcessEntry& entry, ParamValues& values, std::string& file, std::string& error);
 // True when a process built from `values` accepts `image` (ValidateColorBits and
 // the entry's own `accepts`).
-bool ProcessAccepts(const ProcessEntry& entry, const ParamValues& values,
-                    CKivInterfacePixelProcess& process, const CKivObjImage& image);
+bool ProcessAccepts(const ProcessEntry& entry, const ParamValues& values, CKivInterfacePixelProcess& process,
+                    const CKivObjImage& image);
 // The depths (1, 4, 8, 16, 24, 32) the process accepts with its defaults, found by
 // offering it a small image of each depth (Image parameters get an image of the
 // same depth and size).
@@ -125,8 +123,8 @@ struct Registrar {
     explicit Registrar(ProcessEntry (*make)()) { RegisterProcess(make()); }
 };
 
-#define KIVIMG_REGISTER(id)                                            \
-    static ::kivimg::ProcessEntry kivimg_make_##id();                  \
+#define KIVIMG_REGISTER(id)                                                    \
+    static ::kivimg::ProcessEntry kivimg_make_##id();                          \
     static const ::kivimg::Registrar kivimg_registrar_##id(&kivimg_make_##id); \
     static ::kivimg::ProcessEntry kivimg_make_##id()
 

@@ -40,8 +40,7 @@ void DrawSun(unsigned char* p, int x, int y) {
     // Solid inside 45 pixels, then alpha falls off to the edge.
     const int a = d <= 45.0 ? 255 : static_cast<int>(255.0 * (60.0 - d) / 15.0);
     const int inv = 255 - a;
-    Put(p, (255 * a + p[2] * inv) / 255, (210 * a + p[1] * inv) / 255, (60 * a + p[0] * inv) / 255,
-        255);
+    Put(p, (255 * a + p[2] * inv) / 255, (210 * a + p[1] * inv) / 255, (60 * a + p[0] * inv) / 255, 255);
 }
 
 void DrawBars(unsigned char* p, int x, int y) {
@@ -71,8 +70,10 @@ CKivObjImage MakeSamplePicture() {
     for (int y = 0; y < kSampleHeight; ++y) {
         unsigned char* p = image.GetBits(y);
         for (int x = 0; x < kSampleWidth; ++x, p += 4) {
-            if (y < kHorizon) DrawSky(p, x, y);
-            else DrawFloor(p, x, y);
+            if (y < kHorizon)
+                DrawSky(p, x, y);
+            else
+                DrawFloor(p, x, y);
             DrawSun(p, x, y);
             DrawBars(p, x, y);
             DrawLines(p, x, y);
@@ -83,7 +84,8 @@ CKivObjImage MakeSamplePicture() {
         unsigned char* p = image.GetBits(y);
         for (int x = 300; x < 460; ++x) {
             const double d = std::hypot(x - 380.0, y - 90.0);
-            if (d > 45.0 && d < 60.0) p[4 * x + 3] = static_cast<unsigned char>(255.0 * (60.0 - d) / 15.0 * 0.5 + 127);
+            if (d > 45.0 && d < 60.0)
+                p[4 * x + 3] = static_cast<unsigned char>(255.0 * (60.0 - d) / 15.0 * 0.5 + 127);
         }
     }
     return image;

@@ -15,7 +15,9 @@ constexpr unsigned KIV_PATH_CMD_LINE_TO = 2;
 constexpr unsigned KIV_PATH_CMD_END_POLY = 0x0F;
 constexpr unsigned KIV_PATH_FLAG_CLOSE = 0x40;
 
-inline bool IsVertexCommand(unsigned cmd) { return cmd >= KIV_PATH_CMD_MOVE_TO && cmd < KIV_PATH_CMD_END_POLY; }
+inline bool IsVertexCommand(unsigned cmd) {
+    return cmd >= KIV_PATH_CMD_MOVE_TO && cmd < KIV_PATH_CMD_END_POLY;
+}
 inline bool IsMoveTo(unsigned cmd) { return cmd == KIV_PATH_CMD_MOVE_TO; }
 inline bool IsEndPoly(unsigned cmd) { return (cmd & 0x0F) == KIV_PATH_CMD_END_POLY; }
 inline bool IsStop(unsigned cmd) { return cmd == KIV_PATH_CMD_STOP; }
@@ -52,9 +54,7 @@ private:
         T x, y;
         unsigned cmd;
     };
-    const Entry& At(std::size_t idx) const {
-        return blocks_[idx >> BlockShift][idx & (kBlockSize - 1)];
-    }
+    const Entry& At(std::size_t idx) const { return blocks_[idx >> BlockShift][idx & (kBlockSize - 1)]; }
     std::vector<std::unique_ptr<Entry[]>> blocks_;
     std::size_t total_ = 0;
 };
@@ -77,9 +77,7 @@ public:
     }
     unsigned LastCommand() const { return storage_.LastCommand(); }
     std::size_t TotalVertices() const { return storage_.TotalVertices(); }
-    unsigned Vertex(std::size_t idx, double* x, double* y) const {
-        return storage_.Vertex(idx, x, y);
-    }
+    unsigned Vertex(std::size_t idx, double* x, double* y) const { return storage_.Vertex(idx, x, y); }
     // Appends every vertex of a vertex source (Rewind / Vertex until stop).
     template <class VertexSource>
     void ConcatPath(VertexSource& source, unsigned pathId = 0) {

@@ -26,8 +26,7 @@ int UnknownProcess(const std::string& name) {
     std::vector<std::string> names;
     for (const auto& e : Processes()) names.push_back(e.name);
     if (names.empty()) return UsageError("unknown process '" + name + "': no processes are registered");
-    return UsageError("unknown process '" + name + "'" + DidYouMean(name, names) +
-                      "; run 'kivimg list'");
+    return UsageError("unknown process '" + name + "'" + DidYouMean(name, names) + "; run 'kivimg list'");
 }
 
 // Fills `values` from the options; returns kExitOk or the usage error's status.
@@ -46,8 +45,7 @@ int TakeValues(const ProcessEntry& entry, const ParsedArgs& parsed, ParamValues&
     return kExitOk;
 }
 
-int RefusedDepth(const ProcessEntry& entry, const CKivObjImage& image, const std::string& in,
-                 int depth) {
+int RefusedDepth(const ProcessEntry& entry, const CKivObjImage& image, const std::string& in, int depth) {
     const std::vector<int> accepted = AcceptedDepths(entry);
     const int bits = depth ? depth : image.ColorBits();
     if (std::find(accepted.begin(), accepted.end(), bits) != accepted.end()) {
@@ -55,9 +53,8 @@ int RefusedDepth(const ProcessEntry& entry, const CKivObjImage& image, const std
         return FileError(in, "'" + entry.name + "' does not accept this picture with these parameters");
     }
     if (depth) {
-        return FileError(in, "'" + entry.name + "' does not accept this picture at " +
-                                 std::to_string(depth) + " bits (it accepts " + DepthList(accepted) +
-                                 " bits)");
+        return FileError(in, "'" + entry.name + "' does not accept this picture at " + std::to_string(depth) +
+                                 " bits (it accepts " + DepthList(accepted) + " bits)");
     }
     // Suggest the conversions that lead to a depth the process takes.
     std::string hint;
@@ -79,8 +76,7 @@ int RunApply(const std::vector<std::string>& args) {
     std::vector<std::string> options{"depth"};
     for (const Param& p : entry->params) options.push_back(p.name);
     ParsedArgs parsed;
-    int status = SplitArgs({args.begin() + 1, args.end()}, options, {}, parsed,
-                           " for '" + entry->name + "'");
+    int status = SplitArgs({args.begin() + 1, args.end()}, options, {}, parsed, " for '" + entry->name + "'");
     int depth = 0;
     if (status == kExitOk) status = ParseDepth(parsed, depth);
     if (status != kExitOk) return status;

@@ -14,7 +14,8 @@ namespace {
 int RunAscii(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     if (const int status = SplitArgs(args, {}, {}, parsed); status != kExitOk) return status;
-    if (parsed.positional.size() != 2) return UsageError("ascii needs an input picture and an output text file");
+    if (parsed.positional.size() != 2)
+        return UsageError("ascii needs an input picture and an output text file");
     const std::string& in = parsed.positional[0];
     const std::string& out = parsed.positional[1];
     CKivObjImage image;
@@ -44,11 +45,12 @@ int RunAscii(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(ascii) {
-    return CommandEntry{"ascii", "ascii IN OUT.txt",
-                        "Writes a picture as text: one character per 8 x 16 pixel cell, denser for darker cells",
-                        "  IN          a PNG or BMP picture\n"
-                        "  OUT.txt     the text file, one line per 16 pixel rows, lines ending in CR LF\n",
-                        RunAscii};
+    return CommandEntry{
+        "ascii", "ascii IN OUT.txt",
+        "Writes a picture as text: one character per 8 x 16 pixel cell, denser for darker cells",
+        "  IN          a PNG or BMP picture\n"
+        "  OUT.txt     the text file, one line per 16 pixel rows, lines ending in CR LF\n",
+        RunAscii};
 }
 
 }  // namespace kivimg

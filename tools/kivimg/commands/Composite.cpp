@@ -35,32 +35,45 @@ struct Member {
 };
 
 const Member kMembers[] = {
-    {"BitBlt32DIBMMX", Source::Bits32, [](Inputs& i) { CDIB32::BitBlt32DIBMMX(i.dst, i.dOrg, i.src, i.sOrg, i.t); }},
-    {"BitBlt32DIB", Source::Bits32, [](Inputs& i) { CDIB32::BitBlt32DIB(i.dst, i.dOrg, i.src, i.sOrg, i.t); }},
-    {"BitBlt32DIBPlain", Source::Bits32, [](Inputs& i) { CDIB32::BitBlt32DIBPlain(i.dst, i.dOrg, i.src, i.sOrg, i.t); }},
+    {"BitBlt32DIBMMX", Source::Bits32,
+     [](Inputs& i) { CDIB32::BitBlt32DIBMMX(i.dst, i.dOrg, i.src, i.sOrg, i.t); }},
+    {"BitBlt32DIB", Source::Bits32,
+     [](Inputs& i) { CDIB32::BitBlt32DIB(i.dst, i.dOrg, i.src, i.sOrg, i.t); }},
+    {"BitBlt32DIBPlain", Source::Bits32,
+     [](Inputs& i) { CDIB32::BitBlt32DIBPlain(i.dst, i.dOrg, i.src, i.sOrg, i.t); }},
     {"BitBltDIBAlphaChannelPlain", Source::Bits32,
      [](Inputs& i) { CDIB32::BitBltDIBAlphaChannelPlain(i.dst, i.dOrg, i.src, i.sOrg, i.t); }},
-    {"BitBlt8BitsDIB", Source::Bits8, [](Inputs& i) { CDIB32::BitBlt8BitsDIB(i.dst, i.dOrg, i.src, nullptr, i.sOrg); }},
-    {"CombineBlock", Source::Bits32, [](Inputs& i) { CDIB32::CombineBlock(i.dst, i.dOrg, i.src, i.sOrg, i.t); }},
+    {"BitBlt8BitsDIB", Source::Bits8,
+     [](Inputs& i) { CDIB32::BitBlt8BitsDIB(i.dst, i.dOrg, i.src, nullptr, i.sOrg); }},
+    {"CombineBlock", Source::Bits32,
+     [](Inputs& i) { CDIB32::CombineBlock(i.dst, i.dOrg, i.src, i.sOrg, i.t); }},
     {"CopyBlock", Source::Bits32,
      [](Inputs& i) {
-         if (i.hasT) CDIB32::CopyBlock(i.dst, i.dOrg, i.src, i.sOrg, i.t);
-         else CDIB32::CopyBlock(i.dst, i.dOrg, i.src, i.sOrg);
+         if (i.hasT)
+             CDIB32::CopyBlock(i.dst, i.dOrg, i.src, i.sOrg, i.t);
+         else
+             CDIB32::CopyBlock(i.dst, i.dOrg, i.src, i.sOrg);
      }},
-    {"TransformBlock", Source::Bits32, [](Inputs& i) { CDIB32::TransformBlock(i.dst, i.dOrg, i.src, i.sOrg); }},
+    {"TransformBlock", Source::Bits32,
+     [](Inputs& i) { CDIB32::TransformBlock(i.dst, i.dOrg, i.src, i.sOrg); }},
     {"TransformAlphaChannelBlock", Source::Bits32,
      [](Inputs& i) { CDIB32::TransformAlphaChannelBlock(i.dst, i.dOrg, i.src, i.sOrg); }},
     {"Erase32BitsBlock", Source::Bits32,
      [](Inputs& i) {
-         if (i.mask) CDIB32::Erase32BitsBlock(i.dst, i.dOrg, i.src, i.sOrg, i.t, i.mask, i.mOrg);
-         else CDIB32::Erase32BitsBlock(i.dst, i.dOrg, i.src, i.sOrg, i.t);
+         if (i.mask)
+             CDIB32::Erase32BitsBlock(i.dst, i.dOrg, i.src, i.sOrg, i.t, i.mask, i.mOrg);
+         else
+             CDIB32::Erase32BitsBlock(i.dst, i.dOrg, i.src, i.sOrg, i.t);
      }},
     {"Mix32BitsDIBMMX", Source::Bits32,
      [](Inputs& i) {
-         if (i.mask) CDIB32::Mix32BitsDIBMMX_Mask(i.dst, i.dOrg, i.src, i.sOrg, i.t, i.mask, i.mOrg);
-         else CDIB32::Mix32BitsDIBMMX(i.dst, i.dOrg, i.src, i.sOrg, i.t);
+         if (i.mask)
+             CDIB32::Mix32BitsDIBMMX_Mask(i.dst, i.dOrg, i.src, i.sOrg, i.t, i.mask, i.mOrg);
+         else
+             CDIB32::Mix32BitsDIBMMX(i.dst, i.dOrg, i.src, i.sOrg, i.t);
      }},
-    {"ZoomIn32DIB", Source::Bits32, [](Inputs& i) { CDIB32::ZoomIn32DIB(i.dst, i.dOrg, i.src, i.sOrg, i.factor, i.t); }},
+    {"ZoomIn32DIB", Source::Bits32,
+     [](Inputs& i) { CDIB32::ZoomIn32DIB(i.dst, i.dOrg, i.src, i.sOrg, i.factor, i.t); }},
     {"ZoomIn32DIBMMX", Source::Bits32,
      [](Inputs& i) { CDIB32::ZoomIn32DIBMMX(i.dst, i.dOrg, i.src, i.sOrg, i.factor, i.t); }},
     {"ZoomOut32DIB", Source::Bits32,
@@ -73,13 +86,17 @@ const Member kMembers[] = {
      [](Inputs& i) { CDIB32::ZoomOut8BitsDIB(i.dst, i.dOrg, i.src, nullptr, i.sOrg, i.factor); }},
     {"Stretch32DIB", Source::Bits32,
      [](Inputs& i) {
-         if (i.hasT) CDIB32::Stretch32DIB(i.dst, i.src, i.sOrg, i.scale, i.t);
-         else CDIB32::Stretch32DIB(i.dst, i.src, i.sOrg, i.scale);
+         if (i.hasT)
+             CDIB32::Stretch32DIB(i.dst, i.src, i.sOrg, i.scale, i.t);
+         else
+             CDIB32::Stretch32DIB(i.dst, i.src, i.sOrg, i.scale);
      }},
     {"Stretch32DIBMMX", Source::Bits32,
      [](Inputs& i) {
-         if (i.hasT) CDIB32::Stretch32DIBMMX(i.dst, i.src, i.sOrg, i.scale, i.t);
-         else CDIB32::Stretch32DIBMMX(i.dst, i.src, i.sOrg, i.scale);
+         if (i.hasT)
+             CDIB32::Stretch32DIBMMX(i.dst, i.src, i.sOrg, i.scale, i.t);
+         else
+             CDIB32::Stretch32DIBMMX(i.dst, i.src, i.sOrg, i.scale);
      }},
 };
 
@@ -94,8 +111,9 @@ const Member* FindMember(const std::string& name, std::vector<std::string>& name
 
 int RunComposite(const std::vector<std::string>& args) {
     ParsedArgs parsed;
-    int status = SplitArgs(args, {"member", "dst-origin", "src-origin", "t", "mask", "mask-origin", "factor", "scale"},
-                           {}, parsed);
+    int status =
+        SplitArgs(args, {"member", "dst-origin", "src-origin", "t", "mask", "mask-origin", "factor", "scale"},
+                  {}, parsed);
     if (status != kExitOk) return status;
     if (parsed.positional.size() != 3) return UsageError("composite needs DEST, SOURCE and OUT files");
     std::string name = "CombineBlock";
@@ -126,7 +144,8 @@ int RunComposite(const std::vector<std::string>& args) {
     const std::string& srcFile = parsed.positional[1];
     if (!Load32(dstFile, dst, error)) return FileError(dstFile, error);
     const bool eightBit = member->source == Source::Bits8;
-    if (!(eightBit ? Load8(srcFile, src, error) : Load32(srcFile, src, error))) return FileError(srcFile, error);
+    if (!(eightBit ? Load8(srcFile, src, error) : Load32(srcFile, src, error)))
+        return FileError(srcFile, error);
     if (const auto it = parsed.options.find("mask"); it != parsed.options.end()) {
         if (!Load8(it->second, mask, error)) return FileError(it->second, error);
     }
@@ -142,7 +161,8 @@ int RunComposite(const std::vector<std::string>& args) {
 KIVIMG_COMMAND(composite) {
     return CommandEntry{
         "composite",
-        "composite [--member NAME] [--dst-origin X,Y] [--src-origin X,Y] [--t N] [--mask FILE] DEST SOURCE OUT",
+        "composite [--member NAME] [--dst-origin X,Y] [--src-origin X,Y] [--t N] [--mask FILE] DEST SOURCE "
+        "OUT",
         "Puts a source onto a 32-bit destination with one of the blits, blends, zooms or stretches",
         "  --member NAME      BitBlt32DIBMMX, BitBlt32DIB, BitBlt32DIBPlain,\n"
         "                     BitBltDIBAlphaChannelPlain, BitBlt8BitsDIB, CombineBlock (default),\n"

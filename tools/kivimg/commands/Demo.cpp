@@ -26,11 +26,20 @@ std::string Html(const std::string& s) {
     std::string out;
     for (const char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -42,13 +51,20 @@ std::string Page(const std::string& source, const std::vector<GalleryRow>& rows)
         "<style>body{font-family:sans-serif;margin:2em}td,th{padding:6px;border-bottom:1px solid "
         "#ccc;vertical-align:top;text-align:left}img{background:repeating-conic-gradient(#ddd 0 "
         "25%,#fff 0 50%) 0 0/16px 16px}code{font-size:90%}</style></head><body>\n"
-        "<h1>kivimg demo</h1>\n<p>Picture: " + Html(source) + "</p>\n"
+        "<h1>kivimg demo</h1>\n<p>Picture: " +
+        Html(source) +
+        "</p>\n"
         "<p><img src=\"original.png\" width=\"512\" alt=\"original\"></p>\n";
-    if (rows.empty()) html += "<p>No processes are registered yet.</p>\n";
-    else html += "<table>\n<tr><th>process</th><th>parameters</th><th>before</th><th>after</th><th>time</th></tr>\n";
+    if (rows.empty())
+        html += "<p>No processes are registered yet.</p>\n";
+    else
+        html +=
+            "<table>\n<tr><th>process</th><th>parameters</th><th>before</th><th>after</th><th>time</th></"
+            "tr>\n";
     for (const GalleryRow& r : rows) {
         html += "<tr><td><b>" + Html(r.name) + "</b><br>" + Html(r.summary) + "</td><td><code>" +
-                Html(r.params) + "</code></td><td><img src=\"original.png\" width=\"256\" alt=\"before\"></td><td>";
+                Html(r.params) +
+                "</code></td><td><img src=\"original.png\" width=\"256\" alt=\"before\"></td><td>";
         html += r.file.empty() ? "" : "<img src=\"" + Html(r.file) + "\" width=\"256\" alt=\"after\">";
         if (!r.note.empty()) html += (r.file.empty() ? "" : "<br>") + Html(r.note);
         char time[32];
@@ -61,8 +77,7 @@ std::string Page(const std::string& source, const std::vector<GalleryRow>& rows)
 
 // Runs one entry with its defaults on a copy of `picture`; Image parameters get the
 // picture itself. Returns false when interrupted.
-bool RunOne(const ProcessEntry& entry, const CKivObjImage& picture, const fs::path& dir,
-            GalleryRow& row) {
+bool RunOne(const ProcessEntry& entry, const CKivObjImage& picture, const fs::path& dir, GalleryRow& row) {
     ParamValues values = DefaultValues(entry);
     for (const Param& p : entry.params) {
         if (p.type == ParamType::Image) values.m_images[p.name] = std::make_shared<CKivObjImage>(picture);
@@ -131,13 +146,12 @@ int RunDemo(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(demo) {
-    return CommandEntry{
-        "demo", "demo [--out DIR] [IN]",
-        "Runs every process over a picture and writes an HTML gallery of the results",
-        "  --out DIR   where the gallery goes (default kivimg-demo)\n"
-        "  IN          a PNG or BMP picture (default: the built-in 512 x 384 sample)\n"
-        "Prints the path of the gallery's index.html.\n",
-        RunDemo};
+    return CommandEntry{"demo", "demo [--out DIR] [IN]",
+                        "Runs every process over a picture and writes an HTML gallery of the results",
+                        "  --out DIR   where the gallery goes (default kivimg-demo)\n"
+                        "  IN          a PNG or BMP picture (default: the built-in 512 x 384 sample)\n"
+                        "Prints the path of the gallery's index.html.\n",
+                        RunDemo};
 }
 
 }  // namespace kivimg

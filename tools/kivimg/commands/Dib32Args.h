@@ -33,8 +33,8 @@ inline int OptionReal(const ParsedArgs& a, const std::string& name, double lo, d
     char* end = nullptr;
     const double v = std::strtod(it->second.c_str(), &end);
     if (it->second.empty() || *end || !(v >= lo && v <= hi)) {
-        return UsageError("--" + name + " must be a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                          ", not '" + it->second + "'");
+        return UsageError("--" + name + " must be a number from " + std::to_string(lo) + " to " +
+                          std::to_string(hi) + ", not '" + it->second + "'");
     }
     value = v;
     return kExitOk;
@@ -64,7 +64,8 @@ inline int OptionColour(const ParsedArgs& a, const std::string& name, bool withA
     char* end = nullptr;
     const unsigned long v = std::strtoul(s.c_str(), &end, 16);
     if (s.size() != (withAlpha ? 8u : 6u) || *end) {
-        return UsageError("--" + name + " must be " + (withAlpha ? "AARRGGBB" : "RRGGBB") + ", not '" + it->second + "'");
+        return UsageError("--" + name + " must be " + (withAlpha ? "AARRGGBB" : "RRGGBB") + ", not '" +
+                          it->second + "'");
     }
     value = withAlpha ? v : RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
     return kExitOk;

@@ -11,14 +11,13 @@ using namespace dib32cmd;
 const char* const kModes[] = {"flood", "global", "transparent", "transparent-flood"};
 
 // The seed pixel as a 0xAARRGGBB value.
-unsigned long PixelValue(const CKivObjImage& image, POINT p) {
-    return image.GetPixelData(p.x, p.y);
-}
+unsigned long PixelValue(const CKivObjImage& image, POINT p) { return image.GetPixelData(p.x, p.y); }
 
 int RunFill(const std::vector<std::string>& args) {
     ParsedArgs parsed;
-    int status = SplitArgs(args, {"mode", "seed", "colour", "alpha", "tolerance", "match", "mask", "mask-origin"},
-                           {"erase"}, parsed);
+    int status =
+        SplitArgs(args, {"mode", "seed", "colour", "alpha", "tolerance", "match", "mask", "mask-origin"},
+                  {"erase"}, parsed);
     if (status != kExitOk) return status;
     if (parsed.positional.size() != 2) return UsageError("fill needs an input and an output file");
     std::string mode = "flood";
@@ -42,7 +41,8 @@ int RunFill(const std::vector<std::string>& args) {
     CKivObjImage image;
     std::string error;
     if (!Load32(in, image, error)) return FileError(in, error);
-    if ((m == 0 || m == 3) && !image.IsInside(seed.x, seed.y)) return UsageError("--seed lies outside the picture");
+    if ((m == 0 || m == 3) && !image.IsInside(seed.x, seed.y))
+        return UsageError("--seed lies outside the picture");
     if (!parsed.options.count("match")) match = PixelValue(image, seed);
     CKivObjImage maskImage;
     if (const auto it = parsed.options.find("mask"); it != parsed.options.end()) {
@@ -55,22 +55,23 @@ int RunFill(const std::vector<std::string>& args) {
     const int tol = static_cast<int>(tolerance);
     int ok = 1;
     switch (m) {
-    case 0:
-        ok = mask ? CDIB32::ExtFillConnectedPixels_Mask(dib, match, colour, a, tol, seed, mask, mo)
-                  : CDIB32::ExtFillConnectedPixels(dib, match, colour, parsed.options.count("erase") ? 1 : 0, a, tol,
-                                                   seed, nullptr);
-        break;
-    case 1:
-        ok = mask ? CDIB32::ExtFill32BitsDIB_Mask(dib, match, colour, a, tol, mask, mo)
-                  : CDIB32::ExtFill32BitsDIB(dib, match, colour, a, tol);
-        break;
-    case 2:
-        ok = mask ? CDIB32::ExtFillTransBlock_Mask(dib, colour, a, mask, mo) : CDIB32::ExtFillTransBlock(dib, colour, a);
-        break;
-    default:
-        ok = mask ? CDIB32::ExtFillConnectedTransPixels_Mask(dib, colour, a, seed, mask, mo)
-                  : CDIB32::ExtFillConnectedTransPixels(dib, colour, a, seed);
-        break;
+        case 0:
+            ok = mask ? CDIB32::ExtFillConnectedPixels_Mask(dib, match, colour, a, tol, seed, mask, mo)
+                      : CDIB32::ExtFillConnectedPixels(
+                            dib, match, colour, parsed.options.count("erase") ? 1 : 0, a, tol, seed, nullptr);
+            break;
+        case 1:
+            ok = mask ? CDIB32::ExtFill32BitsDIB_Mask(dib, match, colour, a, tol, mask, mo)
+                      : CDIB32::ExtFill32BitsDIB(dib, match, colour, a, tol);
+            break;
+        case 2:
+            ok = mask ? CDIB32::ExtFillTransBlock_Mask(dib, colour, a, mask, mo)
+                      : CDIB32::ExtFillTransBlock(dib, colour, a);
+            break;
+        default:
+            ok = mask ? CDIB32::ExtFillConnectedTransPixels_Mask(dib, colour, a, seed, mask, mo)
+                      : CDIB32::ExtFillConnectedTransPixels(dib, colour, a, seed);
+            break;
     }
     if (!ok) return FileError(in, "out of memory");
     return SaveOutput(out, image);
@@ -80,7 +81,8 @@ int RunFill(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(fill) {
     return CommandEntry{
-        "fill", "fill [--mode MODE] [--seed X,Y] [--colour RRGGBB] [--alpha N] [--tolerance N] [--mask FILE] IN OUT",
+        "fill",
+        "fill [--mode MODE] [--seed X,Y] [--colour RRGGBB] [--alpha N] [--tolerance N] [--mask FILE] IN OUT",
         "Colour-matched, flood and transparent-area fills of a 32-bit picture",
         "  --mode MODE      flood (default): 4-connected pixels matching the match colour;\n"
         "                   global: every matching pixel; transparent: every pixel of alpha 0;\n"

@@ -61,7 +61,8 @@ int Canvas(const ParsedArgs& parsed, CKivObjImage& image) {
     std::string error;
     const auto size = parsed.options.find("size");
     if (parsed.positional.size() == 2) {
-        if (size != parsed.options.end()) return UsageError("--size is for a new picture, not with an input file");
+        if (size != parsed.options.end())
+            return UsageError("--size is for a new picture, not with an input file");
         const std::string& in = parsed.positional[0];
         return LoadImageFile(in, image, error) ? kExitOk : FileError(in, error);
     }
@@ -114,7 +115,8 @@ int RunGradient(const std::vector<std::string>& args) {
     if (const int refused = OutputFormatError(out)) return refused;
     const auto save = parsed.options.find("save");
     if (save != parsed.options.end() && !kind->multiStop)
-        return UsageError("--save writes a stop definition; '" + std::string(kind->name) + "' has two colours");
+        return UsageError("--save writes a stop definition; '" + std::string(kind->name) +
+                          "' has two colours");
     if (save != parsed.options.end() && save->second.empty()) return UsageError("--save needs a file name");
 
     CKivObjImage image;

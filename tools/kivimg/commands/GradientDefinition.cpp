@@ -58,8 +58,8 @@ bool Colour(std::string s, std::uint32_t& out) {
 
 // Splits "LOC:VALUE[:MID]" stops; `value` checks and stores the middle field.
 template <class Stop, class Value>
-bool ParseStops(const std::string& text, const char* what, const char* valueForm,
-                std::vector<Stop>& out, std::string& error, Value value) {
+bool ParseStops(const std::string& text, const char* what, const char* valueForm, std::vector<Stop>& out,
+                std::string& error, Value value) {
     out.clear();
     if (Trim(text).empty()) return true;
     long previous = 0;
@@ -68,7 +68,8 @@ bool ParseStops(const std::string& text, const char* what, const char* valueForm
         long location = 0, midpoint = 50;
         Stop stop;
         const std::string where = std::string(what) + " '" + item + "'";
-        if (f.size() < 2 || f.size() > 3) return Fail(error, where + ": expected LOC:" + valueForm + "[:MID]");
+        if (f.size() < 2 || f.size() > 3)
+            return Fail(error, where + ": expected LOC:" + valueForm + "[:MID]");
         if (!Location(f[0], location)) return Fail(error, where + ": location must be 0..4096 or 0%..100%");
         if (!value(f[1], stop)) return Fail(error, where + ": " + valueForm + " is not valid");
         if (f.size() == 3 && !WholeNumber(f[2], 0, 100, midpoint))
@@ -84,8 +85,7 @@ bool ParseStops(const std::string& text, const char* what, const char* valueForm
 
 }  // namespace
 
-bool ParseColorStops(const std::string& text, std::vector<KivGradientColorStop>& out,
-                     std::string& error) {
+bool ParseColorStops(const std::string& text, std::vector<KivGradientColorStop>& out, std::string& error) {
     return ParseStops(text, "colour stop", "RRGGBB", out, error,
                       [](const std::string& s, KivGradientColorStop& stop) { return Colour(s, stop.color); });
 }
@@ -101,8 +101,8 @@ bool ParseTransparencyStops(const std::string& text, std::vector<KivGradientTran
                       });
 }
 
-bool DefinitionFromStops(const std::string& colors, const std::string& opacity,
-                         CKivGradientColorsDefine& out, std::string& error) {
+bool DefinitionFromStops(const std::string& colors, const std::string& opacity, CKivGradientColorsDefine& out,
+                         std::string& error) {
     std::vector<KivGradientColorStop> c;
     std::vector<KivGradientTransparencyStop> t;
     if (!ParseColorStops(colors, c, error) || !ParseTransparencyStops(opacity, t, error)) return false;
@@ -197,8 +197,7 @@ std::unique_ptr<CKivInterfacePixelProcess> TwoColour(const GradientSettings& s, 
 
 }  // namespace
 
-std::unique_ptr<CKivInterfacePixelProcess> MakeGradient(const GradientKind& kind,
-                                                        const GradientSettings& s) {
+std::unique_ptr<CKivInterfacePixelProcess> MakeGradient(const GradientKind& kind, const GradientSettings& s) {
     const std::string name = kind.name;
     if (name == "line") return TwoColour<CKivPixelGradientLine>(s, s.from, s.to);
     if (name == "bi-line") return TwoColour<CKivPixelGradientBiLine>(s, s.from, s.to);
@@ -231,24 +230,27 @@ std::vector<Param> GradientParams(const GradientKind& kind) {
     auto d = GeometryDefaults(kSampleWidth, kSampleHeight);
     std::vector<Param> p;
     switch (kind.geometry) {
-    case G::Line:
-        p.push_back(Param::Points("from", d["from"], "start point x,y"));
-        p.push_back(Param::Points("to", d["to"], "end point x,y"));
-        break;
-    case G::Box: p.push_back(Param::Points("box", d["box"], "rectangle left,top;right,bottom")); break;
-    case G::Radius:
-        p.push_back(Param::Points("centre", d["centre"], "centre x,y"));
-        p.push_back(Param::Int("radius", std::stol(d["radius"]), 1, 1 << 24, "radius in pixels"));
-        break;
-    case G::Angle:
-        p.push_back(Param::Points("centre", d["centre"], "centre x,y"));
-        p.push_back(Param::Int("angle", 0, 0, 359, "start angle, degrees counter-clockwise from the right"));
-        break;
-    case G::Diamond:
-        p.push_back(Param::Points("centre", d["centre"], "centre x,y"));
-        p.push_back(Param::Int("radius", std::stol(d["radius"]), 1, 1 << 24, "size: centre to a corner"));
-        p.push_back(Param::Int("angle", 0, -3600, 3600, "turn in degrees"));
-        break;
+        case G::Line:
+            p.push_back(Param::Points("from", d["from"], "start point x,y"));
+            p.push_back(Param::Points("to", d["to"], "end point x,y"));
+            break;
+        case G::Box:
+            p.push_back(Param::Points("box", d["box"], "rectangle left,top;right,bottom"));
+            break;
+        case G::Radius:
+            p.push_back(Param::Points("centre", d["centre"], "centre x,y"));
+            p.push_back(Param::Int("radius", std::stol(d["radius"]), 1, 1 << 24, "radius in pixels"));
+            break;
+        case G::Angle:
+            p.push_back(Param::Points("centre", d["centre"], "centre x,y"));
+            p.push_back(
+                Param::Int("angle", 0, 0, 359, "start angle, degrees counter-clockwise from the right"));
+            break;
+        case G::Diamond:
+            p.push_back(Param::Points("centre", d["centre"], "centre x,y"));
+            p.push_back(Param::Int("radius", std::stol(d["radius"]), 1, 1 << 24, "size: centre to a corner"));
+            p.push_back(Param::Int("angle", 0, -3600, 3600, "turn in degrees"));
+            break;
     }
     if (kind.multiStop) {
         p.push_back(Param::Text("stops", "0:000000;4096:FFFFFF", "colour stops LOC:RRGGBB[:MID];..."));
@@ -282,22 +284,22 @@ bool GradientSettingsFrom(const GradientKind& kind, const ParamValues& v, Gradie
                           std::string& error) {
     using G = GradientGeometry;
     switch (kind.geometry) {
-    case G::Line:
-        if (!OnePoint(v, "from", s.from, error) || !OnePoint(v, "to", s.to, error)) return false;
-        break;
-    case G::Box: {
-        const std::vector<POINT> corners = v.Points("box");
-        if (corners.size() != 2) return Fail(error, "--box needs two corners left,top;right,bottom");
-        s.box = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-        break;
-    }
-    case G::Radius:
-    case G::Angle:
-    case G::Diamond:
-        if (!OnePoint(v, "centre", s.centre, error)) return false;
-        s.size = static_cast<int>(v.Int("radius"));
-        s.angle = static_cast<int>(v.Int("angle"));
-        break;
+        case G::Line:
+            if (!OnePoint(v, "from", s.from, error) || !OnePoint(v, "to", s.to, error)) return false;
+            break;
+        case G::Box: {
+            const std::vector<POINT> corners = v.Points("box");
+            if (corners.size() != 2) return Fail(error, "--box needs two corners left,top;right,bottom");
+            s.box = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+            break;
+        }
+        case G::Radius:
+        case G::Angle:
+        case G::Diamond:
+            if (!OnePoint(v, "centre", s.centre, error)) return false;
+            s.size = static_cast<int>(v.Int("radius"));
+            s.angle = static_cast<int>(v.Int("angle"));
+            break;
     }
     if (kind.multiStop) {
         s.reverse = v.Enum("reverse") == 1;

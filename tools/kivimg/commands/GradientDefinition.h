@@ -19,38 +19,36 @@ using namespace KivImageTransform;
 // Parses "LOC:RRGGBB[:MID];..." colour stops. LOC is 0 ... 4096 along the gradient
 // (or N% of it), MID the percent of the segment before the stop where the two
 // colours mix half and half (default 50). Stops must not go backwards.
-bool ParseColorStops(const std::string& text, std::vector<KivGradientColorStop>& out,
-                     std::string& error);
+bool ParseColorStops(const std::string& text, std::vector<KivGradientColorStop>& out, std::string& error);
 // Parses "LOC:PERCENT[:MID];..." transparency stops, PERCENT 0 (clear) ... 100.
-bool ParseTransparencyStops(const std::string& text,
-                            std::vector<KivGradientTransparencyStop>& out, std::string& error);
+bool ParseTransparencyStops(const std::string& text, std::vector<KivGradientTransparencyStop>& out,
+                            std::string& error);
 
 // A definition from stop lists (at least two colour stops; no transparency stops
 // means opaque throughout).
-bool DefinitionFromStops(const std::string& colors, const std::string& opacity,
-                         CKivGradientColorsDefine& out, std::string& error);
+bool DefinitionFromStops(const std::string& colors, const std::string& opacity, CKivGradientColorsDefine& out,
+                         std::string& error);
 // Reads a stored definition; it must hold at least two colour stops.
 bool LoadDefinition(const std::string& path, CKivGradientColorsDefine& out, std::string& error);
 // Writes the stored form of `define` to `path`.
 bool SaveDefinition(const std::string& path, CKivGradientColorsDefine& define, std::string& error);
 // The stored definition file when `file` is not empty, else the stop lists.
-bool ResolveDefinition(const std::string& file, const std::string& colors,
-                       const std::string& opacity, CKivGradientColorsDefine& out,
-                       std::string& error);
+bool ResolveDefinition(const std::string& file, const std::string& colors, const std::string& opacity,
+                       CKivGradientColorsDefine& out, std::string& error);
 
 // Where a gradient takes its shape from.
 enum class GradientGeometry {
-    Line,        // from, to
-    Box,         // a rectangle: left, top, right, bottom
-    Radius,      // centre and radius
-    Angle,       // centre and start angle
-    Diamond,     // centre, size and angle
+    Line,     // from, to
+    Box,      // a rectangle: left, top, right, bottom
+    Radius,   // centre and radius
+    Angle,    // centre and start angle
+    Diamond,  // centre, size and angle
 };
 
 struct GradientKind {
-    const char* name;     // as typed after 'kivimg gradient'; the process is "gradient-NAME"
+    const char* name;  // as typed after 'kivimg gradient'; the process is "gradient-NAME"
     const char* summary;
-    bool multiStop;       // a stop definition (else two colours and a repeat mode)
+    bool multiStop;  // a stop definition (else two colours and a repeat mode)
     GradientGeometry geometry;
 };
 
@@ -61,8 +59,8 @@ struct GradientSettings {
     POINT from{0, 0}, to{0, 0};
     RECT box{0, 0, 0, 0};
     POINT centre{0, 0};
-    int size = 0;    // radius of the radial gradient, size of the diamond
-    int angle = 0;   // degrees
+    int size = 0;   // radius of the radial gradient, size of the diamond
+    int angle = 0;  // degrees
     RGBQUAD first{0, 0, 0, 255}, second{255, 255, 255, 255};
     REPEAT_MODE repeat = REPEAT_CLAMP;
     bool reverse = false;
@@ -80,7 +78,7 @@ std::map<std::string, std::string> GeometryDefaults(int width, int height);
 // The parameters of the process of `kind`, with defaults for the sample picture.
 std::vector<Param> GradientParams(const GradientKind& kind);
 // Settings from parameter values; false with a message when a value does not fit.
-bool GradientSettingsFrom(const GradientKind& kind, const ParamValues& values,
-                          GradientSettings& out, std::string& error);
+bool GradientSettingsFrom(const GradientKind& kind, const ParamValues& values, GradientSettings& out,
+                          std::string& error);
 
 }  // namespace kivimg

@@ -29,8 +29,7 @@ int RunHelp(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(help) {
-    return CommandEntry{"help", "help [COMMAND | PROCESS]", "Describes a command or a process", "",
-                        RunHelp};
+    return CommandEntry{"help", "help [COMMAND | PROCESS]", "Describes a command or a process", "", RunHelp};
 }
 
 }  // namespace kivimg

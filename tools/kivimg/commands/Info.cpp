@@ -30,8 +30,10 @@ ColourUse CountColours(const CKivObjImage& image) {
             const std::uint64_t bit = std::uint64_t{1} << (key & 63);
             if (!(word & bit)) ++use.colours;
             word |= bit;
-            if (p[3] == 0) ++use.transparent;
-            else if (p[3] < 255) ++use.partial;
+            if (p[3] == 0)
+                ++use.transparent;
+            else if (p[3] < 255)
+                ++use.partial;
         }
     }
     return use;
@@ -73,8 +75,7 @@ int RunInfo(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(info) {
     return CommandEntry{"info", "info FILE",
-                        "Shows size, depth, colour table, number of colours and alpha use", "",
-                        RunInfo};
+                        "Shows size, depth, colour table, number of colours and alpha use", "", RunInfo};
 }
 
 }  // namespace kivimg

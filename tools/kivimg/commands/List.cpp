@@ -15,8 +15,10 @@ int RunList(const std::vector<std::string>& args) {
         return kExitOk;
     }
     for (const ProcessEntry& e : Processes()) {
-        if (parsed.options.count("names")) std::puts(e.name.c_str());
-        else PrintProcess(e, stdout);
+        if (parsed.options.count("names"))
+            std::puts(e.name.c_str());
+        else
+            PrintProcess(e, stdout);
     }
     return kExitOk;
 }

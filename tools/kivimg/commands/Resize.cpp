@@ -15,11 +15,16 @@ namespace {
 enum class ResizeMode { Nearest, Smooth, Bilinear, BSpline };
 
 bool ParseMode(const std::string& text, ResizeMode& mode) {
-    if (text == "nearest") mode = ResizeMode::Nearest;
-    else if (text == "smooth") mode = ResizeMode::Smooth;
-    else if (text == "bilinear") mode = ResizeMode::Bilinear;
-    else if (text == "bspline") mode = ResizeMode::BSpline;
-    else return false;
+    if (text == "nearest")
+        mode = ResizeMode::Nearest;
+    else if (text == "smooth")
+        mode = ResizeMode::Smooth;
+    else if (text == "bilinear")
+        mode = ResizeMode::Bilinear;
+    else if (text == "bspline")
+        mode = ResizeMode::BSpline;
+    else
+        return false;
     return true;
 }
 
@@ -68,29 +73,29 @@ bool ResampleWithAlpha(CKivObjImage& image, int width, int height, int mode) {
 // Returns kExitOk, or the status of the failure already reported.
 int Resize(CKivObjImage& image, int width, int height, ResizeMode mode, const std::string& in) {
     switch (mode) {
-    case ResizeMode::Nearest:
-        if (image.ColorBits() >= 8) {
-            image.Stretch(width, height);
-            return image.IsValidImage() ? kExitOk : FileError(in, "out of memory");
+        case ResizeMode::Nearest:
+            if (image.ColorBits() >= 8) {
+                image.Stretch(width, height);
+                return image.IsValidImage() ? kExitOk : FileError(in, "out of memory");
+            }
+            return image.Resample(width, height, 1, nullptr) ? kExitOk : FileError(in, "out of memory");
+        case ResizeMode::Smooth: {
+            if (image.ColorBits() < 24) {
+                CKivObjImage converted;
+                if (!ConvertDepth(image, 24, converted)) return FileError(in, "out of memory");
+                image.Transfer(converted);
+            }
+            TerminalProgress progress("resize");
+            const int done = image.Stretch_Smooth(width, height, &progress);
+            progress.Finish();
+            if (Interrupted() || progress.m_bCancel) return InterruptedExit();
+            return done ? kExitOk : FileError(in, "out of memory");
         }
-        return image.Resample(width, height, 1, nullptr) ? kExitOk : FileError(in, "out of memory");
-    case ResizeMode::Smooth: {
-        if (image.ColorBits() < 24) {
-            CKivObjImage converted;
-            if (!ConvertDepth(image, 24, converted)) return FileError(in, "out of memory");
-            image.Transfer(converted);
-        }
-        TerminalProgress progress("resize");
-        const int done = image.Stretch_Smooth(width, height, &progress);
-        progress.Finish();
-        if (Interrupted() || progress.m_bCancel) return InterruptedExit();
-        return done ? kExitOk : FileError(in, "out of memory");
-    }
-    case ResizeMode::Bilinear:
-    case ResizeMode::BSpline:
-        return ResampleWithAlpha(image, width, height, mode == ResizeMode::BSpline ? 2 : 0)
-                   ? kExitOk
-                   : FileError(in, "out of memory");
+        case ResizeMode::Bilinear:
+        case ResizeMode::BSpline:
+            return ResampleWithAlpha(image, width, height, mode == ResizeMode::BSpline ? 2 : 0)
+                       ? kExitOk
+                       : FileError(in, "out of memory");
     }
     return kExitFailure;
 }
@@ -100,13 +105,14 @@ int RunResize(const std::vector<std::string>& args) {
     if (const int status = SplitArgs(args, {"mode"}, {}, parsed); status != kExitOk) return status;
     if (parsed.positional.size() != 3) return UsageError("resize needs a size, an input and an output file");
     ResizeMode mode = ResizeMode::Smooth;
-    if (const auto it = parsed.options.find("mode"); it != parsed.options.end() && !ParseMode(it->second, mode)) {
+    if (const auto it = parsed.options.find("mode");
+        it != parsed.options.end() && !ParseMode(it->second, mode)) {
         return UsageError("--mode must be nearest, smooth, bilinear or bspline, not '" + it->second + "'");
     }
     int width = 0, height = 0;
     if (!ParseSize(parsed.positional[0], width, height)) {
-        return UsageError("size must be WIDTHxHEIGHT with sides 1 ... " + std::to_string(kMaxSide) + ", not '" +
-                          parsed.positional[0] + "'");
+        return UsageError("size must be WIDTHxHEIGHT with sides 1 ... " + std::to_string(kMaxSide) +
+                          ", not '" + parsed.positional[0] + "'");
     }
     const std::string& in = parsed.positional[1];
     const std::string& out = parsed.positional[2];
@@ -114,7 +120,8 @@ int RunResize(const std::vector<std::string>& args) {
     CKivObjImage image;
     std::string error;
     if (!LoadImageFile(in, image, error)) return FileError(in, error);
-    if (PlannedBlockBytes(width, height, 32, 0, false) == 0) return FileError(in, "the new size is too large");
+    if (PlannedBlockBytes(width, height, 32, 0, false) == 0)
+        return FileError(in, "the new size is too large");
     if (const int status = Resize(image, width, height, mode, in); status != kExitOk) return status;
     return SaveOutput(out, image);
 }
@@ -122,13 +129,14 @@ int RunResize(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(resize) {
-    return CommandEntry{"resize", "resize [--mode nearest|smooth|bilinear|bspline] WIDTHxHEIGHT IN OUT",
-                        "Scales a picture to a new size",
-                        "  --mode nearest    nearest pixel, any depth (alpha kept)\n"
-                        "  --mode smooth     bilinear, alpha-aware, 24 or 32 bits (default; others become 24)\n"
-                        "  --mode bilinear   bilinear; shrinking a 24-bit picture averages areas\n"
-                        "  --mode bspline    cubic B-spline\n",
-                        RunResize};
+    return CommandEntry{
+        "resize", "resize [--mode nearest|smooth|bilinear|bspline] WIDTHxHEIGHT IN OUT",
+        "Scales a picture to a new size",
+        "  --mode nearest    nearest pixel, any depth (alpha kept)\n"
+        "  --mode smooth     bilinear, alpha-aware, 24 or 32 bits (default; others become 24)\n"
+        "  --mode bilinear   bilinear; shrinking a 24-bit picture averages areas\n"
+        "  --mode bspline    cubic B-spline\n",
+        RunResize};
 }
 
 }  // namespace kivimg

@@ -30,10 +30,11 @@ int RunShadow(const std::vector<std::string>& args) {
     std::string error;
     if (!Load32(in, picture, error)) return FileError(in, error);
     BITMAPINFOHEADER* shadow =
-        kind < 0 ? CShadowBuilder::BuildParaShadowDIB(picture.GetImageBits(), colour, scale, static_cast<int>(blur))
-                 : CShadowBuilder::BuildPerspectiveShadowDIB(picture.GetImageBits(), static_cast<int>(kind), colour,
-                                                             scale, static_cast<int>(blur), static_cast<short>(angle),
-                                                             static_cast<short>(length));
+        kind < 0 ? CShadowBuilder::BuildParaShadowDIB(picture.GetImageBits(), colour, scale,
+                                                      static_cast<int>(blur))
+                 : CShadowBuilder::BuildPerspectiveShadowDIB(
+                       picture.GetImageBits(), static_cast<int>(kind), colour, scale, static_cast<int>(blur),
+                       static_cast<short>(angle), static_cast<short>(length));
     if (!shadow) return FileError(in, "the shadow could not be made");
     return SaveOutput(out, CKivObjImage(shadow, 0));
 }
@@ -42,7 +43,9 @@ int RunShadow(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(shadow) {
     return CommandEntry{
-        "shadow", "shadow [--kind flat|0|1|2|3] [--colour RRGGBB] [--scale S] [--blur N] [--angle A] [--length L] IN OUT",
+        "shadow",
+        "shadow [--kind flat|0|1|2|3] [--colour RRGGBB] [--scale S] [--blur N] [--angle A] [--length L] IN "
+        "OUT",
         "Makes the drop shadow of a picture's alpha channel",
         "  --kind K      flat (default): the silhouette scaled and blurred; 0-3: laid on the\n"
         "                ground, leaning from one corner\n"

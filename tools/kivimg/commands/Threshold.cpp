@@ -50,7 +50,8 @@ int GlobalThreshold(CKivObjImage& image, long method, const std::string& in) {
     CKivObjImage map;
     if (!NewImage(map, image.Width(), image.Height(), 8, 256)) return FileError(in, "out of memory");
     WriteGreyRamp(map, 256);
-    for (int y = 0; y < map.Height(); ++y) std::memset(map.GetBits(y), level, static_cast<std::size_t>(map.Width()));
+    for (int y = 0; y < map.Height(); ++y)
+        std::memset(map.GetBits(y), level, static_cast<std::size_t>(map.Width()));
     if (!image.Threshold(&map)) return FileError(in, "out of memory");
     std::printf("threshold %d\n", level);
     return kExitOk;
@@ -72,13 +73,15 @@ int RunThreshold(const std::vector<std::string>& args) {
             if (*m == known.name) method = known.value;
         }
         if (method < 0) {
-            return UsageError("--method must be otsu, min-error, entropy, moments or average, not '" + *m + "'");
+            return UsageError("--method must be otsu, min-error, entropy, moments or average, not '" + *m +
+                              "'");
         }
     }
     long box = 0, offset = 0;
     float weight = 0.3f;
     const std::string* boxText = option("box");
-    if (boxText && !ParseLong(*boxText, 1, kMaxSide, box)) return UsageError("--box must be 1 ... 32768 pixels");
+    if (boxText && !ParseLong(*boxText, 1, kMaxSide, box))
+        return UsageError("--box must be 1 ... 32768 pixels");
     if (!boxText && (option("offset") || option("global-weight"))) {
         return UsageError("--offset and --global-weight need --box (adaptive thresholding)");
     }
@@ -107,14 +110,14 @@ int RunThreshold(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(threshold) {
-    return CommandEntry{"threshold",
-                        "threshold [--method M] [--box N [--offset N] [--global-weight W]] IN OUT",
-                        "Turns a picture into black and white by an automatic threshold",
-                        "  --method M          otsu, min-error, entropy, moments or average (default)\n"
-                        "  --box N             adaptive: one threshold per N x N tile (at least 8)\n"
-                        "  --offset N          adaptive: added to every tile threshold (default 0)\n"
-                        "  --global-weight W   adaptive: share 0 ... 1 of the global threshold (default 0.3)\n",
-                        RunThreshold};
+    return CommandEntry{
+        "threshold", "threshold [--method M] [--box N [--offset N] [--global-weight W]] IN OUT",
+        "Turns a picture into black and white by an automatic threshold",
+        "  --method M          otsu, min-error, entropy, moments or average (default)\n"
+        "  --box N             adaptive: one threshold per N x N tile (at least 8)\n"
+        "  --offset N          adaptive: added to every tile threshold (default 0)\n"
+        "  --global-weight W   adaptive: share 0 ... 1 of the global threshold (default 0.3)\n",
+        RunThreshold};
 }
 
 }  // namespace kivimg

@@ -4,59 +4,83 @@
 namespace kivimg {
 
 KIVIMG_REGISTER(blur_box) {
-    return ProcessEntry{"blur-box", "Box blur with alpha weighting",
-        {Param::Int("size", 5, 2, 255, "box width and height; below 2 means 2"),
-         Param::Enum("edges", {"repeat", "clear"}, "repeat", "beyond the border: edge pixels or transparent black")},
-        [](const ParamValues& v) {
-            return std::make_unique<CKivPixelBlurBox>(static_cast<int>(v.Int("size")), v.Enum("edges") == 0);
-        }, nullptr};
+    return ProcessEntry{"blur-box",
+                        "Box blur with alpha weighting",
+                        {Param::Int("size", 5, 2, 255, "box width and height; below 2 means 2"),
+                         Param::Enum("edges", {"repeat", "clear"}, "repeat",
+                                     "beyond the border: edge pixels or transparent black")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelBlurBox>(static_cast<int>(v.Int("size")),
+                                                                      v.Enum("edges") == 0);
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(blur_gauss) {
-    return ProcessEntry{"blur-gauss", "Recursive Gaussian blur, horizontal and vertical radius",
-        {Param::Int("horizontal", 5, 1, 500, "horizontal radius"),
-         Param::Int("vertical", 5, 1, 500, "vertical radius")},
-        [](const ParamValues& v) {
-            return std::make_unique<CKivPixelBlurGaussIIR>(static_cast<int>(v.Int("horizontal")),
-                                                           static_cast<int>(v.Int("vertical")));
-        }, nullptr};
+    return ProcessEntry{"blur-gauss",
+                        "Recursive Gaussian blur, horizontal and vertical radius",
+                        {Param::Int("horizontal", 5, 1, 500, "horizontal radius"),
+                         Param::Int("vertical", 5, 1, 500, "vertical radius")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelBlurGaussIIR>(
+                                static_cast<int>(v.Int("horizontal")), static_cast<int>(v.Int("vertical")));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(blur_spin) {
-    return ProcessEntry{"blur-spin", "Spin blur around the centre",
-        {Param::Int("angle", 10, 0, 359, "angle in degrees")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelBlurRadial>(static_cast<int>(v.Int("angle"))); },
-        nullptr};
+    return ProcessEntry{"blur-spin",
+                        "Spin blur around the centre",
+                        {Param::Int("angle", 10, 0, 359, "angle in degrees")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelBlurRadial>(static_cast<int>(v.Int("angle")));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(blur_zoom) {
-    return ProcessEntry{"blur-zoom", "Zoom blur towards the centre",
-        {Param::Int("samples", 10, 0, 100, "samples per pixel, 2 % farther out each")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelBlurZoom>(static_cast<int>(v.Int("samples"))); },
-        nullptr};
+    return ProcessEntry{"blur-zoom",
+                        "Zoom blur towards the centre",
+                        {Param::Int("samples", 10, 0, 100, "samples per pixel, 2 % farther out each")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelBlurZoom>(static_cast<int>(v.Int("samples")));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(blur_motion) {
-    return ProcessEntry{"blur-motion", "Horizontal motion blur",
-        {Param::Int("length", 10, 2, 1000, "window length in pixels"),
-         Param::Enum("direction", {"right", "left"}, "right", "direction of travel", {DIRECT_TO_RIGHT, DIRECT_TO_LEFT})},
-        [](const ParamValues& v) {
-            return std::make_unique<CPixelBlurMotion>(static_cast<int>(v.Int("length")),
-                                                      static_cast<DIRECT_SYS>(v.Enum("direction")));
-        }, nullptr};
+    return ProcessEntry{"blur-motion",
+                        "Horizontal motion blur",
+                        {Param::Int("length", 10, 2, 1000, "window length in pixels"),
+                         Param::Enum("direction", {"right", "left"}, "right", "direction of travel",
+                                     {DIRECT_TO_RIGHT, DIRECT_TO_LEFT})},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CPixelBlurMotion>(
+                                static_cast<int>(v.Int("length")),
+                                static_cast<DIRECT_SYS>(v.Enum("direction")));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(blur_alpha) {
-    return ProcessEntry{"blur-alpha", "Gaussian blur of the alpha channel only (32-bit images)",
+    return ProcessEntry{
+        "blur-alpha",
+        "Gaussian blur of the alpha channel only (32-bit images)",
         {Param::Real("deviation", 3.0, 0.1, 100.0, "deviation of the Gaussian")},
-        [](const ParamValues& v) { return std::make_unique<CKivGaussianBlurAlphaChannel>(v.Real("deviation")); },
+        [](const ParamValues& v) {
+            return std::make_unique<CKivGaussianBlurAlphaChannel>(v.Real("deviation"));
+        },
         [](const ParamValues&, const CKivObjImage& image) { return image.ColorBits() == 32; }};
 }
 
 KIVIMG_REGISTER(blur_grey) {
-    ProcessEntry entry{"blur-grey", "Gaussian blur of an 8-bit grey image",
+    ProcessEntry entry{
+        "blur-grey",
+        "Gaussian blur of an 8-bit grey image",
         {Param::Int("radius", 3, 0, 100, "radius in pixels")},
-        [](const ParamValues& v) { return std::make_unique<CKivGaussianBlurGrayImg>(static_cast<int>(v.Int("radius"))); },
+        [](const ParamValues& v) {
+            return std::make_unique<CKivGaussianBlurGrayImg>(static_cast<int>(v.Int("radius")));
+        },
         [](const ParamValues&, const CKivObjImage& image) { return image.ColorBits() == 8; }};
     entry.inDemo = false;
     return entry;

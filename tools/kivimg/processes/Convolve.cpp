@@ -30,7 +30,9 @@ std::vector<int> ParseKernel(const std::string& text, int& size) {
 }  // namespace
 
 KIVIMG_REGISTER(convolve) {
-    return ProcessEntry{"convolve", "Integer convolution with a square kernel, borders repeated",
+    return ProcessEntry{
+        "convolve",
+        "Integer convolution with a square kernel, borders repeated",
         {Param::Text("kernel", "0,-1,0,-1,5,-1,0,-1,0", "n*n comma-separated weights, row by row"),
          Param::Int("divisor", 1, -1000000, 1000000, "sums are divided by it; below 2 means 1"),
          Param::Int("offset", 0, -255, 255, "added after the division")},
@@ -51,52 +53,75 @@ KIVIMG_REGISTER(convolve) {
 }
 
 KIVIMG_REGISTER(gaussian_blur_3x3) {
-    return ProcessEntry{"gaussian-blur-3x3", "Gaussian blur with the 3 x 3 kernel 1 2 1", {},
-        [](const ParamValues&) { return std::make_unique<CKivPixelGaussianBlur3x3>(); }, nullptr};
+    return ProcessEntry{"gaussian-blur-3x3",
+                        "Gaussian blur with the 3 x 3 kernel 1 2 1",
+                        {},
+                        [](const ParamValues&) { return std::make_unique<CKivPixelGaussianBlur3x3>(); },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(gaussian_blur_5x5) {
-    return ProcessEntry{"gaussian-blur-5x5", "Gaussian blur with a 5 x 5 kernel", {},
-        [](const ParamValues&) { return std::make_unique<CKivPixelGaussianBlur5x5>(); }, nullptr};
+    return ProcessEntry{"gaussian-blur-5x5",
+                        "Gaussian blur with a 5 x 5 kernel",
+                        {},
+                        [](const ParamValues&) { return std::make_unique<CKivPixelGaussianBlur5x5>(); },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(detect_edges) {
-    return ProcessEntry{"detect-edges", "Edges: each pixel minus the mean of its window",
-        {Param::Int("radius", 1, 0, 20, "window radius; below 2 means 1")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelDetectEdges>(static_cast<int>(v.Int("radius"))); },
-        nullptr};
+    return ProcessEntry{"detect-edges",
+                        "Edges: each pixel minus the mean of its window",
+                        {Param::Int("radius", 1, 0, 20, "window radius; below 2 means 1")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelDetectEdges>(static_cast<int>(v.Int("radius")));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(sharpen) {
-    return ProcessEntry{"sharpen", "Sharpens with a 3 x 3 kernel whose weights sum to the amount",
-        {Param::Int("amount", 4, 1, 100, "centre weight minus 8; smaller is stronger")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelSharp>(static_cast<int>(v.Int("amount"))); },
-        nullptr};
+    return ProcessEntry{"sharpen",
+                        "Sharpens with a 3 x 3 kernel whose weights sum to the amount",
+                        {Param::Int("amount", 4, 1, 100, "centre weight minus 8; smaller is stronger")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelSharp>(static_cast<int>(v.Int("amount")));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(median) {
-    return ProcessEntry{"median", "Each pixel takes the colour of the median grey of its window",
-        {Param::Int("size", 3, 1, 25, "window width and height")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelMedianFilter>(static_cast<int>(v.Int("size"))); },
-        nullptr};
+    return ProcessEntry{"median",
+                        "Each pixel takes the colour of the median grey of its window",
+                        {Param::Int("size", 3, 1, 25, "window width and height")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelMedianFilter>(static_cast<int>(v.Int("size")));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(oil_paint) {
-    return ProcessEntry{"oil-paint", "Each pixel takes the colour of the most frequent grey nearby",
-        {Param::Int("radius", 2, 0, 10, "window radius; below 2 means 1")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelOilPaint>(static_cast<int>(v.Int("radius"))); },
-        nullptr};
+    return ProcessEntry{"oil-paint",
+                        "Each pixel takes the colour of the most frequent grey nearby",
+                        {Param::Int("radius", 2, 0, 10, "window radius; below 2 means 1")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelOilPaint>(static_cast<int>(v.Int("radius")));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(emboss) {
-    return ProcessEntry{"emboss", "Grey relief from the difference to the right-hand neighbour",
-        {Param::Int("depth", 3, -20, 20, "strength of the relief")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelEmboss>(static_cast<int>(v.Int("depth"))); },
-        nullptr};
+    return ProcessEntry{"emboss",
+                        "Grey relief from the difference to the right-hand neighbour",
+                        {Param::Int("depth", 3, -20, 20, "strength of the relief")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelEmboss>(static_cast<int>(v.Int("depth")));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(find_edge) {
-    return ProcessEntry{"find-edge", "Alpha only: faint alpha times 10 (soft) or all opaque",
+    return ProcessEntry{
+        "find-edge",
+        "Alpha only: faint alpha times 10 (soft) or all opaque",
         {Param::Enum("mode", {"soft", "opaque"}, "soft", "soft strengthens alpha below 24")},
         [](const ParamValues& v) { return std::make_unique<CKivPixelFindEdge>(v.Enum("mode") == 0); },
         nullptr};

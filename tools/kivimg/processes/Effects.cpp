@@ -16,7 +16,8 @@ int IntOf(const ParamValues& v, const std::string& name) { return static_cast<in
 // without alpha is widened to 32 bits (fully opaque).
 class ToolKnockout : private HeldPicture, public CKivPixelKnockout {
 public:
-    explicit ToolKnockout(const CKivObjImage& knock) : HeldPicture{TrueColourCopy(knock)}, CKivPixelKnockout(held) {}
+    explicit ToolKnockout(const CKivObjImage& knock)
+        : HeldPicture{TrueColourCopy(knock)}, CKivPixelKnockout(held) {}
 };
 
 struct HeldReplacement {
@@ -41,56 +42,71 @@ public:
 }  // namespace
 
 KIVIMG_REGISTER(drop_shadow) {
-    return ProcessEntry{"drop-shadow", "Enlarges the picture to hold a blurred shadow of it, offset underneath",
-        {Param::Int("blur", 5, 2, 256, "blur box size of the shadow"),
-         Param::Colour("colour", "4B4B4B", "shadow colour"),
-         Param::Int("opacity", 75, 1, 100, "shadow opacity in percent"),
-         Param::Int("offset-x", 5, -4096, 4096, "shadow offset to the right"),
-         Param::Int("offset-y", 5, -4096, 4096, "shadow offset downwards")},
-        [](const ParamValues& v) {
-            SHADOWDATA data;
-            data.nBlurSize = IntOf(v, "blur");
-            data.crShadow = static_cast<DWORD>(0xFF000000u | (v.Rgb("colour") & 0xFFFFFFu));
-            data.nOpacity = IntOf(v, "opacity");
-            data.nOffsetX = IntOf(v, "offset-x");
-            data.nOffsetY = IntOf(v, "offset-y");
-            return std::make_unique<CKivPixelAddShadow>(data);
-        }, nullptr};
+    return ProcessEntry{"drop-shadow",
+                        "Enlarges the picture to hold a blurred shadow of it, offset underneath",
+                        {Param::Int("blur", 5, 2, 256, "blur box size of the shadow"),
+                         Param::Colour("colour", "4B4B4B", "shadow colour"),
+                         Param::Int("opacity", 75, 1, 100, "shadow opacity in percent"),
+                         Param::Int("offset-x", 5, -4096, 4096, "shadow offset to the right"),
+                         Param::Int("offset-y", 5, -4096, 4096, "shadow offset downwards")},
+                        [](const ParamValues& v) {
+                            SHADOWDATA data;
+                            data.nBlurSize = IntOf(v, "blur");
+                            data.crShadow = static_cast<DWORD>(0xFF000000u | (v.Rgb("colour") & 0xFFFFFFu));
+                            data.nOpacity = IntOf(v, "opacity");
+                            data.nOffsetX = IntOf(v, "offset-x");
+                            data.nOffsetY = IntOf(v, "offset-y");
+                            return std::make_unique<CKivPixelAddShadow>(data);
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(inner_bevel) {
-    return ProcessEntry{"inner-bevel", "Lightens the top and left border and darkens the bottom and right",
-        {Param::Int("width", 8, 1, 4096, "bevel width in pixels"),
-         Param::Int("blur", 5, 2, 256, "blur box size of the light map")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelInnerBevel>(IntOf(v, "width"), IntOf(v, "blur")); },
-        nullptr};
+    return ProcessEntry{"inner-bevel",
+                        "Lightens the top and left border and darkens the bottom and right",
+                        {Param::Int("width", 8, 1, 4096, "bevel width in pixels"),
+                         Param::Int("blur", 5, 2, 256, "blur box size of the light map")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelInnerBevel>(IntOf(v, "width"), IntOf(v, "blur"));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(smooth_edge) {
-    return ProcessEntry{"smooth-edge", "Softens the alpha edge of the picture with a round halo",
+    return ProcessEntry{
+        "smooth-edge",
+        "Softens the alpha edge of the picture with a round halo",
         {Param::Int("radius", 3, 1, 256, "width of the softened band in pixels")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelSmoothEdge>(IntOf(v, "radius")); }, nullptr};
+        [](const ParamValues& v) { return std::make_unique<CKivPixelSmoothEdge>(IntOf(v, "radius")); },
+        nullptr};
 }
 
 KIVIMG_REGISTER(glass_tile) {
-    return ProcessEntry{"glass-tile", "A wall of glass blocks: each tile shows its centre at half size",
-        {Param::Int("width", 20, 2, 4096, "tile width in pixels"),
-         Param::Int("height", 20, 2, 4096, "tile height in pixels")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelGlasstile>(IntOf(v, "width"), IntOf(v, "height")); },
-        nullptr};
+    return ProcessEntry{"glass-tile",
+                        "A wall of glass blocks: each tile shows its centre at half size",
+                        {Param::Int("width", 20, 2, 4096, "tile width in pixels"),
+                         Param::Int("height", 20, 2, 4096, "tile height in pixels")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelGlasstile>(IntOf(v, "width"),
+                                                                        IntOf(v, "height"));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(knockout) {
-    return ProcessEntry{"knockout", "Removes the alpha where a second picture of the same size is opaque",
-        {Param::Image("knock", "picture of the same size whose alpha is cut out")},
-        [](const ParamValues& v) { return std::make_unique<ToolKnockout>(v.Image("knock")); }, nullptr};
+    return ProcessEntry{"knockout",
+                        "Removes the alpha where a second picture of the same size is opaque",
+                        {Param::Image("knock", "picture of the same size whose alpha is cut out")},
+                        [](const ParamValues& v) { return std::make_unique<ToolKnockout>(v.Image("knock")); },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(export_ascii) {
-    ProcessEntry entry{"export-ascii", "Writes the picture as a text file of characters (the picture is kept)",
-        {Param::Text("text", "", "path of the text file to write")},
-        [](const ParamValues& v) { return std::make_unique<ToolExportAscII>(v.Text("text")); },
-        nullptr};
+    ProcessEntry entry{"export-ascii",
+                       "Writes the picture as a text file of characters (the picture is kept)",
+                       {Param::Text("text", "", "path of the text file to write")},
+                       [](const ParamValues& v) { return std::make_unique<ToolExportAscII>(v.Text("text")); },
+                       nullptr};
     entry.inDemo = false;  // it writes a file of its own
     return entry;
 }

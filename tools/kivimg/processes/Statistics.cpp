@@ -18,8 +18,10 @@ public:
     void OnLeaveProcess(CKivObjImage* image) override {
         CKivPixelGetKeyColor::OnLeaveProcess(image);
         const RGBQUAD c = GetKeyColor();
-        if (IsFind()) std::printf("key colour: %02X%02X%02X\n", c.rgbRed, c.rgbGreen, c.rgbBlue);
-        else std::printf("key colour: none (every colour is used)\n");
+        if (IsFind())
+            std::printf("key colour: %02X%02X%02X\n", c.rgbRed, c.rgbGreen, c.rgbBlue);
+        else
+            std::printf("key colour: none (every colour is used)\n");
     }
 };
 
@@ -41,33 +43,48 @@ ProcessEntry Measure(const char* name, const char* summary) {
 }  // namespace
 
 KIVIMG_REGISTER(levels) {
-    return ProcessEntry{"levels", "Maps low ... high onto 0 ... 255",
-        {Param::Int("low", 20, 0, 255, "level that becomes 0"),
-         Param::Int("high", 235, 0, 255, "level that becomes 255"), Param::Channels()},
-        [](const ParamValues& v) {
-            return std::make_unique<CKivPixelColorLevel>(false, static_cast<int>(v.Int("low")),
-                                                         static_cast<int>(v.Int("high")), v.Channels());
-        }, nullptr};
+    return ProcessEntry{"levels",
+                        "Maps low ... high onto 0 ... 255",
+                        {Param::Int("low", 20, 0, 255, "level that becomes 0"),
+                         Param::Int("high", 235, 0, 255, "level that becomes 255"), Param::Channels()},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelColorLevel>(
+                                false, static_cast<int>(v.Int("low")), static_cast<int>(v.Int("high")),
+                                v.Channels());
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(auto_levels) {
-    return ProcessEntry{"auto-levels", "Levels found per channel, 0.6 % clipped at each end", {Param::Channels()},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelColorLevel>(true, 0, 255, v.Channels()); },
-        nullptr};
+    return ProcessEntry{"auto-levels",
+                        "Levels found per channel, 0.6 % clipped at each end",
+                        {Param::Channels()},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelColorLevel>(true, 0, 255, v.Channels());
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(auto_contrast) {
-    return ProcessEntry{"auto-contrast", "Stretches each channel's range to 0 ... 255", {},
-        [](const ParamValues&) { return std::make_unique<CKivPixelAutoContrast>(); }, nullptr};
+    return ProcessEntry{"auto-contrast",
+                        "Stretches each channel's range to 0 ... 255",
+                        {},
+                        [](const ParamValues&) { return std::make_unique<CKivPixelAutoContrast>(); },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(auto_color_enhance) {
-    return ProcessEntry{"auto-color-enhance", "Stretches the colourfulness left after removing grey", {},
-        [](const ParamValues&) { return std::make_unique<CKivPixelAutoColorEnhance>(); }, nullptr};
+    return ProcessEntry{"auto-color-enhance",
+                        "Stretches the colourfulness left after removing grey",
+                        {},
+                        [](const ParamValues&) { return std::make_unique<CKivPixelAutoColorEnhance>(); },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(color_balance) {
-    return ProcessEntry{"color-balance", "Shifts one tone region towards red, green, blue or their opposites",
+    return ProcessEntry{
+        "color-balance",
+        "Shifts one tone region towards red, green, blue or their opposites",
         {Param::Enum("region", {"shadows", "midtones", "highlights"}, "midtones", "tone region"),
          Param::Int("cyan-red", 30, -100, 100, "towards red (positive) or cyan"),
          Param::Int("magenta-green", 0, -100, 100, "towards green (positive) or magenta"),
@@ -78,7 +95,8 @@ KIVIMG_REGISTER(color_balance) {
                 v.Enum("luminosity") == 0, static_cast<TONE_REGION>(v.Enum("region")),
                 static_cast<int>(v.Int("cyan-red")), static_cast<int>(v.Int("magenta-green")),
                 static_cast<int>(v.Int("yellow-blue")));
-        }, nullptr};
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(colors_count) {
@@ -90,7 +108,8 @@ KIVIMG_REGISTER(key_color) {
 }
 
 KIVIMG_REGISTER(optimized_rect) {
-    return Measure<PrintOptimizedRect>("optimized-rect", "Prints the bounding box of the non-transparent pixels");
+    return Measure<PrintOptimizedRect>("optimized-rect",
+                                       "Prints the bounding box of the non-transparent pixels");
 }
 
 }  // namespace kivimg

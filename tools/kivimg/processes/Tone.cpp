@@ -21,88 +21,119 @@ RGBQUAD Quad(unsigned long rgb, unsigned char reserved) {
 }  // namespace
 
 KIVIMG_REGISTER(brightness) {
-    return ProcessEntry{"brightness", "Multiplies each level by a percentage (100 keeps it)",
-        {Param::Int("percent", 130, 0, 1000, "gain in percent; below 1 means 0"), Channels()},
-        [](const ParamValues& v) {
-            return std::make_unique<CKivPixelBrightness>(static_cast<int>(v.Int("percent")), ChannelsOf(v));
-        }, nullptr};
+    return ProcessEntry{"brightness",
+                        "Multiplies each level by a percentage (100 keeps it)",
+                        {Param::Int("percent", 130, 0, 1000, "gain in percent; below 1 means 0"), Channels()},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelBrightness>(static_cast<int>(v.Int("percent")),
+                                                                         ChannelsOf(v));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(contrast) {
-    return ProcessEntry{"contrast", "Scales the distance of each level from 128 by a percentage",
+    return ProcessEntry{
+        "contrast",
+        "Scales the distance of each level from 128 by a percentage",
         {Param::Int("percent", 130, 0, 1000, "contrast in percent; 100 keeps the image"), Channels()},
         [](const ParamValues& v) {
             return std::make_unique<CKivPixelContrast>(static_cast<int>(v.Int("percent")), ChannelsOf(v));
-        }, nullptr};
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(gamma) {
-    return ProcessEntry{"gamma", "Gamma curve: level^(1/gamma), 255 kept at 255",
+    return ProcessEntry{
+        "gamma",
+        "Gamma curve: level^(1/gamma), 255 kept at 255",
         {Param::Real("gamma", 1.8, 0.0, 10.0, "gamma; 1 keeps the image, 0 makes it black"), Channels()},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelGamma>(v.Real("gamma"), ChannelsOf(v)); }, nullptr};
+        [](const ParamValues& v) { return std::make_unique<CKivPixelGamma>(v.Real("gamma"), ChannelsOf(v)); },
+        nullptr};
 }
 
 KIVIMG_REGISTER(invert) {
-    return ProcessEntry{"invert", "Negative: 255 minus each level", {Channels()},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelInvert>(ChannelsOf(v)); }, nullptr};
+    return ProcessEntry{"invert",
+                        "Negative: 255 minus each level",
+                        {Channels()},
+                        [](const ParamValues& v) { return std::make_unique<CKivPixelInvert>(ChannelsOf(v)); },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(posterize) {
-    return ProcessEntry{"posterize", "Rounds each level to the nearest of evenly spaced levels",
-        {Param::Int("levels", 4, 2, 256, "number of levels; below 3 means 2"), Channels()},
-        [](const ParamValues& v) {
-            return std::make_unique<CKivPixelPosterize>(static_cast<int>(v.Int("levels")), ChannelsOf(v));
-        }, nullptr};
+    return ProcessEntry{"posterize",
+                        "Rounds each level to the nearest of evenly spaced levels",
+                        {Param::Int("levels", 4, 2, 256, "number of levels; below 3 means 2"), Channels()},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelPosterize>(static_cast<int>(v.Int("levels")),
+                                                                        ChannelsOf(v));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(solarize) {
-    return ProcessEntry{"solarize", "Inverts the levels at or above a threshold",
-        {Param::Int("threshold", 128, 0, 255, "first inverted level"), Channels()},
-        [](const ParamValues& v) {
-            return std::make_unique<CKivPixelSolarize>(static_cast<int>(v.Int("threshold")), ChannelsOf(v));
-        }, nullptr};
+    return ProcessEntry{"solarize",
+                        "Inverts the levels at or above a threshold",
+                        {Param::Int("threshold", 128, 0, 255, "first inverted level"), Channels()},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelSolarize>(static_cast<int>(v.Int("threshold")),
+                                                                       ChannelsOf(v));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(adjust_rgb) {
-    return ProcessEntry{"adjust-rgb", "Adds a signed offset to red, green and blue",
-        {Param::Int("red", 30, -255, 255, "offset added to red"),
-         Param::Int("green", 0, -255, 255, "offset added to green"),
-         Param::Int("blue", -30, -255, 255, "offset added to blue")},
-        [](const ParamValues& v) {
-            return std::make_unique<CKivPixelAdjustRGB>(static_cast<int>(v.Int("red")),
-                                                        static_cast<int>(v.Int("green")),
-                                                        static_cast<int>(v.Int("blue")));
-        }, nullptr};
+    return ProcessEntry{"adjust-rgb",
+                        "Adds a signed offset to red, green and blue",
+                        {Param::Int("red", 30, -255, 255, "offset added to red"),
+                         Param::Int("green", 0, -255, 255, "offset added to green"),
+                         Param::Int("blue", -30, -255, 255, "offset added to blue")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelAdjustRGB>(static_cast<int>(v.Int("red")),
+                                                                        static_cast<int>(v.Int("green")),
+                                                                        static_cast<int>(v.Int("blue")));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(adjust_range) {
-    return ProcessEntry{"adjust-range", "Stretches alpha: alpha * 100 / percent (32-bit images)",
-        {Param::Int("percent", 50, 1, 99, "share of the alpha range stretched to full")},
-        [](const ParamValues& v) {
-            return std::make_unique<CKivPixelAdjustRange>(static_cast<int>(v.Int("percent")));
-        }, nullptr};
+    return ProcessEntry{"adjust-range",
+                        "Stretches alpha: alpha * 100 / percent (32-bit images)",
+                        {Param::Int("percent", 50, 1, 99, "share of the alpha range stretched to full")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelAdjustRange>(static_cast<int>(v.Int("percent")));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(hue_saturation) {
-    return ProcessEntry{"hue-saturation", "Scales hue and saturation in HSL space (100 keeps them)",
-        {Param::Int("hue", 100, 0, 1000, "hue scale in percent"),
-         Param::Int("saturation", 150, 0, 1000, "saturation scale in percent; 0 makes grey")},
-        [](const ParamValues& v) {
-            return std::make_unique<CKivPixelHueSaturation>(static_cast<int>(v.Int("hue")),
-                                                            static_cast<int>(v.Int("saturation")));
-        }, nullptr};
+    return ProcessEntry{"hue-saturation",
+                        "Scales hue and saturation in HSL space (100 keeps them)",
+                        {Param::Int("hue", 100, 0, 1000, "hue scale in percent"),
+                         Param::Int("saturation", 150, 0, 1000, "saturation scale in percent; 0 makes grey")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelHueSaturation>(
+                                static_cast<int>(v.Int("hue")), static_cast<int>(v.Int("saturation")));
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(color_tone) {
-    return ProcessEntry{"color-tone", "Tints by luminance with the hue and saturation of a tone",
+    return ProcessEntry{
+        "color-tone",
+        "Tints by luminance with the hue and saturation of a tone",
         {Param::Colour("tone", "C08040", "tone colour; its lightness is not used")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelColorTone>(Quad(v.Rgb("tone"), 0)); }, nullptr};
+        [](const ParamValues& v) { return std::make_unique<CKivPixelColorTone>(Quad(v.Rgb("tone"), 0)); },
+        nullptr};
 }
 
 KIVIMG_REGISTER(threshold) {
-    return ProcessEntry{"threshold", "White where the luminance is above a level, black elsewhere",
-        {Param::Int("level", 128, 0, 255, "highest luminance that becomes black")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelThreshold>(static_cast<int>(v.Int("level"))); }, nullptr};
+    return ProcessEntry{"threshold",
+                        "White where the luminance is above a level, black elsewhere",
+                        {Param::Int("level", 128, 0, 255, "highest luminance that becomes black")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelThreshold>(static_cast<int>(v.Int("level")));
+                        },
+                        nullptr};
 }
 
 }  // namespace kivimg

@@ -27,19 +27,29 @@ public:
     static int CopyBitmapToClipboard(BITMAPINFOHEADER* dib, HWND owner);
 
     // Palette images to 16-bit 5-5-5 and to 24 bits through their colour tables.
-    static BITMAPINFOHEADER* Convert1BitsTo16Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress = nullptr);
-    static BITMAPINFOHEADER* Convert4BitsTo16Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress = nullptr);
-    static BITMAPINFOHEADER* Convert8BitsTo16Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress = nullptr);
-    static BITMAPINFOHEADER* Convert1BitsTo24Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress = nullptr);
-    static BITMAPINFOHEADER* Convert4BitsTo24Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress = nullptr);
-    static BITMAPINFOHEADER* Convert8BitsTo24Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* Convert1BitsTo16Bits(const BITMAPINFOHEADER* dib,
+                                                  CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* Convert4BitsTo16Bits(const BITMAPINFOHEADER* dib,
+                                                  CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* Convert8BitsTo16Bits(const BITMAPINFOHEADER* dib,
+                                                  CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* Convert1BitsTo24Bits(const BITMAPINFOHEADER* dib,
+                                                  CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* Convert4BitsTo24Bits(const BITMAPINFOHEADER* dib,
+                                                  CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* Convert8BitsTo24Bits(const BITMAPINFOHEADER* dib,
+                                                  CKivCommonProgress* progress = nullptr);
     // 16 bits (5-5-5, or 5-6-5 bit fields) to 24 bits; the low bits of each byte are 0.
-    static BITMAPINFOHEADER* Convert16BitsTo24Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* Convert16BitsTo24Bits(const BITMAPINFOHEADER* dib,
+                                                   CKivCommonProgress* progress = nullptr);
     // True colour to 16-bit 5-5-5 by dropping the low bits of each channel.
-    static BITMAPINFOHEADER* Convert24BitsTo16Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress = nullptr);
-    static BITMAPINFOHEADER* Convert32BitsTo16Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* Convert24BitsTo16Bits(const BITMAPINFOHEADER* dib,
+                                                   CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* Convert32BitsTo16Bits(const BITMAPINFOHEADER* dib,
+                                                   CKivCommonProgress* progress = nullptr);
     // Alpha dropped.
-    static BITMAPINFOHEADER* Convert32BitsTo24Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* Convert32BitsTo24Bits(const BITMAPINFOHEADER* dib,
+                                                   CKivCommonProgress* progress = nullptr);
     // Alpha 0 everywhere; a non-zero `flip` turns the picture upside down.
     static BITMAPINFOHEADER* Convert24BitsTo32Bits(const BITMAPINFOHEADER* dib, int flip,
                                                    CKivCommonProgress* progress = nullptr);
@@ -81,10 +91,13 @@ public:
                                                        CKivCommonProgress* progress = nullptr);
 
     // Any depth to 16-bit 5-5-5 or to 24 bits (a copy when already there).
-    static BITMAPINFOHEADER* ConvertDIBTo16Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress = nullptr);
-    static BITMAPINFOHEADER* ConvertDIBTo24Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* ConvertDIBTo16Bits(const BITMAPINFOHEADER* dib,
+                                                CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* ConvertDIBTo24Bits(const BITMAPINFOHEADER* dib,
+                                                CKivCommonProgress* progress = nullptr);
     // Any depth to 8-bit grey, in two progress steps of one half each.
-    static BITMAPINFOHEADER* ConvertDIBTo256Grays(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* ConvertDIBTo256Grays(const BITMAPINFOHEADER* dib,
+                                                  CKivCommonProgress* progress = nullptr);
 };
 
 // A 24-bit image to a palette image whose table is the map's (key blue | green << 8 |

@@ -14,9 +14,11 @@ namespace {
 
 // Entries are added in order of first appearance (top row first, left to right); a
 // colour that would pass `colours` entries refuses the whole conversion.
-BITMAPINFOHEADER* CollectColours(const BITMAPINFOHEADER* dib, int bits, int colours, CKivCommonProgress* progress) {
+BITMAPINFOHEADER* CollectColours(const BITMAPINFOHEADER* dib, int bits, int colours,
+                                 CKivCommonProgress* progress) {
     Source s;
-    if (!convert::Open(dib, convert::DepthSet({24}), s) || colours < 1 || colours > (1 << bits)) return nullptr;
+    if (!convert::Open(dib, convert::DepthSet({24}), s) || colours < 1 || colours > (1 << bits))
+        return nullptr;
     BITMAPINFOHEADER* result = convert::NewResult(s, bits, colours);
     if (!result) return nullptr;
     RGBQUAD* table = convert::ResultTable(result);

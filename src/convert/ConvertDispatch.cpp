@@ -42,7 +42,8 @@ BITMAPINFOHEADER* CBitmapConverter::Convert8BitsDibTo4BitsDib(const BITMAPINFOHE
     return Translate(dib, 8, 4, map, progress);
 }
 
-BITMAPINFOHEADER* CBitmapConverter::ConvertDIBTo16Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress) {
+BITMAPINFOHEADER* CBitmapConverter::ConvertDIBTo16Bits(const BITMAPINFOHEADER* dib,
+                                                       CKivCommonProgress* progress) {
     convert::Source s;
     if (!convert::Open(dib, convert::kAnyDepth, s)) return nullptr;
     switch (s.bits) {
@@ -61,7 +62,8 @@ BITMAPINFOHEADER* CBitmapConverter::ConvertDIBTo16Bits(const BITMAPINFOHEADER* d
     }
 }
 
-BITMAPINFOHEADER* CBitmapConverter::ConvertDIBTo24Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress) {
+BITMAPINFOHEADER* CBitmapConverter::ConvertDIBTo24Bits(const BITMAPINFOHEADER* dib,
+                                                       CKivCommonProgress* progress) {
     convert::Source s;
     if (!convert::Open(dib, convert::kAnyDepth, s)) return nullptr;
     switch (s.bits) {

@@ -43,7 +43,8 @@ BITMAPINFOHEADER* CBitmapConverter::Convert8BitsGrayDibTo1BitsDib(const BITMAPIN
     });
 }
 
-BITMAPINFOHEADER* CBitmapConverter::ConvertDIBTo256Grays(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress) {
+BITMAPINFOHEADER* CBitmapConverter::ConvertDIBTo256Grays(const BITMAPINFOHEADER* dib,
+                                                         CKivCommonProgress* progress) {
     Source s;
     if (!convert::Open(dib, convert::kAnyDepth, s)) return nullptr;
     if (progress) progress->BeginStep(0.5f);

@@ -22,8 +22,8 @@ inline void Put16(unsigned char* p, unsigned v) {
 // A palette image through a table of one output pixel per index: `bytes` bytes each,
 // little-endian from `value(entry)`.
 template <class Value>
-BITMAPINFOHEADER* FromPalette(const BITMAPINFOHEADER* dib, int bits, int outBits, CKivCommonProgress* progress,
-                              Value&& value) {
+BITMAPINFOHEADER* FromPalette(const BITMAPINFOHEADER* dib, int bits, int outBits,
+                              CKivCommonProgress* progress, Value&& value) {
     Source s;
     if (!convert::Open(dib, convert::DepthSet({bits}), s) || !convert::IndicesFit(s)) return nullptr;
     const int bytes = outBits / 8;
@@ -37,8 +37,10 @@ BITMAPINFOHEADER* FromPalette(const BITMAPINFOHEADER* dib, int bits, int outBits
                             [&](const unsigned char* from, unsigned char* to, int) {
                                 for (int x = 0; x < s.width; x += 256) {
                                     const int n = s.width - x < 256 ? s.width - x : 256;
-                                    convert::ReadIndices(from + (std::int64_t{x} * bits) / 8, n, bits, indices);
-                                    for (int k = 0; k < n; ++k, to += bytes) std::memcpy(to, lut[indices[k]], bytes);
+                                    convert::ReadIndices(from + (std::int64_t{x} * bits) / 8, n, bits,
+                                                         indices);
+                                    for (int k = 0; k < n; ++k, to += bytes)
+                                        std::memcpy(to, lut[indices[k]], bytes);
                                 }
                             });
 }
@@ -56,14 +58,15 @@ BITMAPINFOHEADER* PaletteTo24(const BITMAPINFOHEADER* dib, int bits, CKivCommonP
 
 // A 24- or 32-bit source, pixel by pixel: pixel(sourcePixel, resultPixel).
 template <class Pixel>
-BITMAPINFOHEADER* FromTrueColour(const BITMAPINFOHEADER* dib, int bits, int outBits, CKivCommonProgress* progress,
-                                 Pixel&& pixel) {
+BITMAPINFOHEADER* FromTrueColour(const BITMAPINFOHEADER* dib, int bits, int outBits,
+                                 CKivCommonProgress* progress, Pixel&& pixel) {
     Source s;
     if (!convert::Open(dib, convert::DepthSet({bits}), s)) return nullptr;
     const int step = bits / 8, outStep = outBits / 8;
     return convert::EachRow(s, convert::NewResult(s, outBits, 0), progress,
                             [&](const unsigned char* from, unsigned char* to, int) {
-                                for (int x = 0; x < s.width; ++x, from += step, to += outStep) pixel(from, to);
+                                for (int x = 0; x < s.width; ++x, from += step, to += outStep)
+                                    pixel(from, to);
                             });
 }
 
@@ -75,22 +78,28 @@ BITMAPINFOHEADER* TrueTo16(const BITMAPINFOHEADER* dib, int bits, CKivCommonProg
 
 }  // namespace
 
-BITMAPINFOHEADER* CBitmapConverter::Convert1BitsTo16Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress) {
+BITMAPINFOHEADER* CBitmapConverter::Convert1BitsTo16Bits(const BITMAPINFOHEADER* dib,
+                                                         CKivCommonProgress* progress) {
     return PaletteTo16(dib, 1, progress);
 }
-BITMAPINFOHEADER* CBitmapConverter::Convert4BitsTo16Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress) {
+BITMAPINFOHEADER* CBitmapConverter::Convert4BitsTo16Bits(const BITMAPINFOHEADER* dib,
+                                                         CKivCommonProgress* progress) {
     return PaletteTo16(dib, 4, progress);
 }
-BITMAPINFOHEADER* CBitmapConverter::Convert8BitsTo16Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress) {
+BITMAPINFOHEADER* CBitmapConverter::Convert8BitsTo16Bits(const BITMAPINFOHEADER* dib,
+                                                         CKivCommonProgress* progress) {
     return PaletteTo16(dib, 8, progress);
 }
-BITMAPINFOHEADER* CBitmapConverter::Convert1BitsTo24Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress) {
+BITMAPINFOHEADER* CBitmapConverter::Convert1BitsTo24Bits(const BITMAPINFOHEADER* dib,
+                                                         CKivCommonProgress* progress) {
     return PaletteTo24(dib, 1, progress);
 }
-BITMAPINFOHEADER* CBitmapConverter::Convert4BitsTo24Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress) {
+BITMAPINFOHEADER* CBitmapConverter::Convert4BitsTo24Bits(const BITMAPINFOHEADER* dib,
+                                                         CKivCommonProgress* progress) {
     return PaletteTo24(dib, 4, progress);
 }
-BITMAPINFOHEADER* CBitmapConverter::Convert8BitsTo24Bits(const BITMAPINFOHEADER* dib, CKivCommonProgress* progress) {
+BITMAPINFOHEADER* CBitmapConverter::Convert8BitsTo24Bits(const BITMAPINFOHEADER* dib,
+                                                         CKivCommonProgress* progress) {
     return PaletteTo24(dib, 8, progress);
 }
 

@@ -68,7 +68,8 @@ int CPaletteFuns::GetColorsNumFromTrueDib(const BITMAPINFOHEADER* dib, ColorInde
         const unsigned char* p = s.Row(y);
         for (int x = 0; x < s.width; ++x, p += step) {
             // Red in the low byte, unlike the keys taken from colour tables.
-            const std::uint32_t key = std::uint32_t{p[2]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[0]} << 16;
+            const std::uint32_t key =
+                std::uint32_t{p[2]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[0]} << 16;
             if (seen.Has(key)) continue;
             int held = 0;
             if (!map->Lookup(key, held)) {

@@ -14,7 +14,8 @@ template <class Fill>
 HPALETTE MakePalette(int n, Fill&& fill) {
     if (n < 1 || n > 256) return nullptr;
     std::vector<unsigned char> storage;
-    if (!KivCommon::TryResize(storage, sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * static_cast<std::size_t>(n)))
+    if (!KivCommon::TryResize(storage,
+                              sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * static_cast<std::size_t>(n)))
         return nullptr;
     auto* pal = reinterpret_cast<LOGPALETTE*>(storage.data());
     pal->palVersion = 0x300;
@@ -43,7 +44,8 @@ HPALETTE CPaletteFuns::BulidPalette(const BITMAPINFO* info) {
     // the header alone is checked here.
     if (!info) return nullptr;
     const BITMAPINFOHEADER* h = &info->bmiHeader;
-    if (h->biSize < 40 || (h->biBitCount != 1 && h->biBitCount != 4 && h->biBitCount != 8) || h->biClrUsed > 256)
+    if (h->biSize < 40 || (h->biBitCount != 1 && h->biBitCount != 4 && h->biBitCount != 8) ||
+        h->biClrUsed > 256)
         return nullptr;
     const auto* table = reinterpret_cast<const RGBQUAD*>(dib::Bytes(h) + h->biSize);
     return MakePalette(dib::PaletteEntries(h), [&](int i, PALETTEENTRY& e) {

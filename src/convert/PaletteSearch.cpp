@@ -32,8 +32,8 @@ unsigned char CPaletteFuns::GetNearestPaletteIndex(const RGBQUAD* table, int cou
     return static_cast<unsigned char>(best);
 }
 
-int CPaletteFuns::GetMaxDifferenceColor(const RGBQUAD* table, int count, unsigned char red, unsigned char green,
-                                        unsigned char blue) {
+int CPaletteFuns::GetMaxDifferenceColor(const RGBQUAD* table, int count, unsigned char red,
+                                        unsigned char green, unsigned char blue) {
     if (!TableUsable(table, count)) return 0;
     int best = 0;
     unsigned bestDistance = Distance(table[0], red, green, blue);

@@ -37,8 +37,12 @@ BITMAPINFOHEADER* CBitmapConverter::Convert8BitsGrayDibTo1BitsDib(const BITMAPIN
     if (!result) return nullptr;
     convert::ResultTable(result)[1] = RGBQUAD{255, 255, 255, 0};
     return convert::EachRow(s, result, progress, [&](const unsigned char* from, unsigned char* to, int) {
-        for (int x = 0; x < s.width; ++x) {
-            if (from[x] >= threshold) to[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+        // Eight pixels to a byte, the leftmost in the top bit.
+        for (int x = 0; x < s.width; x += 8) {
+            const int n = s.width - x < 8 ? s.width - x : 8;
+            unsigned bits = 0;
+            for (int k = 0; k < n; ++k) bits |= unsigned{from[x + k] >= threshold} << (7 - k);
+            to[x >> 3] = static_cast<unsigned char>(bits);
         }
     });
 }

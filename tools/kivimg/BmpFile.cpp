@@ -6,6 +6,7 @@
 
 #include "ImageFile.h"
 #include "PixelRows.h"
+#include "common/DibLayout.h"
 
 namespace kivimg {
 
@@ -135,7 +136,7 @@ bool CheckPlacement(const Bytes& f, BmpLayout& l, std::string& error) {
     if (PlannedBlockBytes(l.width, l.height, l.bits, l.entries, l.masks565) == 0) {
         return Fail(error, "image too large (" + Num(l.width) + " x " + Num(l.height) + ")");
     }
-    l.stride = ((l.width * l.bits + 31) / 32) * 4;
+    l.stride = KivCommon::Stride(l.width, l.bits);
     if (l.stride * l.height > size - l.pixelsAt) return Fail(error, "truncated BMP pixel data");
     return true;
 }

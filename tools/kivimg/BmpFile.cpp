@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Formats.h"
 #include "ImageFile.h"
 #include "PixelRows.h"
 #include "common/DibLayout.h"
@@ -235,5 +236,15 @@ bool EncodeBmp(const CKivObjImage& image, std::vector<unsigned char>& out, std::
     out.insert(out.end(), start, start + pixels);
     return true;
 }
+
+namespace {
+
+bool IsBmpSignature(const unsigned char* data, std::size_t size) {
+    return size >= 2 && data[0] == 'B' && data[1] == 'M';
+}
+
+}  // namespace
+
+KIVIMG_FORMAT(bmp) { return FormatEntry{"BMP", {".bmp"}, IsBmpSignature, DecodeBmp, EncodeBmp}; }
 
 }  // namespace kivimg

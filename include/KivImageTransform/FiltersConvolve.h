@@ -102,12 +102,15 @@ private:
 };
 
 // Each pixel takes the colour of the most frequent grey value of its window.
-class KIV_API CKivPixelOilPaint : public CKivPixelBackupProcess {
+class KIV_API CKivPixelOilPaint : public CKivPixelBackupProcess, public CKivRowProcess {
 public:
     explicit CKivPixelOilPaint(int radius);
 
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
+
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
 
     int GetRadius() const { return m_radius; }
 

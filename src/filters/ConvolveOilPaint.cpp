@@ -1,10 +1,60 @@
 // Oil paint: each pixel takes the colour of the most frequent grey of its window.
 #include <climits>
+#include <cstdint>
 
 #include "KivImageTransform/FiltersConvolve.h"
 #include "filters/NeighbourCopies.h"
+#include "filters/SlidingWindow.h"
 
 namespace KivImageTransform {
+
+namespace {
+
+// The windows of one row with their grey counts sliding one column at a time. Read row
+// by row, the level that first reaches the top count M is the level of count M whose
+// last cell comes first; reading the window backwards, that is the last of the levels
+// of count M to be met, and its colour is the colour of that cell.
+class OilPaintRow {
+public:
+    OilPaintRow(const CKivObjImage& grey, int y, int n) : m_rows(grey, y), m_n(n) {
+        for (int j = 0; j < n; ++j) {
+            const unsigned char* r = m_rows.Row(j);
+            for (int i = 0; i < n; ++i) ++m_counts[r[i]];
+        }
+    }
+    void Slide(int x) {
+        for (int j = 0; j < m_n; ++j) {
+            const unsigned char* r = m_rows.Row(j);
+            --m_counts[r[x - 1]];
+            ++m_counts[r[x + m_n - 1]];
+        }
+    }
+    filters::WindowCell Winner(int x) {
+        std::uint32_t top = 0;
+        for (std::uint32_t c : m_counts) top = c > top ? c : top;
+        int levels = 0;
+        for (std::uint32_t c : m_counts) levels += c == top;
+        ++m_stamp;
+        for (int j = m_n - 1;; --j) {
+            const unsigned char* r = m_rows.Row(j) + x;
+            for (int i = m_n - 1; i >= 0; --i) {
+                const unsigned char v = r[i];
+                if (m_counts[v] != top || m_seen[v] == m_stamp) continue;
+                m_seen[v] = m_stamp;
+                if (--levels == 0) return {i, j};
+            }
+        }
+    }
+
+private:
+    filters::WindowRows m_rows;
+    int m_n;
+    std::uint32_t m_counts[256] = {};
+    std::uint32_t m_seen[256] = {};
+    std::uint32_t m_stamp = 0;
+};
+
+}  // namespace
 
 CKivPixelOilPaint::CKivPixelOilPaint(int radius)
     : m_radius(radius < 2 ? 1 : radius),
@@ -37,5 +87,21 @@ void CKivPixelOilPaint::ProcessPixel(CKivObjImage*, int x, int y, unsigned char*
     pixel[1] = c[1];
     pixel[2] = c[2];
 }
+
+void CKivPixelOilPaint::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    if (!m_gray.IsValidImage()) return;
+    const int step = image->ColorBits() / 8;
+    OilPaintRow windows(m_gray, y, m_window);
+    for (int x = 0; x < width; ++x, row += step) {
+        if (x > 0) windows.Slide(x);
+        const filters::WindowCell cell = windows.Winner(x);
+        const unsigned char* c = m_backup.GetBits(x + cell.i, y + cell.j);
+        row[0] = c[0];
+        row[1] = c[1];
+        row[2] = c[2];
+    }
+}
+
+const std::type_info& CKivPixelOilPaint::RowPathOwner() const { return typeid(CKivPixelOilPaint); }
 
 }  // namespace KivImageTransform

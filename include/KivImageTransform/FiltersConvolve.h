@@ -116,7 +116,8 @@ public:
 
     int m_radius;
     int m_window;
-    CKivObjImage m_gray;  // grey copy of the widened image
+    CKivObjImage m_gray;                           // grey copy of the widened image
+    std::vector<std::uint32_t> m_levelsWithCount;  // row path: levels per window count
 };
 
 // Grey relief from the difference to the right-hand neighbour.

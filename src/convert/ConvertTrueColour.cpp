@@ -19,39 +19,38 @@ inline void Put16(unsigned char* p, unsigned v) {
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
-// A palette image through a table of one output pixel per index: `bytes` bytes each,
+// A palette image through a table of one output pixel per index: `Bytes` bytes each,
 // little-endian from `value(entry)`.
-template <class Value>
-BITMAPINFOHEADER* FromPalette(const BITMAPINFOHEADER* dib, int bits, int outBits,
-                              CKivCommonProgress* progress, Value&& value) {
+template <int Bytes, class Value>
+BITMAPINFOHEADER* FromPalette(const BITMAPINFOHEADER* dib, int bits, CKivCommonProgress* progress,
+                              Value&& value) {
     Source s;
     if (!convert::Open(dib, convert::DepthSet({bits}), s) || !convert::IndicesFit(s)) return nullptr;
-    const int bytes = outBits / 8;
     unsigned char lut[256][4] = {};
     for (int i = 0; i < s.entries && i < 256; ++i) {
         const unsigned v = value(s.table[i]);
-        for (int k = 0; k < bytes; ++k) lut[i][k] = static_cast<unsigned char>(v >> (8 * k));
+        for (int k = 0; k < Bytes; ++k) lut[i][k] = static_cast<unsigned char>(v >> (8 * k));
     }
     unsigned char indices[256];
-    return convert::EachRow(s, convert::NewResult(s, outBits, 0), progress,
+    return convert::EachRow(s, convert::NewResult(s, 8 * Bytes, 0), progress,
                             [&](const unsigned char* from, unsigned char* to, int) {
                                 for (int x = 0; x < s.width; x += 256) {
                                     const int n = s.width - x < 256 ? s.width - x : 256;
                                     convert::ReadIndices(from + (std::int64_t{x} * bits) / 8, n, bits,
                                                          indices);
-                                    for (int k = 0; k < n; ++k, to += bytes)
-                                        std::memcpy(to, lut[indices[k]], bytes);
+                                    for (int k = 0; k < n; ++k, to += Bytes)
+                                        std::memcpy(to, lut[indices[k]], Bytes);
                                 }
                             });
 }
 
 BITMAPINFOHEADER* PaletteTo16(const BITMAPINFOHEADER* dib, int bits, CKivCommonProgress* progress) {
-    return FromPalette(dib, bits, 16, progress,
-                       [](const RGBQUAD& c) { return Pack555(c.rgbBlue, c.rgbGreen, c.rgbRed); });
+    return FromPalette<2>(dib, bits, progress,
+                          [](const RGBQUAD& c) { return Pack555(c.rgbBlue, c.rgbGreen, c.rgbRed); });
 }
 
 BITMAPINFOHEADER* PaletteTo24(const BITMAPINFOHEADER* dib, int bits, CKivCommonProgress* progress) {
-    return FromPalette(dib, bits, 24, progress, [](const RGBQUAD& c) {
+    return FromPalette<3>(dib, bits, progress, [](const RGBQUAD& c) {
         return unsigned{c.rgbBlue} | unsigned{c.rgbGreen} << 8 | unsigned{c.rgbRed} << 16;
     });
 }

@@ -61,6 +61,20 @@ TEST(PaletteUpConversion, ExpandsIndicesThroughTheTable) {
     }
 }
 
+TEST(PaletteUpConversion, ReadsTheTableThatFollowsALongerHeader) {
+    // A 44-byte header: the table and the pixels sit four bytes later.
+    const std::size_t size = 44 + 8 + 4;
+    auto* h = static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(size));
+    *h = BITMAPINFOHEADER{44, 2, 1, 1, 8, 0, 0, 0, 0, 2, 0};
+    const unsigned char bytes[] = {0x30, 0x20, 0x10, 0, 0x0C, 0x0B, 0x0A, 0, 1, 0};
+    std::memcpy(Bytes(h) + 44, bytes, sizeof bytes);
+    Block src(h);
+    Block wide(CBitmapConverter::Convert8BitsTo24Bits(src.get()));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->biSize, 40u);
+    EXPECT_EQ(PixelsOf(wide.get()), (Rows{{0x0A0B0C, 0x102030}}));
+}
+
 TEST(TrueColourConversion, MovesChannelsBetweenDepths) {
     const Rows rgb = {{0x102030, 0xFFFFFF, 0x07F8F9}, {0x000000, 0x8040C0, 0xABCDEF}};
     Rows argb = rgb;

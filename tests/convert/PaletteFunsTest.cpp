@@ -54,11 +54,11 @@ TEST(GreyPalettes, RampsWeightsAndTheIdentityTest) {
     auto colours = Table({0xAA640A, 0xFFFFFF, 0x0000FF});
     colours[0].rgbReserved = 7;
     CPaletteFuns::GrayPalette(colours.data(), 3);
-    // 170 * 0.3 + 100 * 0.59 + 10 * 0.11 = 111.1; white truncates to 254 in double precision.
+    // 170 * 0.3 + 100 * 0.59 + 10 * 0.11 = 111.1, truncated; blue alone 255 * 0.11 = 28.05.
     EXPECT_EQ(colours[0].rgbRed, 111);
     EXPECT_EQ(colours[0].rgbBlue, 111);
     EXPECT_EQ(colours[0].rgbReserved, 7);
-    EXPECT_EQ(colours[1].rgbGreen, static_cast<int>(255 * 0.3 + 255 * 0.59 + 255 * 0.11));
+    EXPECT_EQ(colours[1].rgbGreen, 255);
     EXPECT_EQ(colours[2].rgbRed, 28);
 
     std::vector<std::uint32_t> identity(256), ramp16(16), small(16);

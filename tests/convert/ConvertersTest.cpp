@@ -377,6 +377,11 @@ std::vector<Block> UnreadableBitmaps(int bits) {
     bad.back()->biWidth = 0;
     bad.push_back(make());
     bad.back()->biBitCount = 2;
+    if (bits == 16) {  // bit fields of neither 5-5-5 nor 5-6-5
+        bad.push_back(TrueDib(16, {{1, 2}, {3, 4}}, true));
+        const std::uint32_t green = 0x0FF0;
+        std::memcpy(Bytes(bad.back().get()) + 44, &green, 4);
+    }
     if (bits <= 8) {
         bad.push_back(make());
         bad.back()->biClrUsed = 300;

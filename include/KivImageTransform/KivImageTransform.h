@@ -9,6 +9,7 @@
 #include "Frames.h"
 #include "Gradients.h"
 #include "HostClasses.h"
+#include "MaskedBitmapTransform.h"
 #include "ObjImage.h"
 #include "PixelProcess.h"
 #include "Platform.h"
@@ -20,4 +21,5 @@
 #include "FiltersTone.h"
 #include "Random.h"
 #include "ShadowBuilder.h"
+#include "SpiltEmbededDIB.h"
 #include "FiltersGeometry.h"

@@ -1,0 +1,59 @@
+// The result of a frame composition: 24-bit pixels filled in scan order, a
+// transparency mask made at the first transparent pixel, and the colours of the
+// opaque pixels counted in order of first appearance. Finishing reduces the picture
+// to 1, 4 or 8 bits when it holds at most 256 colours, with the colour table in that
+// order; transparent pixels stay black and are not counted.
+#pragma once
+
+#include "KivImageTransform/HostClasses.h"
+#include "frames/FrameLayout.h"
+
+namespace KivImageTransform::frames {
+
+class ComposedFrame {
+public:
+    ComposedFrame() = default;
+    ComposedFrame(const ComposedFrame&) = delete;
+    ComposedFrame& operator=(const ComposedFrame&) = delete;
+
+    // Makes the width x height picture; false when it cannot be allocated.
+    bool Open(int width, int height);
+    unsigned char* Row(int y) const { return m_rows.Row(y); }
+
+    // Writes an opaque pixel and counts its colour. Pixels must come in scan order.
+    void Put(unsigned char* row, int x, const unsigned char* bgr) {
+        unsigned char* p = row + 3 * static_cast<std::size_t>(x);
+        p[0] = bgr[0];
+        p[1] = bgr[1];
+        p[2] = bgr[2];
+        Count(bgr[0] | (std::uint32_t{bgr[1]} << 8) | (std::uint32_t{bgr[2]} << 16));
+    }
+    // Leaves pixel (x, y) black and marks it transparent; false when the mask cannot
+    // be made.
+    bool MarkTransparent(int x, int y);
+
+    // The reduced picture and the mask (null when no pixel was transparent; pass a
+    // null `mask` to drop it), both the caller's; false, with everything released
+    // and nothing written, when memory ran out on the way.
+    bool Finish(BITMAPINFOHEADER** image, BITMAPINFOHEADER** mask);
+
+private:
+    void Count(std::uint32_t key) {
+        if (m_full || (m_haveLast && key == m_lastKey)) return;
+        m_lastKey = key;
+        m_haveLast = true;
+        CountNew(key);
+    }
+    void CountNew(std::uint32_t key);
+
+    BlockGuard m_image;
+    BlockGuard m_mask;
+    Rows m_rows;
+    ColorIndexMap m_map;
+    std::uint32_t m_lastKey = 0;
+    bool m_haveLast = false;
+    bool m_full = false;    // a 257th colour was met
+    bool m_failed = false;  // the map could not grow
+};
+
+}  // namespace KivImageTransform::frames

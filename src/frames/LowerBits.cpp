@@ -20,19 +20,23 @@ BITMAPINFOHEADER* LowerBitsFrom24(BITMAPINFOHEADER* picture, ColorIndexMap& map)
                     static_cast<unsigned char>(pair.key >> 16), 0};
     }
     const Rows src = RowsOf(picture), dst = RowsOf(out);
+    struct Cached {
+        std::uint32_t key;
+        int index;
+    };
+    Cached cache[1024];
+    for (Cached& c : cache) c = Cached{0xFFFFFFFFu, 0};
     for (int y = 0; y < height; ++y) {
         const unsigned char* s = src.Row(y);
         unsigned char* d = dst.Row(y);
-        std::uint32_t lastKey = 0xFFFFFFFFu;
-        int index = 0;
         for (int x = 0; x < width; ++x, s += 3) {
             const std::uint32_t key = s[0] | (std::uint32_t{s[1]} << 8) | (std::uint32_t{s[2]} << 16);
-            if (key != lastKey) {
+            Cached& c = cache[(key * 2654435761u) >> 22];
+            if (c.key != key) {
                 const ColorIndexMap::CPair* found = map.PLookup(key);
-                index = found ? found->value : 0;
-                lastKey = key;
+                c = Cached{key, found ? found->value : 0};
             }
-            PutPixelValue(d, x, bits, bits == 1 ? (index != 0) : static_cast<std::uint32_t>(index));
+            PutPixelValue(d, x, bits, bits == 1 ? (c.index != 0) : static_cast<std::uint32_t>(c.index));
         }
     }
     return out;

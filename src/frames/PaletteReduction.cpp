@@ -25,15 +25,17 @@ bool ComposedFrame::MarkTransparent(int x, int y) {
     return true;
 }
 
-void ComposedFrame::CountNew(std::uint32_t key) {
-    if (m_map.PLookup(key)) return;
+bool ComposedFrame::CountNew(std::uint32_t key) {
+    if (m_map.PLookup(key)) return true;
     const int n = m_map.GetCount();
     if (n == kMaxColors) {
         m_full = true;
-        return;
+        return false;
     }
     m_map.SetAt(key, n);
-    if (m_map.GetCount() != n + 1) m_failed = true;
+    if (m_map.GetCount() == n + 1) return true;
+    m_failed = true;
+    return false;
 }
 
 bool ComposedFrame::Finish(BITMAPINFOHEADER** image, BITMAPINFOHEADER** mask) {

@@ -5,6 +5,8 @@
 // order; transparent pixels stay black and are not counted.
 #pragma once
 
+#include <iterator>
+
 #include "KivImageTransform/HostClasses.h"
 #include "frames/FrameLayout.h"
 
@@ -12,7 +14,7 @@ namespace KivImageTransform::frames {
 
 class ComposedFrame {
 public:
-    ComposedFrame() = default;
+    ComposedFrame() { std::fill(std::begin(m_seen), std::end(m_seen), 0xFFFFFFFFu); }
     ComposedFrame(const ComposedFrame&) = delete;
     ComposedFrame& operator=(const ComposedFrame&) = delete;
 
@@ -38,22 +40,26 @@ public:
     bool Finish(BITMAPINFOHEADER** image, BITMAPINFOHEADER** mask);
 
 private:
+    // Keys already counted are remembered in a small direct-mapped table, so that most
+    // pixels cost one comparison instead of a map look-up.
     void Count(std::uint32_t key) {
-        if (m_full || (m_haveLast && key == m_lastKey)) return;
-        m_lastKey = key;
-        m_haveLast = true;
-        CountNew(key);
+        if (m_full) return;
+        std::uint32_t& seen = m_seen[(key * 2654435761u) >> (32 - kSeenBits)];
+        if (seen == key) return;
+        if (CountNew(key)) seen = key;
     }
-    void CountNew(std::uint32_t key);
+    // True when the key is now in the map.
+    bool CountNew(std::uint32_t key);
+
+    static constexpr int kSeenBits = 10;
 
     BlockGuard m_image;
     BlockGuard m_mask;
     Rows m_rows;
     ColorIndexMap m_map;
-    std::uint32_t m_lastKey = 0;
-    bool m_haveLast = false;
-    bool m_full = false;    // a 257th colour was met
-    bool m_failed = false;  // the map could not grow
+    std::uint32_t m_seen[1 << kSeenBits];  // 0xFFFFFFFF: no key (keys have 24 bits)
+    bool m_full = false;                   // a 257th colour was met
+    bool m_failed = false;                 // the map could not grow
 };
 
 }  // namespace KivImageTransform::frames

@@ -50,17 +50,12 @@ int AlphaBlendByColor(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, unsigned 
     ComposedFrame result;
     if (!result.Open(r.Width(), r.Height())) return 0;
     const Bgr solid = FromColorRef(color);
-    for (int y = 0; y < r.Height(); ++y) {
-        frame.Seek(y);
-        unsigned char* row = result.Row(y);
-        for (int x = 0; x < r.Width(); ++x) {
-            const unsigned char* c = frame.Opaque(x);
-            if (!c) continue;
-            unsigned char out[3];
-            Blend255(solid.c, c, alpha, out);
-            result.Put(row, x, out);
-        }
-    }
+    Compose(result, r, frame, nullptr,
+            [&](const unsigned char* over, const unsigned char*, unsigned char* out) {
+                if (!over) return Shade::Blank;
+                Blend255(solid.c, over, alpha, out);
+                return Shade::Opaque;
+            });
     return FinishWithMask(result, mask, outImage, outMask);
 }
 
@@ -75,19 +70,12 @@ int AlphaBlendByFrame(BITMAPINFOHEADER* image1, BITMAPINFOHEADER* mask1, const P
     ComposedFrame result;
     if (!result.Open(r.Width(), r.Height())) return 0;
     const Bgr back = FromColorRef(background);
-    for (int y = 0; y < r.Height(); ++y) {
-        f1.Seek(r.top + y);
-        f2.Seek(r.top + y);
-        unsigned char* row = result.Row(y);
-        for (int x = 0; x < r.Width(); ++x) {
-            const unsigned char* c = f1.Opaque(r.left + x);
-            if (!c) continue;
-            const unsigned char* under = f2.Opaque(r.left + x);
-            unsigned char out[3];
-            Blend255(under ? under : back.c, c, alpha, out);
-            result.Put(row, x, out);
-        }
-    }
+    Compose(result, r, f1, &f2,
+            [&](const unsigned char* over, const unsigned char* under, unsigned char* out) {
+                if (!over) return Shade::Blank;
+                Blend255(under ? under : back.c, over, alpha, out);
+                return Shade::Opaque;
+            });
     return FinishWithMask(result, mask1, outImage, outMask);
 }
 
@@ -106,28 +94,19 @@ int AlphaBlendByFrame2(BITMAPINFOHEADER* image1, BITMAPINFOHEADER* mask1, const 
     // Weights above 256 would take the result past frame 1's colour.
     const int a = std::min<int>(alpha, 256);
     const Bgr back = FromColorRef(background);
-    for (int y = 0; y < u.Height(); ++y) {
-        f1.Seek(u.top + y);
-        f2.Seek(u.top + y);
-        unsigned char* row = result.Row(y);
-        for (int x = 0; x < u.Width(); ++x) {
-            const unsigned char* over = f1.Opaque(u.left + x);
-            const unsigned char* under = f2.Opaque(u.left + x);
-            if (!over && !under) {
-                if (!result.MarkTransparent(x, y)) return 0;
-                continue;
-            }
+    const bool done = Compose(
+        result, u, f1, &f2, [&](const unsigned char* over, const unsigned char* under, unsigned char* out) {
+            if (!over && !under) return Shade::Clear;
             if (!over) {
-                result.Put(row, x, under);
-                continue;
+                std::memcpy(out, under, 3);
+                return Shade::Opaque;
             }
             const unsigned char* base = under ? under : back.c;
-            unsigned char out[3];
             for (int i = 0; i < 3; ++i)
                 out[i] = static_cast<unsigned char>((base[i] * 256 + a * (over[i] - base[i])) >> 8);
-            result.Put(row, x, out);
-        }
-    }
+            return Shade::Opaque;
+        });
+    if (!done) return 0;
     if (!result.Finish(outImage, outMask)) return 0;
     *outOffset = POINT{static_cast<LONG>(u.left), static_cast<LONG>(u.top)};
     return 1;

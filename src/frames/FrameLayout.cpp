@@ -79,46 +79,6 @@ void CopyBits(const unsigned char* src, int sx, unsigned char* dst, int dx, int 
     for (int i = 0; i < count; ++i) GetBit(src, sx + i) ? SetBit(dst, dx + i) : ClearBit(dst, dx + i);
 }
 
-std::uint32_t PixelValue(const unsigned char* row, int x, int bits) {
-    switch (bits) {
-        case 1:
-            return GetBit(row, x);
-        case 4:
-            return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
-        case 8:
-            return row[x];
-        case 16:
-            return row[2 * x] | (std::uint32_t{row[2 * x + 1]} << 8);
-        case 24:
-            return row[3 * x] | (std::uint32_t{row[3 * x + 1]} << 8) | (std::uint32_t{row[3 * x + 2]} << 16);
-        default: {
-            std::uint32_t v;
-            std::memcpy(&v, row + 4 * static_cast<std::size_t>(x), 4);
-            return v;
-        }
-    }
-}
-
-void PutPixelValue(unsigned char* row, int x, int bits, std::uint32_t value) {
-    switch (bits) {
-        case 1:
-            (value & 1) ? SetBit(row, x) : ClearBit(row, x);
-            return;
-        case 4: {
-            unsigned char& b = row[x >> 1];
-            b = (x & 1) ? static_cast<unsigned char>((b & 0xF0) | (value & 0x0F))
-                        : static_cast<unsigned char>((b & 0x0F) | ((value & 0x0F) << 4));
-            return;
-        }
-        default: {
-            const int n = bits / 8;
-            unsigned char* p = row + static_cast<std::size_t>(x) * n;
-            for (int i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
-            return;
-        }
-    }
-}
-
 void FillPixels(unsigned char* row, int from, int to, int bits, std::uint32_t value) {
     if (from >= to) return;
     switch (bits) {

@@ -15,6 +15,7 @@
 #include "KivImageTransform/Frames.h"
 #include "image/DibLayout.h"
 #include "platform/DibPixels.h"
+#include "platform/DrawSurface.h"
 
 namespace KivImageTransform::frames {
 
@@ -95,9 +96,13 @@ void FillBits(unsigned char* row, int from, int to, bool value);
 void CopyBits(const unsigned char* src, int sx, unsigned char* dst, int dx, int count);
 
 // The stored value of pixel x (index, 16-bit word, or up to 4 little-endian bytes).
-std::uint32_t PixelValue(const unsigned char* row, int x, int bits);
+inline std::uint32_t PixelValue(const unsigned char* row, int x, int bits) {
+    return KivPlatform::draw::GetRowPixel(row, x, bits);
+}
 // Writes the low bits (or bytes) of a value as pixel x.
-void PutPixelValue(unsigned char* row, int x, int bits, std::uint32_t value);
+inline void PutPixelValue(unsigned char* row, int x, int bits, std::uint32_t value) {
+    KivPlatform::draw::SetRowPixel(row, x, bits, value);
+}
 // Pixels [from, to) of a row set to one stored value.
 void FillPixels(unsigned char* row, int from, int to, int bits, std::uint32_t value);
 // Copies `count` stored pixel values from column sx to column dx of rows of one depth.

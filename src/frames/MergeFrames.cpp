@@ -14,20 +14,14 @@ int MergeFrames(BITMAPINFOHEADER* image1, BITMAPINFOHEADER* mask1, const POINT& 
     const CanvasRect u = UnionRect(f1.Rect(), f2.Rect());
     ComposedFrame result;
     if (u.Empty() || !result.Open(u.Width(), u.Height())) return 0;
-    for (int y = 0; y < u.Height(); ++y) {
-        f1.Seek(u.top + y);
-        f2.Seek(u.top + y);
-        unsigned char* row = result.Row(y);
-        for (int x = 0; x < u.Width(); ++x) {
-            const unsigned char* c = f1.Opaque(u.left + x);
-            if (!c) c = f2.Opaque(u.left + x);
-            if (c) {
-                result.Put(row, x, c);
-            } else if (!result.MarkTransparent(x, y)) {
-                return 0;
-            }
-        }
-    }
+    const bool done = Compose(result, u, f1, &f2,
+                              [](const unsigned char* over, const unsigned char* under, unsigned char* out) {
+                                  const unsigned char* shown = over ? over : under;
+                                  if (!shown) return Shade::Clear;
+                                  std::memcpy(out, shown, 3);
+                                  return Shade::Opaque;
+                              });
+    if (!done) return 0;
     if (!result.Finish(outImage, outMask)) return 0;
     *outOffset = POINT{static_cast<LONG>(u.left), static_cast<LONG>(u.top)};
     return 1;

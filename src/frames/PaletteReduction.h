@@ -62,4 +62,36 @@ private:
     bool m_failed = false;                 // the map could not grow
 };
 
+// What a composition makes of one canvas point.
+enum class Shade {
+    Opaque,  // the colour written
+    Clear,   // transparent, marked in the mask
+    Blank,   // left black and unmarked (the caller supplies the mask)
+};
+
+// Fills a result that covers canvas rectangle r: for every point, `pixel`(over, under,
+// out) gets the colours frame 1 and frame 2 (if any) show there, or null where they are
+// transparent or absent, and says what the point becomes. False when the mask could
+// not be made.
+template <class Pixel>
+bool Compose(ComposedFrame& result, const CanvasRect& r, PlacedFrame& f1, PlacedFrame* f2, Pixel pixel) {
+    for (int y = 0; y < r.Height(); ++y) {
+        f1.Seek(r.top + y);
+        if (f2) f2->Seek(r.top + y);
+        unsigned char* row = result.Row(y);
+        for (int x = 0; x < r.Width(); ++x) {
+            const unsigned char* over = f1.Opaque(r.left + x);
+            const unsigned char* under = f2 ? f2->Opaque(r.left + x) : nullptr;
+            unsigned char out[3];
+            const Shade shade = pixel(over, under, out);
+            if (shade == Shade::Opaque) {
+                result.Put(row, x, out);
+            } else if (shade == Shade::Clear && !result.MarkTransparent(x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace KivImageTransform::frames

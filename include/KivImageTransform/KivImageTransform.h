@@ -9,6 +9,7 @@
 #include "Frames.h"
 #include "Gradients.h"
 #include "HostClasses.h"
+#include "MaskedBitmapTransform.h"
 #include "ObjImage.h"
 #include "PaletteFuns.h"
 #include "PixelProcess.h"
@@ -21,4 +22,5 @@
 #include "FiltersTone.h"
 #include "Random.h"
 #include "ShadowBuilder.h"
+#include "SpiltEmbededDIB.h"
 #include "FiltersGeometry.h"

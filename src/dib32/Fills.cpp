@@ -4,14 +4,17 @@
 #include <cstring>
 
 #include "KivImageTransform/DIB32.h"
-#include "dib32/Flood.h"
+#include "common/Flood.h"
+#include "common/ToleranceBox.h"
 #include "dib32/OverRule.h"
 #include "dib32/Placement.h"
-#include "dib32/ToleranceBox.h"
 
 namespace KivImageTransform {
 
 using namespace dib32;
+using KivCommon::Flood;
+using KivCommon::ToleranceBox;
+using KivCommon::Visit;
 
 namespace {
 

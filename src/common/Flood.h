@@ -10,7 +10,7 @@
 
 #include "common/Memory.h"
 
-namespace KivImageTransform::dib32 {
+namespace KivCommon {
 
 // What the growth does with a neighbour.
 enum class Visit {
@@ -29,7 +29,7 @@ public:
     SpanStack() = default;
     SpanStack(const SpanStack&) = delete;
     SpanStack& operator=(const SpanStack&) = delete;
-    ~SpanStack() { KivCommon::Release(m_spans); }
+    ~SpanStack() { Release(m_spans); }
 
     bool Push(const Span& s) {
         if (m_size == m_capacity && !Grow()) return false;
@@ -47,7 +47,7 @@ private:
     bool Grow() {
         const std::size_t cap = m_capacity ? m_capacity * 2 : 100;
         void* p = m_spans;
-        if (!KivCommon::TryGrow(p, m_capacity * sizeof(Span), cap * sizeof(Span))) return false;
+        if (!TryGrow(p, m_capacity * sizeof(Span), cap * sizeof(Span))) return false;
         m_spans = static_cast<Span*>(p);
         m_capacity = cap;
         return true;
@@ -63,13 +63,13 @@ public:
         m_width = width;
         const std::uint64_t bits = std::uint64_t(width) * std::uint64_t(height);
         m_words = static_cast<std::uint64_t*>(
-            KivCommon::TryAllocateZeroed((static_cast<std::size_t>((bits + 63) / 64) + 1) * 8));
+            TryAllocateZeroed((static_cast<std::size_t>((bits + 63) / 64) + 1) * 8));
         return m_words != nullptr;
     }
     VisitedBits() = default;
     VisitedBits(const VisitedBits&) = delete;
     VisitedBits& operator=(const VisitedBits&) = delete;
-    ~VisitedBits() { KivCommon::Release(m_words); }
+    ~VisitedBits() { Release(m_words); }
 
     bool Test(int x, int y) const {
         const std::uint64_t i = std::uint64_t(y) * m_width + x;
@@ -162,4 +162,4 @@ bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
     return true;
 }
 
-}  // namespace KivImageTransform::dib32
+}  // namespace KivCommon

@@ -44,7 +44,8 @@ void RegionBatch::Commit() {
 
 void RegionBatch::Flush() {
     if (m_count == 0 || !Ok()) return;
-    m_data->rdh = RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(m_count), 0, m_bound};
+    m_data->rdh =
+        RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(m_count), 0, m_bound};
     HRGN batch = ExtCreateRegion(nullptr, kBatchBytes, m_data);
     m_count = 0;
     if (!batch) {

@@ -65,15 +65,14 @@ HRGN CDIB32::MagicWandRegion(BITMAPINFOHEADER* dib, POINT seed, int tolerance) {
 }
 
 HRGN CDIB32::MagicWandRegion2(BITMAPINFOHEADER* dib, POINT seed, int tolerance) {
-    return Wand(dib, seed, tolerance,
-                [](const Layer& l, POINT, const WandRule& member, RegionBatch& region) {
-                    for (int y = 0; y < l.height; ++y) {
-                        const unsigned char* p = l.Row(y);
-                        for (int x = 0; x < l.width; ++x, p += 4)
-                            if (member(p)) region.AddPixel(x, y);
-                    }
-                    return true;
-                });
+    return Wand(dib, seed, tolerance, [](const Layer& l, POINT, const WandRule& member, RegionBatch& region) {
+        for (int y = 0; y < l.height; ++y) {
+            const unsigned char* p = l.Row(y);
+            for (int x = 0; x < l.width; ++x, p += 4)
+                if (member(p)) region.AddPixel(x, y);
+        }
+        return true;
+    });
 }
 
 void CDIB32::Fill32DIBOpacityArea(BITMAPINFOHEADER* dib, HRGN rgn, unsigned char alpha) {

@@ -30,6 +30,9 @@ public:
         p[2] = bgr[2];
         Count(bgr[0] | (std::uint32_t{bgr[1]} << 8) | (std::uint32_t{bgr[2]} << 16));
     }
+    // Counts the colour already written at pixel x of a row. Pixels must come in scan
+    // order.
+    void Keep(unsigned char* row, int x) { Put(row, x, row + 3 * static_cast<std::size_t>(x)); }
     // Leaves pixel (x, y) black and marks it transparent; false when the mask cannot
     // be made.
     bool MarkTransparent(int x, int y);
@@ -61,6 +64,12 @@ private:
     bool m_full = false;                   // a 257th colour was met
     bool m_failed = false;                 // the map could not grow
 };
+
+// Finishes a result that keeps its frame's mask: out image the reduced picture, out
+// mask a copy of `mask` (null without one). 1, or 0 with nothing written when memory
+// ran out.
+int FinishWithMaskCopy(ComposedFrame& result, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** outImage,
+                       BITMAPINFOHEADER** outMask);
 
 // What a composition makes of one canvas point.
 enum class Shade {

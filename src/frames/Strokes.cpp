@@ -209,6 +209,7 @@ BITMAPINFOHEADER* CutToDrawn(BITMAPINFOHEADER* shape, POINT& origin) {
 
 // Draws a filled shape in the working rectangle with a solid black pen of the width
 // (none below 1) and a red brush when filled, and returns it cut to its drawn pixels.
+// draw(dc) returns false when the drawing failed.
 template <class DrawFn>
 BITMAPINFOHEADER* PaintShape(const RECT& work, int penWidth, int filled, POINT* outOrigin, DrawFn draw) {
     StrokeSurface s(work, true);
@@ -219,7 +220,7 @@ BITMAPINFOHEADER* PaintShape(const RECT& work, int penWidth, int filled, POINT* 
         !s.UseBrush(noBrush ? nullptr : CreateSolidBrush(kRed), noBrush))
         return nullptr;
     SetPolyFillMode(s.Dc(), ALTERNATE);
-    draw(s.Dc());
+    if (!draw(s.Dc())) return nullptr;
     POINT origin{work.left, work.top};
     BITMAPINFOHEADER* cut = CutToDrawn(ReadShape(s), origin);
     if (cut && outOrigin) *outOrigin = origin;
@@ -245,8 +246,7 @@ BITMAPINFOHEADER* PaintLineOnPic(BITMAPINFOHEADER* picture, const RECT& area, co
     if (picture && !s.DrawPicture(picture)) return nullptr;
     s.UsePictureCoordinates(work);
     if (!s.UsePen(LinePen(kWhite, penWidth, roundEnds), false)) return nullptr;
-    MoveToEx(s.Dc(), from.x, from.y, nullptr);
-    LineTo(s.Dc(), to.x, to.y);
+    if (!MoveToEx(s.Dc(), from.x, from.y, nullptr) || !LineTo(s.Dc(), to.x, to.y)) return nullptr;
     return ReadMask(s);
 }
 
@@ -264,8 +264,9 @@ BITMAPINFOHEADER* PaintLineOnPic2(const RECT& clip, POINT* points, int count, in
     if (!s.Ok()) return nullptr;
     s.UsePictureCoordinates(work);
     if (!s.UsePen(LinePen(kBlack, penWidth, roundEnds), false)) return nullptr;
-    MoveToEx(s.Dc(), points[0].x, points[0].y, nullptr);
-    for (int i = 1; i < count; ++i) LineTo(s.Dc(), points[i].x, points[i].y);
+    if (!MoveToEx(s.Dc(), points[0].x, points[0].y, nullptr)) return nullptr;
+    for (int i = 1; i < count; ++i)
+        if (!LineTo(s.Dc(), points[i].x, points[i].y)) return nullptr;
     BITMAPINFOHEADER* mask = ReadMask(s);
     if (mask && outOrigin) *outOrigin = POINT{work.left, work.top};
     return mask;
@@ -277,7 +278,10 @@ BITMAPINFOHEADER* PaintPolygonOnPic(POINT* points, int count, int penWidth, int 
     if (!points || count < 1 || penWidth < 0 || penWidth > kMaxPenWidth || !PointsBox(points, count, box) ||
         !Workable(Grown(box, penWidth), work))
         return nullptr;
-    return PaintShape(work, penWidth, filled, outOrigin, [&](HDC dc) { Polygon(dc, points, count); });
+    return PaintShape(work, penWidth, filled, outOrigin, [&](HDC dc) {
+        // A polygon of one point is nothing to draw.
+        return count < 2 || Polygon(dc, points, count);
+    });
 }
 
 BITMAPINFOHEADER* PaintShapeOnPic(const RECT& shape, int penWidth, int ellipse, int filled,
@@ -290,10 +294,8 @@ BITMAPINFOHEADER* PaintShapeOnPic(const RECT& shape, int penWidth, int ellipse, 
         !Workable(Grown(box, penWidth), work))
         return nullptr;
     return PaintShape(work, penWidth, filled, outOrigin, [&](HDC dc) {
-        if (ellipse)
-            Ellipse(dc, shape.left, shape.top, shape.right, shape.bottom);
-        else
-            RoundRect(dc, shape.left, shape.top, shape.right, shape.bottom, corner.x, corner.y);
+        return ellipse ? Ellipse(dc, shape.left, shape.top, shape.right, shape.bottom)
+                       : RoundRect(dc, shape.left, shape.top, shape.right, shape.bottom, corner.x, corner.y);
     });
 }
 

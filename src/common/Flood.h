@@ -111,15 +111,18 @@ private:
 };
 
 // Grows from (sx, sy), which must lie inside width x height, over the 4-connected
-// points that visit(x, y) classifies as Push; take(x, y) is called once for the seed
-// (which is not classified) and once for every such point. Returns false when
-// memory runs out (points taken so far stay taken).
+// points that visit(x, y) classifies as Push; take(x0, x1, y) is called for runs of
+// taken points x0 ... x1 of row y: once for the seed (which is not classified) and
+// once for every other point, each in exactly one run. Returns false when memory
+// runs out (points taken so far stay taken).
 //
 // The growth works on row spans: a popped span is widened by the points left and
 // right of it, and each run of Push points found in the rows above and below it is
-// taken and stacked as a new span. Every point is classified at most once after it
-// is taken (the visited bit), so the set of taken points is the 4-connected
-// component, the same as growing point by point, with sequential memory access.
+// taken and stacked as a new span. Every point is classified at most once (the
+// visited bit), so the set of taken points is the 4-connected component, the same as
+// growing point by point, with sequential memory access. A point is classified
+// before the points of its run are taken, which is the same as long as visit(x, y)
+// looks at point (x, y) alone.
 template <class VisitFn, class TakeFn>
 bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
     VisitedBits seen;
@@ -133,33 +136,46 @@ bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
         if (v == Visit::Reject) seen.Mark(x, y);
         return v == Visit::Push;
     };
-    // Takes the open points after x (a taken point) in direction step, up to limit,
-    // and marks them together once the run ends; returns the last point taken. Marks
-    // can wait: the run never looks back at the points it has taken.
-    const auto extend = [&](int x, int y, int step, int limit) {
-        const int from = x;
-        while (x != limit && open(x + step, y)) take(x += step, y);
-        seen.MarkRun(std::min(from, x), std::max(from, x), y);
+    // The last open point after x in direction step, up to limit (x when none).
+    const auto reach = [&](int x, int y, int step, int limit) {
+        while (x != limit && open(x + step, y)) x += step;
         return x;
     };
+    // Marks and takes the run a ... b of row y (nothing when a > b).
+    const auto takeRun = [&](int a, int b, int y) {
+        if (a > b) return;
+        seen.MarkRun(a, b, y);
+        take(a, b, y);
+    };
     seen.Mark(sx, sy);
-    take(sx, sy);
+    take(sx, sx, sy);
     Span s;
     while (stack.Pop(s)) {
-        const int left = extend(s.x0, s.y, -1, 0), right = extend(s.x1, s.y, 1, width - 1);
+        const int left = reach(s.x0, s.y, -1, 0);
+        takeRun(left, s.x0 - 1, s.y);
+        const int right = reach(s.x1, s.y, 1, width - 1);
+        takeRun(s.x1 + 1, right, s.y);
         for (const int row : {s.y + 1, s.y - 1}) {
             if (row < 0 || row >= height) continue;
             for (int i = left; i <= right; ++i) {
                 i = seen.NextClear(i, right, row);  // visited points cannot be taken again
                 if (i > right || !open(i, row)) continue;
                 const int start = i;
-                take(i, row);
-                i = extend(i, row, 1, right);
+                i = reach(i, row, 1, right);
+                takeRun(start, i, row);
                 if (!stack.Push(Span{start, i, row})) return false;
             }
         }
     }
     return true;
+}
+
+// Flood with take(x, y) called for every taken point.
+template <class VisitFn, class TakeFn>
+bool FloodPoints(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
+    return Flood(width, height, sx, sy, visit, [&](int x0, int x1, int y) {
+        for (int x = x0; x <= x1; ++x) take(x, y);
+    });
 }
 
 }  // namespace KivCommon

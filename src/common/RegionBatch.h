@@ -28,6 +28,7 @@ public:
     }
     // Pixels [x0, x1) of row y.
     void AddRun(int x0, int x1, int y) {
+        if (x1 - x0 == 1) return AddPixel(x0, y);
         if (m_pending && y == m_run.top && m_run.bottom - m_run.top == 1 && x0 == m_run.right) {
             m_run.right = x1;
             return;

@@ -12,7 +12,7 @@
 namespace KivImageTransform {
 
 using namespace dib32;
-using KivCommon::Flood;
+using KivCommon::FloodPoints;
 using KivCommon::ToleranceBox;
 using KivCommon::Visit;
 
@@ -101,7 +101,7 @@ int CDIB32::ExtFillConnectedPixels(BITMAPINFOHEADER* dib, unsigned long match, u
     const Matcher matches(match, tolerance);
     const Colour colour(fill);
     const OverTable blend = TableFor(matches, colour, alpha);
-    const bool ok = Flood(
+    const bool ok = FloodPoints(
         l.width, l.height, seed.x, seed.y,
         [&](int x, int y) { return matches(Pixel(l, x, y)) ? Visit::Push : Visit::Reject; },
         [&](int x, int y) {
@@ -129,7 +129,7 @@ int CDIB32::ExtFillConnectedPixels_Mask(BITMAPINFOHEADER* dib, unsigned long mat
     const Matcher matches(match, tolerance);
     const Colour colour(fill);
     const PlacedMask pm(mask, maskOrg);
-    const bool ok = Flood(
+    const bool ok = FloodPoints(
         l.width, l.height, seed.x, seed.y,
         [&](int x, int y) {
             if (pm.At(x, y) == 0) return Visit::Leave;
@@ -166,7 +166,7 @@ int CDIB32::ExtFillConnectedTransPixels(BITMAPINFOHEADER* dib, unsigned long col
     const Layer l = MakeLayer(dib, k32Bits);
     if (!SeedInside(l, seed)) return 1;
     const Colour c(colour);
-    const bool ok = Flood(
+    const bool ok = FloodPoints(
         l.width, l.height, seed.x, seed.y,
         [&](int x, int y) { return Pixel(l, x, y)[3] == 0 ? Visit::Push : Visit::Reject; },
         [&](int x, int y) { c.Set(Pixel(l, x, y), alpha); });
@@ -179,7 +179,7 @@ int CDIB32::ExtFillConnectedTransPixels_Mask(BITMAPINFOHEADER* dib, unsigned lon
     if (!SeedInside(l, seed)) return 1;
     const Colour c(colour);
     const PlacedMask pm(mask, maskOrg);
-    const bool ok = Flood(
+    const bool ok = FloodPoints(
         l.width, l.height, seed.x, seed.y,
         [&](int x, int y) {
             if (pm.At(x, y) == 0) return Visit::Leave;

@@ -60,7 +60,7 @@ HRGN CDIB32::MagicWandRegion(BITMAPINFOHEADER* dib, POINT seed, int tolerance) {
                     return Flood(
                         l.width, l.height, s.x, s.y,
                         [&](int x, int y) { return member(PixelAt(l, x, y)) ? Visit::Push : Visit::Reject; },
-                        [&](int x, int y) { region.AddPixel(x, y); });
+                        [&](int x0, int x1, int y) { region.AddRun(x0, x1 + 1, y); });
                 });
 }
 

@@ -106,12 +106,23 @@ int ExtFillAdjacentArea(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, unsigne
         [&](int x, int y) {
             return !m.Transparent(x, y) && matches.Bgr(at(x, y)) ? Visit::Push : Visit::Reject;
         },
-        [&](int x, int y) { blend.Apply(at(x, y)); });
+        [&](int x0, int x1, int y) {
+            for (unsigned char *p = at(x0, y), *end = at(x1, y) + 3; p != end; p += 3) blend.Apply(p);
+        });
     if (!complete) return 0;
+    // The colours are counted after the flood, in scan order, over the opaque pixels.
     for (int y = 0; y < p.height; ++y) {
-        unsigned char* row = result.Row(y);
-        for (int x = 0; x < p.width; ++x)
-            if (!m.Transparent(x, y)) result.Keep(row, x);
+        const unsigned char* row = result.Row(y);
+        if (!m.Present()) {
+            result.KeepRun(row, 0, p.width);
+            continue;
+        }
+        const unsigned char* bits = m.Row(y);
+        for (int x = NextBitOf(bits, 0, p.width, false); x < p.width;) {
+            const int end = NextBitOf(bits, x, p.width, true);
+            result.KeepRun(row, x, end);
+            x = NextBitOf(bits, end, p.width, false);
+        }
     }
     return FinishWithMaskCopy(result, mask, outImage, outMask);
 }
@@ -141,7 +152,7 @@ int ExtFillBkgnd(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, const POINT& o
     const bool complete = Flood(
         canvas.cx, canvas.cy, seed.x, seed.y,
         [&](int x, int y) { return GetBit(bits.Row(y), x) ? Visit::Push : Visit::Reject; },
-        [&](int x, int y) { ClearBit(bits.Row(y), x); });
+        [&](int x0, int x1, int y) { FillBits(bits.Row(y), x0, x1 + 1, false); });
     if (!complete) {
         *outImage = *outMask = nullptr;
         *outOffset = offset;

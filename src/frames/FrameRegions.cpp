@@ -1,7 +1,5 @@
 // Regions of frame pixels: the area connected to a canvas point that resembles it,
 // and every opaque pixel of a mask.
-#include <bit>
-
 #include "KivImageTransform/FrameFills.h"
 #include "common/Flood.h"
 #include "common/RegionBatch.h"
@@ -66,17 +64,6 @@ private:
     KivCommon::ToleranceBox m_box;
 };
 
-// The first column from x on, below width, whose bit is `value`; width when none.
-int NextBit(const unsigned char* row, int x, int width, bool value) {
-    while (x < width) {
-        unsigned b = value ? row[x >> 3] : static_cast<unsigned char>(~row[x >> 3]);
-        b &= 0xFFu >> (x & 7);
-        if (b) return std::min(width, (x & ~7) + std::countl_zero(static_cast<unsigned char>(b)));
-        x = (x & ~7) + 8;
-    }
-    return width;
-}
-
 }  // namespace
 
 HRGN MagicWandRegion(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, const POINT& offset, const POINT& seed,
@@ -92,7 +79,7 @@ HRGN MagicWandRegion(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, const POIN
     const bool complete = Flood(
         canvas.cx, canvas.cy, seed.x, seed.y,
         [&](int x, int y) { return member.Holds(x, y) ? Visit::Push : Visit::Reject; },
-        [&](int x, int y) { region.AddPixel(x, y); });
+        [&](int x0, int x1, int y) { region.AddRun(x0, x1 + 1, y); });
     HRGN r = region.Finish();
     // An unfinished flood gives no region, even when part of one was built.
     if (!complete && r) {
@@ -109,10 +96,10 @@ HRGN CalcOpacityAreaRgn(BITMAPINFOHEADER* mask) {
     if (!region.Ok()) return nullptr;
     for (int y = 0; y < p.height; ++y) {
         const unsigned char* row = p.Row(y);
-        for (int x = NextBit(row, 0, p.width, false); x < p.width;) {
-            const int end = NextBit(row, x, p.width, true);
+        for (int x = NextBitOf(row, 0, p.width, false); x < p.width;) {
+            const int end = NextBitOf(row, x, p.width, true);
             region.AddRun(x, end, y);
-            x = NextBit(row, end, p.width, false);
+            x = NextBitOf(row, end, p.width, false);
         }
     }
     return region.Finish();

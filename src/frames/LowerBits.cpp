@@ -26,18 +26,32 @@ BITMAPINFOHEADER* LowerBitsFrom24(BITMAPINFOHEADER* picture, ColorIndexMap& map)
     };
     Cached cache[1024];
     for (Cached& c : cache) c = Cached{0xFFFFFFFFu, 0};
+    const auto indexOf = [&](std::uint32_t key) {
+        Cached& c = cache[(key * 2654435761u) >> 22];
+        if (c.key != key) {
+            const ColorIndexMap::CPair* found = map.PLookup(key);
+            c = Cached{key, found ? found->value : 0};
+        }
+        return bits == 1 ? (c.index != 0 ? 1u : 0u) : static_cast<std::uint32_t>(c.index);
+    };
+    // Indices are packed a byte at a time; runs of one colour skip the look-up.
+    const int perByte = 8 / bits;
     for (int y = 0; y < height; ++y) {
         const unsigned char* s = src.Row(y);
         unsigned char* d = dst.Row(y);
+        std::uint32_t lastKey = 0xFFFFFFFFu, index = 0, acc = 0;
+        int n = 0;
         for (int x = 0; x < width; ++x, s += 3) {
             const std::uint32_t key = s[0] | (std::uint32_t{s[1]} << 8) | (std::uint32_t{s[2]} << 16);
-            Cached& c = cache[(key * 2654435761u) >> 22];
-            if (c.key != key) {
-                const ColorIndexMap::CPair* found = map.PLookup(key);
-                c = Cached{key, found ? found->value : 0};
+            if (key != lastKey) index = indexOf(lastKey = key);
+            acc = (acc << bits) | index;
+            if (++n == perByte) {
+                *d++ = static_cast<unsigned char>(acc);
+                acc = 0;
+                n = 0;
             }
-            PutPixelValue(d, x, bits, bits == 1 ? (c.index != 0) : static_cast<std::uint32_t>(c.index));
         }
+        if (n) *d = static_cast<unsigned char>(acc << (bits * (perByte - n)));
     }
     return out;
 }

@@ -30,9 +30,18 @@ public:
         p[2] = bgr[2];
         Count(bgr[0] | (std::uint32_t{bgr[1]} << 8) | (std::uint32_t{bgr[2]} << 16));
     }
-    // Counts the colour already written at pixel x of a row. Pixels must come in scan
-    // order.
-    void Keep(unsigned char* row, int x) { Put(row, x, row + 3 * static_cast<std::size_t>(x)); }
+    // Counts the colours already written at pixels [from, to) of a row, in scan order
+    // like Put; a pixel of the
+    // colour before it adds nothing new, so repeats are skipped.
+    void KeepRun(const unsigned char* row, int from, int to) {
+        std::uint32_t last = 0xFFFFFFFFu;
+        for (const unsigned char *p = row + 3 * static_cast<std::size_t>(from),
+                                 *end = row + 3 * static_cast<std::size_t>(to);
+             p != end; p += 3) {
+            const std::uint32_t key = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+            if (key != last) Count(last = key);
+        }
+    }
     // Leaves pixel (x, y) black and marks it transparent; false when the mask cannot
     // be made.
     bool MarkTransparent(int x, int y);

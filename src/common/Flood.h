@@ -105,6 +105,37 @@ public:
         return static_cast<int>(std::min(i, end) - row);
     }
 
+    // The first x' in x ... last of row y whose bit is set, or last + 1.
+    int NextSet(int x, int last, int y) const {
+        const std::uint64_t row = std::uint64_t(y) * m_width, end = row + last + 1;
+        std::uint64_t i = row + x;
+        while (i < end) {
+            const std::uint64_t set = m_words[i >> 6] >> (i & 63);
+            if (set) {
+                i += static_cast<unsigned>(std::countr_zero(set));
+                break;
+            }
+            i = (i | 63) + 1;
+        }
+        return static_cast<int>(std::min(i, end) - row);
+    }
+    // The last x' in first ... x of row y whose bit is set, or first - 1.
+    int PrevSet(int x, int first, int y) const {
+        const std::int64_t row = std::int64_t(y) * m_width, begin = row + first;
+        std::int64_t i = row + x;
+        while (i >= begin) {
+            const unsigned shift = static_cast<unsigned>(i & 63);
+            const std::uint64_t below = shift == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << shift) - 1;
+            const std::uint64_t set = m_words[i >> 6] & below;
+            if (set) {
+                i = (i & ~std::int64_t{63}) + 63 - std::countl_zero(set);
+                break;
+            }
+            i = (i & ~std::int64_t{63}) - 1;
+        }
+        return static_cast<int>(std::max(i, begin - 1) - row);
+    }
+
 private:
     std::uint64_t* m_words = nullptr;
     int m_width = 0;
@@ -128,17 +159,23 @@ bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
     VisitedBits seen;
     SpanStack stack;
     if (!seen.Init(width, height) || !stack.Push(Span{sx, sx, sy})) return false;
-    // True for an unvisited Push point; Reject points are marked so that they are
-    // not classified again, Leave points stay unmarked.
-    const auto open = [&](int x, int y) {
-        if (seen.Test(x, y)) return false;
+    // True for a Push point, which must be unvisited; Reject points are marked so
+    // that they are not classified again, Leave points stay unmarked.
+    const auto classify = [&](int x, int y) {
         const Visit v = visit(x, y);
         if (v == Visit::Reject) seen.Mark(x, y);
         return v == Visit::Push;
     };
-    // The last open point after x in direction step, up to limit (x when none).
+    // The last of the unvisited Push points that follow x in direction step, up to
+    // limit (x when none); the visited point that ends them is found once per run.
     const auto reach = [&](int x, int y, int step, int limit) {
-        while (x != limit && open(x + step, y)) x += step;
+        if (step > 0) {
+            const int stop = seen.NextSet(x + 1, limit, y) - 1;
+            while (x < stop && classify(x + 1, y)) ++x;
+        } else {
+            const int stop = seen.PrevSet(x - 1, limit, y) + 1;
+            while (x > stop && classify(x - 1, y)) --x;
+        }
         return x;
     };
     // Marks and takes the run a ... b of row y (nothing when a > b).
@@ -159,7 +196,7 @@ bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
             if (row < 0 || row >= height) continue;
             for (int i = left; i <= right; ++i) {
                 i = seen.NextClear(i, right, row);  // visited points cannot be taken again
-                if (i > right || !open(i, row)) continue;
+                if (i > right || !classify(i, row)) continue;
                 const int start = i;
                 i = reach(i, row, 1, right);
                 takeRun(start, i, row);

@@ -34,22 +34,38 @@ BITMAPINFOHEADER* LowerBitsFrom24(BITMAPINFOHEADER* picture, ColorIndexMap& map)
         }
         return bits == 1 ? (c.index != 0 ? 1u : 0u) : static_cast<std::uint32_t>(c.index);
     };
-    // Indices are packed a byte at a time; runs of one colour skip the look-up.
+    // Indices are packed a byte at a time; a run of one colour is looked up once and
+    // written as whole bytes where it covers them.
     const int perByte = 8 / bits;
     for (int y = 0; y < height; ++y) {
         const unsigned char* s = src.Row(y);
+        const unsigned char* const end = s + 3 * static_cast<std::size_t>(width);
         unsigned char* d = dst.Row(y);
-        std::uint32_t lastKey = 0xFFFFFFFFu, index = 0, acc = 0;
+        std::uint32_t acc = 0;
         int n = 0;
-        for (int x = 0; x < width; ++x, s += 3) {
-            const std::uint32_t key = s[0] | (std::uint32_t{s[1]} << 8) | (std::uint32_t{s[2]} << 16);
-            if (key != lastKey) index = indexOf(lastKey = key);
+        const auto put = [&](std::uint32_t index) {
             acc = (acc << bits) | index;
             if (++n == perByte) {
                 *d++ = static_cast<unsigned char>(acc);
                 acc = 0;
                 n = 0;
             }
+        };
+        while (s != end) {
+            const std::uint32_t index =
+                indexOf(s[0] | (std::uint32_t{s[1]} << 8) | (std::uint32_t{s[2]} << 16));
+            std::size_t run = 1 + RepeatsOf(s, end);
+            s += 3 * run;
+            for (; run > 0 && n != 0; --run) put(index);
+            if (const std::size_t whole = run / perByte) {
+                const std::uint32_t pattern = bits == 1   ? (index ? 0xFF : 0)
+                                              : bits == 4 ? index * 0x11
+                                                          : index;
+                std::memset(d, static_cast<int>(pattern), whole);
+                d += whole;
+                run -= whole * perByte;
+            }
+            for (; run > 0; --run) put(index);
         }
         if (n) *d = static_cast<unsigned char>(acc << (bits * (perByte - n)));
     }

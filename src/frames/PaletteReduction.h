@@ -32,16 +32,16 @@ public:
     }
     // Counts the colours already written at pixels [from, to) of a row, in scan order
     // like Put; a pixel of the
-    // colour before it adds nothing new, so repeats are skipped.
+    // colour before it adds nothing new, so runs of one colour count once.
     void KeepRun(const unsigned char* row, int from, int to) {
-        std::uint32_t last = 0xFFFFFFFFu;
-        for (const unsigned char *p = row + 3 * static_cast<std::size_t>(from),
-                                 *end = row + 3 * static_cast<std::size_t>(to);
-             p != end; p += 3) {
-            const std::uint32_t key = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
-            if (key != last) Count(last = key);
+        const unsigned char* p = row + 3 * static_cast<std::size_t>(from);
+        const unsigned char* const end = row + 3 * static_cast<std::size_t>(to);
+        while (p != end) {
+            Count(p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16));
+            p += 3 * (1 + RepeatsOf(p, end));
         }
     }
+
     // Leaves pixel (x, y) black and marks it transparent; false when the mask cannot
     // be made.
     bool MarkTransparent(int x, int y);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "FrameSupport.h"
 
@@ -245,6 +246,36 @@ TEST(RemoveNoiseDIB, ReportsEachRowAndStopsWhenCancelled) {
     EXPECT_EQ(whole.seen, (std::vector<float>{0.33f, 0.66f, 1.0f}));
     EXPECT_EQ(RemoveNoiseDIB(image.get(), nullptr, &cancel), nullptr);
     EXPECT_EQ(cancel.reports, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExtFillFrame, RunsOfOneColourReduceToEveryDepth) {
+    // Runs of several lengths that start and end inside and across index bytes.
+    const auto run = [](int x) { return x < 19 ? 0 : x < 20 ? 1 : x < 53 ? 2 : 3; };
+    struct Case {
+        int bits;
+        std::function<int(int, int)> index;
+    };
+    const Case cases[] = {
+        {1, [&](int x, int y) { return (run(x) + y) % 2; }},
+        {4, [&](int x, int y) { return (run(x) + 4 * y) % 11; }},
+        {8, [](int x, int y) { return (x / 3 + 23 * y) % 40; }},
+        {24, [](int x, int y) { return x + 70 * y; }},  // 280 colours
+    };
+    for (const Case& c : cases) {
+        Grid g(4, std::vector<std::uint32_t>(70));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 70; ++x)
+                g[y][x] = (static_cast<std::uint32_t>(c.index(x, y)) * 0x9E3779B1u) >> 8;
+        DibPtr image = Picture(24, g);
+        Out out;
+        ASSERT_EQ(ExtFillFrame(image.get(), nullptr, Ref(0xFFFFFF), 0, 0, 0, &out.image, &out.mask), 1);
+        EXPECT_EQ(out.image->biBitCount, c.bits);
+        EXPECT_EQ(Colors(out.image), g) << c.bits;
+    }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "BenchSupport.h"
+#include "FrameRuns.h"
 
 namespace {
 
@@ -49,16 +49,8 @@ BITMAPINFOHEADER* H(CKivObjImage& i) { return i.GetImageBits(); }
 
 template <class Fn>
 void Register(const char* name, Fn fn) {
-    benchmark::RegisterBenchmark(name, [fn](benchmark::State& state) {
-        In();
-        for (auto _ : state) {
-            BITMAPINFOHEADER *image = nullptr, *mask = nullptr;
-            fn(image, mask);
-            benchmark::DoNotOptimize(image);
-            ReleaseBitmapBlock(image);
-            ReleaseBitmapBlock(mask);
-        }
-    })->Unit(benchmark::kMillisecond);
+    RegisterFrameRun(
+        name, [] { In(); }, fn);
 }
 
 void RegisterRegion(const char* name, std::map<int, CKivObjImage> Inputs::*masks) {

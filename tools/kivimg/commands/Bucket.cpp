@@ -12,19 +12,15 @@ int RunBucket(const std::vector<std::string>& args) {
     int status =
         SplitArgs(args, {"seed", "target", "colour", "opacity", "tolerance"}, {"everywhere"}, parsed);
     if (status != kExitOk) return status;
-    if (parsed.positional.size() != 2) return UsageError("bucket needs an input and an output file");
     long opacity = 100, tolerance = 0;
     unsigned long colour = RGB(255, 0, 0), target = 0;
     if ((status = OptionInt(parsed, "opacity", 0, 100, opacity)) != kExitOk) return status;
     if ((status = OptionInt(parsed, "tolerance", 0, 255, tolerance)) != kExitOk) return status;
     if ((status = OptionColour(parsed, "colour", false, colour)) != kExitOk) return status;
     if ((status = OptionColour(parsed, "target", false, target)) != kExitOk) return status;
-    const std::string& in = parsed.positional[0];
-    const std::string& out = parsed.positional[1];
-    if (const int refused = OutputFormatError(out)) return refused;
     Frame f;
-    std::string error;
-    if (!LoadFrame(in, f, error)) return FileError(in, error);
+    std::string in, out;
+    if ((status = ReadFrameFiles(parsed, "bucket", f, in, out)) != kExitOk) return status;
     POINT seed{};
     if ((status = SeedInside(parsed, f.picture.Width(), f.picture.Height(), seed)) != kExitOk) return status;
     if (!parsed.options.count("target")) {

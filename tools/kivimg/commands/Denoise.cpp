@@ -11,14 +11,11 @@ using namespace framecmd;
 
 int RunDenoise(const std::vector<std::string>& args) {
     ParsedArgs parsed;
-    if (const int status = SplitArgs(args, {}, {}, parsed)) return status;
-    if (parsed.positional.size() != 2) return UsageError("denoise needs an input and an output file");
-    const std::string& in = parsed.positional[0];
-    const std::string& out = parsed.positional[1];
-    if (const int refused = OutputFormatError(out)) return refused;
+    int status = SplitArgs(args, {}, {}, parsed);
+    if (status != kExitOk) return status;
     Frame f;
-    std::string error;
-    if (!LoadFrame(in, f, error)) return FileError(in, error);
+    std::string in, out;
+    if ((status = ReadFrameFiles(parsed, "denoise", f, in, out)) != kExitOk) return status;
     TerminalProgress progress("denoise");
     const Block result(RemoveNoiseDIB(f.image.get(), f.mask.get(), &progress));
     progress.Finish();

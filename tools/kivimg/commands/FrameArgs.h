@@ -61,6 +61,18 @@ inline bool LoadFrame(const std::string& path, Frame& f, std::string& error) {
     return true;
 }
 
+// The IN and OUT files of a frame command: the output's format checked and the
+// input read as a frame. kExitOk, or the status of the error reported.
+inline int ReadFrameFiles(const ParsedArgs& parsed, const std::string& command, Frame& f, std::string& in,
+                          std::string& out) {
+    if (parsed.positional.size() != 2) return UsageError(command + " needs an input and an output file");
+    in = parsed.positional[0];
+    out = parsed.positional[1];
+    if (const int refused = OutputFormatError(out)) return refused;
+    std::string error;
+    return LoadFrame(in, f, error) ? kExitOk : FileError(in, error);
+}
+
 // A frame image of any depth with its mask (or null) as a 32-bit picture: alpha 0
 // where the mask is set, 255 elsewhere.
 inline bool FramePicture(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, CKivObjImage& out) {

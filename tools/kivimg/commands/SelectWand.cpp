@@ -11,15 +11,11 @@ int RunSelectWand(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     int status = SplitArgs(args, {"seed", "tolerance"}, {}, parsed);
     if (status != kExitOk) return status;
-    if (parsed.positional.size() != 2) return UsageError("select-wand needs an input and an output file");
     long tolerance = 0;
     if ((status = OptionInt(parsed, "tolerance", 0, 255, tolerance)) != kExitOk) return status;
-    const std::string& in = parsed.positional[0];
-    const std::string& out = parsed.positional[1];
-    if (const int refused = OutputFormatError(out)) return refused;
     Frame f;
-    std::string error;
-    if (!LoadFrame(in, f, error)) return FileError(in, error);
+    std::string in, out;
+    if ((status = ReadFrameFiles(parsed, "select-wand", f, in, out)) != kExitOk) return status;
     const int w = f.picture.Width(), h = f.picture.Height();
     POINT seed{};
     if ((status = SeedInside(parsed, w, h, seed)) != kExitOk) return status;

@@ -131,7 +131,7 @@ TEST(RowPaths, MatchPerPixelRunsAndAreLeftAsideForHostSubclasses) {
             auto [fast, slow] = make();
             EXPECT_NE(FindRowPath(*fast), nullptr) << typeid(*fast).name();
             EXPECT_EQ(FindRowPath(*slow), nullptr);
-            CKivObjImage a = PatternImage(67, 41, bits), b = PatternImage(67, 41, bits);
+            CKivObjImage a = SeededImage(67, 41, bits), b = SeededImage(67, 41, bits);
             const int accepted = a.SinglePixelProcessProc(*fast, nullptr);
             ASSERT_EQ(b.SinglePixelProcessProc(*slow, nullptr), accepted);
             ASSERT_EQ(a.Width(), b.Width());
@@ -145,7 +145,7 @@ TEST(RowPaths, LargeTurnsMatchPerPixelRuns) {
     const std::function<Pair()> makes[] = {Both<CKivPixelRotate90>(), Both<CKivPixelRotate270>()};
     for (const auto& make : makes) {
         auto [fast, slow] = make();
-        CKivObjImage a = PatternImage(2051, 2050, 32), b = PatternImage(2051, 2050, 32);
+        CKivObjImage a = SeededImage(2051, 2050, 32), b = SeededImage(2051, 2050, 32);
         ASSERT_EQ(a.SinglePixelProcessProc(*fast, nullptr), 1);
         ASSERT_EQ(b.SinglePixelProcessProc(*slow, nullptr), 1);
         ASSERT_EQ(a.Width(), 2050);

@@ -36,12 +36,6 @@ public:
 
     // Fills target pixel (x, y) from source position (sx, sy) of the source copy.
     void SampleSource(const CKivObjImage* image, double sx, double sy, unsigned char* pixel) const;
-
-    const std::type_info& RowPathOwner() const override;
-
-protected:
-    // The dynamic type whose row path is certified; set by each library member.
-    const std::type_info* m_rowOwner = nullptr;
 };
 
 class KIV_API CKivPixelCylinder : public CKivPixelBilinearDistord {

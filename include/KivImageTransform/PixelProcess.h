@@ -132,11 +132,18 @@ public:
 // row path only when the object's dynamic type is exactly RowPathOwner(), so a host
 // class that derives from a library process and overrides ProcessPixel is still
 // driven pixel by pixel.
+//
+// Each constructor of a library class with a row path sets m_rowOwner to its own
+// class; a class that leaves it null has no row path (RowPathOwner() is void).
 class KIV_API CKivRowProcess {
 public:
     virtual ~CKivRowProcess();
     virtual void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) = 0;
-    virtual const std::type_info& RowPathOwner() const = 0;
+    virtual const std::type_info& RowPathOwner() const { return m_rowOwner ? *m_rowOwner : typeid(void); }
+
+protected:
+    // The dynamic type whose row path is certified.
+    const std::type_info* m_rowOwner = nullptr;
 };
 
 // The row path of `process`, or null when it has none or when its dynamic type is not
@@ -194,14 +201,9 @@ public:
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     virtual int InitLUTtable(int value) = 0;
 
+    // Every library LUT filter inherits ProcessPixel unchanged and sets m_rowOwner, so
+    // the row path holds for exactly the classes that do; see FindRowPath.
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    // Every library LUT filter inherits ProcessPixel unchanged, so the row path holds
-    // for exactly the classes that do; see FindRowPath.
-    const std::type_info& RowPathOwner() const override;
-
-protected:
-    // The dynamic type that certified the row path; set by library subclasses.
-    const std::type_info* m_rowOwner = nullptr;
 };
 
 }  // namespace KivImageTransform

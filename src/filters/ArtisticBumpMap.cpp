@@ -13,6 +13,7 @@ namespace KivImageTransform {
 CKivPixelBumpMap::CKivPixelBumpMap(const CKivObjImage* bump, int azimuth, int elevation, int depth,
                                    int flatLight)
     : m_pBump(bump), m_nDepth(depth == 0 ? 1 : depth) {
+    m_rowOwner = &typeid(CKivPixelBumpMap);
     const double az = azimuth * std::numbers::pi / 180.0;
     const double el = elevation * std::numbers::pi / 180.0;
     m_fLx = std::cos(az) * std::cos(el);

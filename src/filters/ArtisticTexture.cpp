@@ -16,7 +16,9 @@ inline bool InsideCell(int c, int size) { return c % size != 0 && (c + 1) % size
 
 }  // namespace
 
-CKivPixel3DGrid::CKivPixel3DGrid(int size, int depth) : m_nSize(size < 2 ? 1 : size), m_nDepth(depth) {}
+CKivPixel3DGrid::CKivPixel3DGrid(int size, int depth) : m_nSize(size < 2 ? 1 : size), m_nDepth(depth) {
+    m_rowOwner = &typeid(CKivPixel3DGrid);
+}
 
 void CKivPixel3DGrid::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
     const int c = m_nSize;
@@ -64,7 +66,9 @@ const int CKivPixelVideo::video_pattern[4][75] = {
 
 // The tables hold four layouts; any other value takes the first.
 CKivPixelVideo::CKivPixelVideo(VIDEO_TYPE type)
-    : m_type(type >= VIDEO_STAGGERED && type <= VIDEO_BRAIDED ? type : VIDEO_STAGGERED) {}
+    : m_type(type >= VIDEO_STAGGERED && type <= VIDEO_BRAIDED ? type : VIDEO_STAGGERED) {
+    m_rowOwner = &typeid(CKivPixelVideo);
+}
 
 void CKivPixelVideo::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
     const int w = pattern_width[m_type];

@@ -63,7 +63,9 @@ void MedianSpan3(const CKivObjImage& grey, const CKivObjImage& colour, int x0, i
 
 }  // namespace
 
-CKivPixelMedianFilter::CKivPixelMedianFilter(int size) : m_size(size) {}
+CKivPixelMedianFilter::CKivPixelMedianFilter(int size) : m_size(size) {
+    m_rowOwner = &typeid(CKivPixelMedianFilter);
+}
 
 int CKivPixelMedianFilter::__CompareGray(const void* a, const void* b) {
     return static_cast<const WorkCell*>(a)->grey - static_cast<const WorkCell*>(b)->grey;
@@ -113,7 +115,5 @@ void CKivPixelMedianFilter::ProcessRow(CKivObjImage* image, int y, unsigned char
     }
     for (int x = 0; x < width; ++x, row += step) MedianOfWindow(x, y, row);
 }
-
-const std::type_info& CKivPixelMedianFilter::RowPathOwner() const { return typeid(CKivPixelMedianFilter); }
 
 }  // namespace KivImageTransform

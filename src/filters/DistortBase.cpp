@@ -29,10 +29,6 @@ void CKivPixelBilinearDistord::ProcessPixel(CKivObjImage* image, int x, int y, u
     if (calc_undistorted_coord(x, y, sx, sy)) SampleSource(image, sx, sy, pixel);
 }
 
-const std::type_info& CKivPixelBilinearDistord::RowPathOwner() const {
-    return m_rowOwner ? *m_rowOwner : typeid(void);
-}
-
 bool ProcessKeepsImageSize(CKivInterfacePixelProcess& process) {
     const auto* distortion = dynamic_cast<const CKivPixelBilinearDistord*>(&process);
     return !distortion || distortion->KeepsImageSize();

@@ -114,10 +114,6 @@ void CKivPixelLUTRoutine::ProcessRow(CKivObjImage* image, int, unsigned char* ro
         MapRowByMask<3>(mask, lut, row, width);
 }
 
-const std::type_info& CKivPixelLUTRoutine::RowPathOwner() const {
-    return m_rowOwner ? *m_rowOwner : typeid(void);
-}
-
 int CKivObjImage::SinglePixelProcessProc(CKivInterfacePixelProcess& process, CKivCommonProgress* progress) {
     if (!process.ValidateColorBits(this)) return 0;
     auto* base = dynamic_cast<CKivSinglePixelProcessBase*>(&process);

@@ -87,5 +87,17 @@ TEST(Catalogue, HoldsEveryConcretePublicProcessClass) {
     EXPECT_GT(processes, 50);  // the headers were found and read
 }
 
+// Every library process with a row path takes it when run as itself, and a host
+// subclass of it does not.
+TEST(Catalogue, EveryRowPathIsCertifiedByItsOwnClass) {
+    CatalogueInputs in;
+    for (const CatalogueEntry& e : ProcessCatalogue()) {
+        const Process p = e.Make(in), host = e.Make(in, true);
+        if (!dynamic_cast<CKivRowProcess*>(p.get())) continue;
+        EXPECT_NE(FindRowPath(*p), nullptr) << e.name;
+        EXPECT_EQ(FindRowPath(*host), nullptr) << e.name;
+    }
+}
+
 }  // namespace
 }  // namespace kivtest

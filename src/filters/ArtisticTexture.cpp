@@ -25,6 +25,7 @@ void CKivPixel3DGrid::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* p
     // Any depth beyond 255 limits the channels just as 255 does, and cannot overflow.
     const int depth = std::clamp(m_nDepth, -255, 255);
     int v = 0;
+    // NOLINTNEXTLINE(bugprone-branch-clone): the order of the tests decides each line's shade
     if ((y - 1) % c == 0 && InsideCell(x, c)) {
         v = -depth;
     } else if (((y + 2) % c == 0 && InsideCell(x, c)) || ((x - 1) % c == 0 && InsideCell(y, c))) {

@@ -76,7 +76,8 @@ TEST(Catalogue, HoldsEveryConcretePublicProcessClass) {
     std::set<std::string> catalogued;
     for (const CatalogueEntry& e : ProcessCatalogue()) {
         const Process p = e.Make(in);
-        catalogued.insert(ShortName(typeid(*p)));
+        const CKivInterfacePixelProcess& process = *p;
+        catalogued.insert(ShortName(typeid(process)));
     }
     int processes = 0;
     for (const auto& [name, c] : declared) {

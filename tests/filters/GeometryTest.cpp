@@ -129,14 +129,14 @@ TEST(RowPaths, MatchPerPixelRunsAndAreLeftAsideForHostSubclasses) {
     for (const auto& make : makes)
         for (int bits : {24, 32}) {
             auto [fast, slow] = make();
-            EXPECT_NE(FindRowPath(*fast), nullptr) << typeid(*fast).name();
+            EXPECT_NE(FindRowPath(*fast), nullptr) << DynamicTypeName(*fast);
             EXPECT_EQ(FindRowPath(*slow), nullptr);
             CKivObjImage a = SeededImage(67, 41, bits), b = SeededImage(67, 41, bits);
             const int accepted = a.SinglePixelProcessProc(*fast, nullptr);
             ASSERT_EQ(b.SinglePixelProcessProc(*slow, nullptr), accepted);
             ASSERT_EQ(a.Width(), b.Width());
             ASSERT_EQ(a.ColorBits(), b.ColorBits());
-            EXPECT_EQ(PixelBytes(a), PixelBytes(b)) << typeid(*fast).name() << " " << bits;
+            EXPECT_EQ(PixelBytes(a), PixelBytes(b)) << DynamicTypeName(*fast) << " " << bits;
         }
 }
 
@@ -149,7 +149,7 @@ TEST(RowPaths, LargeTurnsMatchPerPixelRuns) {
         ASSERT_EQ(a.SinglePixelProcessProc(*fast, nullptr), 1);
         ASSERT_EQ(b.SinglePixelProcessProc(*slow, nullptr), 1);
         ASSERT_EQ(a.Width(), 2050);
-        EXPECT_TRUE(PixelBytes(a) == PixelBytes(b)) << typeid(*fast).name();
+        EXPECT_TRUE(PixelBytes(a) == PixelBytes(b)) << DynamicTypeName(*fast);
     }
 }
 

@@ -12,7 +12,7 @@ bool ReportRowProgress(CKivCommonProgress* progress, long long done, long long t
     if (!progress) return false;
     const long long hundredths = total > 0 ? (100 * done) / total : 100;
     progress->SetProgress(static_cast<float>(hundredths) / 100.0f);
-    return progress->m_bCancel;
+    return progress->IsCancelled();
 }
 
 CKivRowProcess* FindRowPath(CKivInterfacePixelProcess& process) {

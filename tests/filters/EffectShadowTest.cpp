@@ -159,7 +159,7 @@ TEST(EffectBevel, LightsTopLeftAndShadesBottomRight) {
 
 class CancelAtFirst : public CKivCommonProgress {
 public:
-    void SetProgress(float) override { m_bCancel = true; }
+    void SetProgress(float) override { Cancel(); }
 };
 
 TEST(EffectShadow, CancelFailsAndStepsClose) {
@@ -170,7 +170,7 @@ TEST(EffectShadow, CancelFailsAndStepsClose) {
         CKivObjImage image = Plain(12, 12, {1, 2, 3, 255});
         CancelAtFirst progress;
         EXPECT_EQ(image.SinglePixelProcessProc(*p, &progress), 0);
-        EXPECT_TRUE(progress.m_stepScales.empty());
+        EXPECT_EQ(progress.OpenSteps(), 0u);
     }
 }
 

@@ -169,7 +169,7 @@ TEST(GeometryMoves, RepeatedTurnsRestoreTheImageAndKeep565Masks) {
 
 class CancelAtFirstRow : public CKivCommonProgress {
 public:
-    void SetProgress(float) override { m_bCancel = true; }
+    void SetProgress(float) override { Cancel(); }
 };
 
 TEST(GeometryMoves, TurnsLeaveBorrowedBlocksAloneAndStartEveryRunFromZero) {

@@ -238,10 +238,9 @@ TEST(NoException, HostObjectsStayConsistent) {
              h.progress.EndStep();
          },
          [](const HostObjects& h, bool mayFail) {
-             EXPECT_TRUE(h.progress.m_stepScales.empty());
-             EXPECT_TRUE(h.progress.m_doneAtBegin.empty());
-             EXPECT_EQ(h.progress.m_mergedSteps, 0);
-             EXPECT_TRUE(mayFail || h.progress.m_fDone == 0.5f);
+             EXPECT_EQ(h.progress.OpenSteps(), 0u);
+             EXPECT_TRUE(mayFail || h.progress.Done() == 0.5f);
+             EXPECT_LE(h.progress.Done(), 1.0f);
          }},
         {"memory file copy", [](HostObjects& h) { h.file.emplace(kFileBytes, sizeof kFileBytes); },
          [](const HostObjects& h, bool mayFail) {

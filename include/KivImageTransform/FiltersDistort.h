@@ -36,6 +36,11 @@ public:
 
     // Fills target pixel (x, y) from source position (sx, sy) of the source copy.
     void SampleSource(const CKivObjImage* image, double sx, double sy, unsigned char* pixel) const;
+
+    // The row through ProcessPixel, pixel by pixel. A class that supplies only the
+    // mapping is complete with it; the library members replace it by a row loop over
+    // their own mapping.
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
 };
 
 class KIV_API CKivPixelCylinder : public CKivPixelBilinearDistord {

@@ -29,6 +29,12 @@ void CKivPixelBilinearDistord::ProcessPixel(CKivObjImage* image, int x, int y, u
     if (calc_undistorted_coord(x, y, sx, sy)) SampleSource(image, sx, sy, pixel);
 }
 
+void CKivPixelBilinearDistord::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    if (!image) return;
+    const int step = image->ColorBits() / 8;
+    for (int x = 0; x < width; ++x, row += step) ProcessPixel(image, x, y, row);
+}
+
 bool ProcessKeepsImageSize(CKivInterfacePixelProcess& process) {
     const auto* distortion = dynamic_cast<const CKivPixelBilinearDistord*>(&process);
     return !distortion || distortion->KeepsImageSize();

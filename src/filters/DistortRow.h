@@ -49,9 +49,10 @@ struct SourceView {
         return bottomRow + (height - 1 - y) * stride + static_cast<std::int64_t>(x) * step;
     }
 
+    // max(0, min(v, upper)); a coordinate that is not a number takes the upper bound,
+    // while the infinities clamp like any other far value (minus infinity to 0).
     static double Clamp(double v, double upper) {
-        if (!std::isfinite(v)) return upper < 0 ? 0 : upper;  // NaN and infinities
-        if (v > upper) v = upper;
+        if (std::isnan(v) || v > upper) v = upper;
         return v < 0 ? 0 : v;
     }
 

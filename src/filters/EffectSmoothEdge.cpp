@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "EffectSteps.h"
@@ -72,6 +73,35 @@ void AppendEdgePoints(const CKivObjImage& alpha, std::deque<POINT>& points) {
     }
 }
 
+// The halo stamps of every point of one row py at once, for rows dense with points.
+// Every stamp lowers O(q) to max(floor, A(q) * brush / 255) at most, and taking minima
+// is free of order, so sweeping each brush cell along the whole row gives the bytes of
+// stamping point by point. `floors` holds, for columns px = -half ... W - 1 + half at
+// index px + half, the floor of a point there or 256, which no stamp value reaches.
+void StampDenseRow(CKivObjImage& out, const CKivObjImage& alpha, const CKivObjImage& brush, int half, int py,
+                   const std::uint16_t* floors) {
+    const int width = std::min(out.Width(), alpha.Width()), height = std::min(out.Height(), alpha.Height());
+    for (int j = 0; j <= 2 * half; ++j) {
+        const int qy = py + j - half;
+        if (qy < 0 || qy >= height) continue;
+        unsigned char* o = out.GetBits(qy);
+        const unsigned char* a = alpha.GetBits(qy);
+        const unsigned char* b = brush.GetBits(j);
+        for (int i = 0; i <= 2 * half; ++i) {
+            // A full-strength cell gives at least A(q), which O(q) never exceeds.
+            const std::uint16_t weight = b[i];
+            if (weight == 255) continue;
+            // The point of column qx - (i - half) sits at index qx + 2 half - i.
+            const std::uint16_t* f = floors + (2 * half - i);
+            for (int qx = 0; qx < width; ++qx) {
+                const std::uint16_t v =
+                    std::max<std::uint16_t>(f[qx], static_cast<std::uint16_t>(a[qx] * weight / 255));
+                o[qx] = static_cast<unsigned char>(std::min<std::uint16_t>(o[qx], v));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void CKivPixelSmoothEdge::RecordHaloPoint(const CKivObjImage& alpha, std::deque<POINT>& points) {
@@ -137,10 +167,32 @@ int CKivPixelSmoothEdge::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
         {
             effects::ProgressStep step(progress, 0.5f);
             const long long n = static_cast<long long>(points.size());
+            const int half = (std::min(brush.Width(), brush.Height()) - 1) / 2;
+            std::vector<std::uint16_t> floors(static_cast<std::size_t>(alpha.Width()) +
+                                              2 * static_cast<std::size_t>(half));
             long long done = 0;
-            for (const POINT& pt : points) {
-                DrawHalo(out, alpha, brush, pt);
-                if (ReportRowProgress(progress, ++done, n)) return 0;
+            // The points come row by row. A row with more points than one in eight
+            // columns is stamped at once; the points of sparser rows one by one.
+            for (auto first = points.begin(); first != points.end();) {
+                auto end = first;
+                while (end != points.end() && end->y == first->y) ++end;
+                const long long count = end - first;
+                if (count * 8 <= alpha.Width()) {
+                    for (; first != end; ++first) {
+                        DrawHalo(out, alpha, brush, *first);
+                        if (ReportRowProgress(progress, ++done, n)) return 0;
+                    }
+                    continue;
+                }
+                std::fill(floors.begin(), floors.end(), std::uint16_t{256});
+                for (auto p = first; p != end; ++p) {
+                    floors[static_cast<std::size_t>(p->x + half)] =
+                        alpha.IsInside(p->x, p->y) ? *alpha.GetBits(p->x, p->y) : 0;
+                }
+                StampDenseRow(out, alpha, brush, half, first->y, floors.data());
+                done += count;
+                first = end;
+                if (ReportRowProgress(progress, done, n)) return 0;
             }
         }
         effects::ProgressStep step(progress, 0.2f);

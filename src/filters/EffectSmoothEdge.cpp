@@ -47,12 +47,24 @@ bool CKivPixelSmoothEdge::ValidateColorBits(const CKivObjImage* image) { return 
 
 namespace {
 
-// Appends the edge points of a valid alpha image: every pixel next to a higher one.
-void AppendEdgePoints(const CKivObjImage& alpha, std::deque<POINT>& points) {
+// The edge marks of a valid alpha image padded by one pixel of 0 on every side: a
+// pw x ph array, row by row, set on every pixel next to a higher one.
+struct EdgeMarks {
+    std::size_t pw = 0, ph = 0;
+    std::vector<unsigned char> mark;
+
+    const unsigned char* Row(std::size_t py) const { return mark.data() + py * pw; }
+};
+
+EdgeMarks MarkEdges(const CKivObjImage& alpha) {
     const int w = alpha.Width(), h = alpha.Height();
-    const std::size_t pw = static_cast<std::size_t>(w) + 2;
-    const std::size_t ph = static_cast<std::size_t>(h) + 2;
-    std::vector<unsigned char> v(pw * ph, 0), mark(pw * ph, 0);
+    EdgeMarks marks;
+    marks.pw = static_cast<std::size_t>(w) + 2;
+    marks.ph = static_cast<std::size_t>(h) + 2;
+    const std::size_t pw = marks.pw;
+    std::vector<unsigned char> v(pw * marks.ph, 0);
+    marks.mark.assign(pw * marks.ph, 0);
+    std::vector<unsigned char>& mark = marks.mark;
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = alpha.GetBits(y);
         std::copy(row, row + w, v.begin() + static_cast<std::ptrdiff_t>((y + 1) * pw + 1));
@@ -68,8 +80,15 @@ void AppendEdgePoints(const CKivObjImage& alpha, std::deque<POINT>& points) {
             }
         }
     }
-    for (std::size_t i = 0; i < mark.size(); ++i) {
-        if (mark[i]) points.push_back(POINT{static_cast<LONG>(i % pw) - 1, static_cast<LONG>(i / pw) - 1});
+    return marks;
+}
+
+// Appends the edge points of a valid alpha image, rows top down, columns left to right.
+void AppendEdgePoints(const CKivObjImage& alpha, std::deque<POINT>& points) {
+    const EdgeMarks marks = MarkEdges(alpha);
+    for (std::size_t i = 0; i < marks.mark.size(); ++i) {
+        if (marks.mark[i])
+            points.push_back(POINT{static_cast<LONG>(i % marks.pw) - 1, static_cast<LONG>(i / marks.pw) - 1});
     }
 }
 
@@ -148,9 +167,11 @@ int CKivPixelSmoothEdge::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
     return KivCommon::NoThrow(0, [&] {
         CKivObjImage alpha;
         image->GetAlphaChannel(&alpha);
-        std::deque<POINT> points;
-        RecordHaloPoint(alpha, points);
-        if (points.empty()) return 0;
+        if (!alpha.IsValidImage()) return 0;
+        // The points of RecordHaloPoint, read from their marks row by row.
+        const EdgeMarks marks = MarkEdges(alpha);
+        const long long n = static_cast<long long>(std::count(marks.mark.begin(), marks.mark.end(), 1));
+        if (n == 0) return 0;
 
         CKivObjImage brush(1, 1, 8);
         {
@@ -166,32 +187,34 @@ int CKivPixelSmoothEdge::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
         if (!out.IsValidImage()) return 0;
         {
             effects::ProgressStep step(progress, 0.5f);
-            const long long n = static_cast<long long>(points.size());
             const int half = (std::min(brush.Width(), brush.Height()) - 1) / 2;
             std::vector<std::uint16_t> floors(static_cast<std::size_t>(alpha.Width()) +
                                               2 * static_cast<std::size_t>(half));
             long long done = 0;
-            // The points come row by row. A row with more points than one in eight
-            // columns is stamped at once; the points of sparser rows one by one.
-            for (auto first = points.begin(); first != points.end();) {
-                auto end = first;
-                while (end != points.end() && end->y == first->y) ++end;
-                const long long count = end - first;
+            // A row with more points than one in eight columns is stamped at once; the
+            // points of sparser rows one by one.
+            for (std::size_t py = 0; py < marks.ph; ++py) {
+                const unsigned char* row = marks.Row(py);
+                const long long count = std::count(row, row + marks.pw, 1);
+                const int y = static_cast<int>(py) - 1;
+                if (count == 0) continue;
                 if (count * 8 <= alpha.Width()) {
-                    for (; first != end; ++first) {
-                        DrawHalo(out, alpha, brush, *first);
+                    for (std::size_t px = 0; px < marks.pw; ++px) {
+                        if (!row[px]) continue;
+                        DrawHalo(out, alpha, brush, POINT{static_cast<LONG>(px) - 1, y});
                         if (ReportRowProgress(progress, ++done, n)) return 0;
                     }
                     continue;
                 }
                 std::fill(floors.begin(), floors.end(), std::uint16_t{256});
-                for (auto p = first; p != end; ++p) {
-                    floors[static_cast<std::size_t>(p->x + half)] =
-                        alpha.IsInside(p->x, p->y) ? *alpha.GetBits(p->x, p->y) : 0;
+                for (std::size_t px = 0; px < marks.pw; ++px) {
+                    const int x = static_cast<int>(px) - 1;
+                    if (row[px])
+                        floors[static_cast<std::size_t>(x + half)] =
+                            alpha.IsInside(x, y) ? *alpha.GetBits(x, y) : 0;
                 }
-                StampDenseRow(out, alpha, brush, half, first->y, floors.data());
+                StampDenseRow(out, alpha, brush, half, y, floors.data());
                 done += count;
-                first = end;
                 if (ReportRowProgress(progress, done, n)) return 0;
             }
         }

@@ -122,6 +122,14 @@ float Spline(float t) {
     return (p3(t + 2) - 4 * p3(t + 1) + 6 * p3(t) - 4 * p3(t - 1)) * 0.16666667f;
 }
 
+// columns[i] = entry(i) for each new column i; false when the table cannot be held.
+template <class T, class Entry>
+bool TableColumns(std::vector<T>& columns, int width, Entry entry) {
+    if (!KivCommon::TryResize(columns, static_cast<std::size_t>(width))) return false;
+    for (int i = 0; i < width; ++i) columns[i] = entry(i);
+    return true;
+}
+
 // The four source positions (clamped) and kernel weights of one new position of the
 // B-spline, shared by every row or column that has it.
 struct SplineTaps {
@@ -144,13 +152,15 @@ SplineTaps SplineTapsAt(int i, float scale, long size) {
 // reads its four source rows directly. Each weight is the same product wy * wx of the
 // same floats, summed in the same order, as the pixel-by-pixel rule.
 bool BSplineRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
-    std::vector<SplineTaps> columns;
-    if (!KivCommon::TryResize(columns, static_cast<std::size_t>(dst.Width()))) return false;
     const long w = src.Width(), h = src.Height();
     const int bpp = BytesPerPixel(src), outBpp = BytesPerPixel(dst);
-    for (int i = 0; i < dst.Width(); ++i) {
-        columns[i] = SplineTapsAt(i, xs, w);
-        for (long& at : columns[i].at) at *= bpp;
+    std::vector<SplineTaps> columns;
+    if (!TableColumns(columns, dst.Width(), [&](int i) {
+            SplineTaps taps = SplineTapsAt(i, xs, w);
+            for (long& at : taps.at) at *= bpp;
+            return taps;
+        })) {
+        return false;
     }
     auto level = [](float v) { return static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255)); };
     for (int j = 0; j < dst.Height(); ++j) {
@@ -221,14 +231,15 @@ struct BilinearColumn {
 // and each row reads its two source rows directly, with the same float expressions as
 // the pixel-by-pixel rule.
 bool BilinearRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
-    std::vector<BilinearColumn> columns;
-    if (!KivCommon::TryResize(columns, static_cast<std::size_t>(dst.Width()))) return false;
     const long w = src.Width(), h = src.Height();
     const int bpp = BytesPerPixel(src), outBpp = BytesPerPixel(dst);
-    for (int i = 0; i < dst.Width(); ++i) {
-        const float px = static_cast<float>(i) * xs;
-        const long b = static_cast<long>(px), x1 = std::min(w - 1, b + 1);
-        columns[i] = {b * bpp, x1 * bpp, px - static_cast<float>(b)};
+    std::vector<BilinearColumn> columns;
+    if (!TableColumns(columns, dst.Width(), [&](int i) {
+            const float px = static_cast<float>(i) * xs;
+            const long b = static_cast<long>(px), x1 = std::min(w - 1, b + 1);
+            return BilinearColumn{b * bpp, x1 * bpp, px - static_cast<float>(b)};
+        })) {
+        return false;
     }
     for (int j = 0; j < dst.Height(); ++j) {
         const float py = static_cast<float>(j) * ys;

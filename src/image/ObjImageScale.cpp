@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "KivImageTransform/PixelProcess.h"
-#include "filters/DistortRow.h"
 #include "filters/ExactDivide.h"
+#include "common/Bilinear.h"
 #include "common/NoThrow.h"
 #include "image/BlockOps.h"
 
@@ -48,9 +48,9 @@ void SmoothRow(const unsigned char* top, const unsigned char* below, unsigned ch
         }
         const bool halfX = 2.0 * fx[i] == 1.0;
         if (exactY && (fxn[i] == 0 || halfX)) {
-            distort::SampleHalves(halfX, halfY, a, b, c, d, Bpp == 4, out);
+            KivCommon::SampleHalves(halfX, halfY, a, b, c, d, Bpp == 4, out);
         } else {
-            distort::Sample(fx[i], fy, a, b, c, d, Bpp == 4, out);
+            KivCommon::Sample(fx[i], fy, a, b, c, d, Bpp == 4, out);
         }
         std::memcpy(dst, out, Bpp);
     }

@@ -4,9 +4,10 @@
 Every operation runs through each tool on the same side x side photograph (scaled up
 from ../shared/images), one thread each: VIPS_CONCURRENCY=1 for vips and
 `-limit thread 1` for ImageMagick, with a resource policy that keeps its pixels in
-memory. From each time the tool's own load and save of the same picture (a plain
-copy through that tool: BMP for kivimg and ImageMagick, the native .v format for
-vips) is subtracted, and the table shows the net times and the ratios kivimg / peer.
+memory. From each time the tool's own load of the input and save of the output is
+subtracted: half a plain copy of each through that tool (BMP for kivimg and
+ImageMagick, the native .v format for vips), and the table shows the net times and
+the ratios kivimg / peer.
 A peer that is not installed (Debian: libvips-tools, imagemagick) is skipped, and so
 are the operations it has no counterpart for.
 
@@ -33,36 +34,36 @@ IM_POLICY = """<policymap>
 </policymap>
 """
 
-# name, kivimg arguments, vips pipeline, ImageMagick options, input kind, output scale.
-# "{in}" and "{out}" are the files of each tool; a vips pipeline is a list of commands
-# chained through temporary .v files ("{tmp}"). None: the tool has no such operation.
+# name, kivimg arguments, vips pipeline, ImageMagick options, input kind.
+# "{in}" and "{out}" are the files of each tool; a vips pipeline is a list of commands,
+# each reading the one before's .v file. None: the tool has no such operation.
 # The automatic threshold has no counterpart in either peer: they run a grey
 # conversion and a fixed threshold, which is the lower bound of that work.
 OPERATIONS = [
     ("median 5 x 5", ["apply", "median", "--size", "5"], [["rank", "{in}", "{out}", "5", "5", "12"]],
-     ["-statistic", "Median", "5x5"], "rgb", 1),
+     ["-statistic", "Median", "5x5"], "rgb"),
     ("median 9 x 9", ["apply", "median", "--size", "9"], [["rank", "{in}", "{out}", "9", "9", "40"]],
-     ["-statistic", "Median", "9x9"], "rgb", 1),
+     ["-statistic", "Median", "9x9"], "rgb"),
     ("median 15 x 15", ["apply", "median", "--size", "15"], [["rank", "{in}", "{out}", "15", "15", "112"]],
-     ["-statistic", "Median", "15x15"], "rgb", 1),
+     ["-statistic", "Median", "15x15"], "rgb"),
     ("Resample bilinear 2 x up", ["resize", "--mode", "bilinear", "{2w}x{2h}"],
-     [["resize", "{in}", "{out}", "2", "--kernel", "linear"]], ["-filter", "Triangle", "-resize", "200%"], "rgb", 2),
+     [["resize", "{in}", "{out}", "2", "--kernel", "linear"]], ["-filter", "Triangle", "-resize", "200%"], "rgb"),
     ("Resample B-spline 2 x up", ["resize", "--mode", "bspline", "{2w}x{2h}"],
-     [["resize", "{in}", "{out}", "2", "--kernel", "cubic"]], ["-filter", "Spline", "-resize", "200%"], "rgb", 2),
+     [["resize", "{in}", "{out}", "2", "--kernel", "cubic"]], ["-filter", "Spline", "-resize", "200%"], "rgb"),
     ("automatic threshold (Otsu)", ["threshold", "--method", "otsu"],
-     [["colourspace", "{in}", "{tmp}", "b-w"], ["relational_const", "{tmp}", "{out}", "more", "128"]],
-     ["-colorspace", "Gray", "-threshold", "50%"], "rgb", 1),
+     [["colourspace", "{in}", "{out}", "b-w"], ["relational_const", "{in}", "{out}", "more", "128"]],
+     ["-colorspace", "Gray", "-threshold", "50%"], "rgb"),
     ("recursive Gaussian sigma 3", ["apply", "blur-gauss", "--horizontal", "9", "--vertical", "9"],
-     [["gaussblur", "{in}", "{out}", "3"]], ["-blur", "0x3"], "rgb", 1),
+     [["gaussblur", "{in}", "{out}", "3"]], ["-blur", "0x3"], "rgb"),
     ("box blur of size 11", ["apply", "blur-box", "--size", "11"],
-     [["convsep", "{in}", "{out}", "{box11}", "--precision", "integer"]], ["-statistic", "Mean", "11x11"], "rgb", 1),
+     [["convsep", "{in}", "{out}", "{box11}", "--precision", "integer"]], ["-statistic", "Mean", "11x11"], "rgb"),
     ("whirl and pinch", ["apply", "whirl-pinch", "--whirl", "1", "--pinch", "0.3"], None,
-     ["-implode", "0.3", "-swirl", "57"], "rgba", 1),
-    ("wave", ["apply", "wave"], None, None, "rgba", 1),
-    ("oil paint radius 2", ["apply", "oil-paint", "--radius", "2"], None, ["-paint", "2"], "rgb", 1),
+     ["-implode", "0.3", "-swirl", "57"], "rgba"),
+    ("wave", ["apply", "wave"], None, None, "rgba"),
+    ("oil paint radius 2", ["apply", "oil-paint", "--radius", "2"], None, ["-paint", "2"], "rgb"),
     ("hue and saturation", ["apply", "hue-saturation", "--hue", "100", "--saturation", "150"], None,
-     ["-modulate", "100,150,100"], "rgb", 1),
-    ("edge smoothing of a noisy alpha", ["apply", "smooth-edge"], None, None, "noisy", 1),
+     ["-modulate", "100,150,100"], "rgb"),
+    ("edge smoothing of a noisy alpha", ["apply", "smooth-edge"], None, None, "noisy"),
 ]
 
 
@@ -130,11 +131,8 @@ def make_inputs(tools, side, source):
     with open(noisy, "wb") as f:
         f.write(data)
     files["noisy"] = noisy
-    big = tools.path("in-rgb-2x.bmp")
-    tools.kiv("resize", "--mode", "nearest", "%dx%d" % (2 * side, 2 * side), rgb, big)
-    files["rgb-2x"] = big
     if tools.vips:
-        for kind in ("rgb", "rgba", "rgb-2x"):
+        for kind in ("rgb", "rgba"):
             native = tools.path("in-%s.v" % kind)
             subprocess.run([tools.vips, "copy", files[kind], native], check=True, env=tools.vips_env)
             files["v-" + kind] = native
@@ -145,48 +143,52 @@ def make_inputs(tools, side, source):
     return files
 
 
-def copy_times(tools, files):
-    """Each tool's own load and save of the picture, as a plain copy."""
-    times = {}
-    for kind in ("rgb", "rgba", "rgb-2x"):
-        times[("kivimg", kind)] = best_time([tools.kivimg, "convert", files[kind], tools.path("copy.bmp")],
-                                            tools.env, tools.repeat)
-        if tools.vips:
-            times[("vips", kind)] = best_time([tools.vips, "copy", files["v-" + kind], tools.path("copy.v")],
-                                              tools.vips_env, tools.repeat)
-        if tools.magick:
-            times[("magick", kind)] = best_time(
-                tools.magick + ["-limit", "thread", "1", files[kind], tools.path("copy.bmp")], tools.im_env,
-                tools.repeat)
-    return times
+class Copier:
+    """Each tool's own load and save, timed as a plain copy of a file through it."""
+
+    def __init__(self, tools):
+        self.tools = tools
+
+    def kivimg(self, path):
+        return best_time([self.tools.kivimg, "convert", path, self.tools.path("copy.bmp")], self.tools.env,
+                         self.tools.repeat)
+
+    def vips(self, path):
+        return best_time([self.tools.vips, "copy", path, self.tools.path("copy.v")], self.tools.vips_env,
+                         self.tools.repeat)
+
+    def magick(self, path):
+        return best_time(self.tools.magick + ["-limit", "thread", "1", path, self.tools.path("copy.bmp")],
+                         self.tools.im_env, self.tools.repeat)
 
 
-def load_save(times, tool, kind, scale):
-    """Load of the input and save of the output: half of each copy."""
-    if scale == 1:
-        return times[(tool, kind)]
-    return (times[(tool, kind)] + times[(tool, kind + "-2x")]) / 2
+def net(total, copy, source, result):
+    """The time of one step less its load of `source` and save of `result`: half a
+    copy of each."""
+    return total - (copy(source) + copy(result)) / 2
 
 
-def run_operation(tools, files, times, side, op):
-    name, kiv_args, vips_steps, im_args, kind, scale = op
+def run_operation(tools, files, side, op):
+    name, kiv_args, vips_steps, im_args, kind = op
+    copier = Copier(tools)
     result = {}
     in_kind = "rgba" if kind == "noisy" else kind
     args = [a.replace("{2w}", str(2 * side)).replace("{2h}", str(2 * side)) for a in kiv_args]
     out = tools.path("out.bmp")
-    command = [tools.kivimg, *args, files[kind], out]
-    result["kivimg"] = best_time(command, tools.env, tools.repeat) - load_save(times, "kivimg", in_kind, scale)
+    total = best_time([tools.kivimg, *args, files[kind], out], tools.env, tools.repeat)
+    result["kivimg"] = net(total, copier.kivimg, files[kind], out)
     if tools.vips and vips_steps:
-        total = 0.0
-        for step in vips_steps:
-            fill = {"{in}": files["v-" + in_kind], "{out}": tools.path("out.v"), "{tmp}": tools.path("tmp.v"),
-                    "{box11}": files.get("box11", "")}
+        source, spent = files["v-" + in_kind], 0.0
+        for index, step in enumerate(vips_steps):
+            target = tools.path("step%d.v" % index)
+            fill = {"{in}": source, "{out}": target, "{box11}": files.get("box11", "")}
             line = [tools.vips] + [fill.get(a, a) for a in step]
-            total += best_time(line, tools.vips_env, tools.repeat)
-        result["vips"] = total - load_save(times, "vips", in_kind, scale) * len(vips_steps)
+            spent += net(best_time(line, tools.vips_env, tools.repeat), copier.vips, source, target)
+            source = target
+        result["vips"] = spent
     if tools.magick and im_args:
         line = tools.magick + ["-limit", "thread", "1", files[kind]] + im_args + [out]
-        result["magick"] = best_time(line, tools.im_env, tools.repeat) - load_save(times, "magick", in_kind, scale)
+        result["magick"] = net(best_time(line, tools.im_env, tools.repeat), copier.magick, files[kind], out)
     return result
 
 
@@ -230,19 +232,23 @@ def main():
             if not present:
                 print("(%s not installed: skipped)" % name)
         files = make_inputs(tools, args.side, source)
-        times = copy_times(tools, files)
+        copier = Copier(tools)
+        copies = {"kivimg": copier.kivimg(files["rgb"])}
+        if tools.vips:
+            copies["vips"] = copier.vips(files["v-rgb"])
+        if tools.magick:
+            copies["magick"] = copier.magick(files["rgb"])
         print("%d x %d, one thread each, net of each tool's load and save; ratios are kivimg / peer\n" %
               (args.side, args.side))
         print("| work | kivimg s | vips s | ImageMagick s | / vips | / ImageMagick |")
         print("|---|---|---|---|---|---|")
         print("| load + save (24-bit; vips: .v) | %s | %s | %s | %s | %s |" %
-              (seconds(times[("kivimg", "rgb")]), seconds(times.get(("vips", "rgb"))),
-               seconds(times.get(("magick", "rgb"))), ratio(times[("kivimg", "rgb")], times.get(("vips", "rgb"))),
-               ratio(times[("kivimg", "rgb")], times.get(("magick", "rgb")))))
+              (seconds(copies["kivimg"]), seconds(copies.get("vips")), seconds(copies.get("magick")),
+               ratio(copies["kivimg"], copies.get("vips")), ratio(copies["kivimg"], copies.get("magick"))))
         for op in OPERATIONS:
             if args.only and not any(word in op[0] for word in args.only):
                 continue
-            r = run_operation(tools, files, times, args.side, op)
+            r = run_operation(tools, files, args.side, op)
             print("| %s | %s | %s | %s | %s | %s |" %
                   (op[0], seconds(r["kivimg"]), seconds(r.get("vips")), seconds(r.get("magick")),
                    ratio(r["kivimg"], r.get("vips")), ratio(r["kivimg"], r.get("magick"))), flush=True)

@@ -1,6 +1,7 @@
 // Whole-image effects: glass tiles, knockout, edge smoothing and the text export.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -156,6 +157,38 @@ TEST(EffectSmoothEdge, SoftensAStepInsideTheImage) {
     // Row 4, far from the top and bottom: distance to column 4 is 4 - x.
     const int row[8] = {85, 170, 170, 85, 0, 0, 0, 0};  // min with the left padding at x + 1
     for (int x = 0; x < 8; ++x) EXPECT_EQ(image.GetBits(x, 4)[3], row[x]) << x;
+}
+
+// Rows dense with edge points are stamped a whole row at a time: the result is that
+// of stamping every recorded point one by one with DrawHalo.
+TEST(EffectSmoothEdge, DenseRowsGiveThePointByPointStamps) {
+    for (int radius : {1, 3}) {
+        // Noisy alpha in the top rows (dense points), one step below them (sparse).
+        const int w = 37, h = 14;
+        CKivObjImage image = Positions(w, h, 5, 255);
+        CKivObjImage alpha(w, h, 8);
+        unsigned seed = 7u + static_cast<unsigned>(radius);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int a = y < 7 ? static_cast<int>(seed >> 24) : (x < 20 ? 255 : 0);
+                image.GetBits(x, y)[3] = *alpha.GetBits(x, y) = static_cast<unsigned char>(a);
+            }
+        }
+        CKivPixelSmoothEdge smooth(radius);
+        std::deque<POINT> points;
+        CKivPixelSmoothEdge::RecordHaloPoint(alpha, points);
+        CKivPixelSmoothEdge::CKivPixelCreateHalo halo(radius + 1.0, 0, 255, radius + 1, radius + 1);
+        CKivObjImage brush(1, 1, 8);
+        ASSERT_EQ(brush.SinglePixelProcessProc(halo, nullptr), 1);
+        CKivObjImage out(alpha);
+        for (const POINT& p : points) smooth.DrawHalo(out, alpha, brush, p);
+
+        ASSERT_EQ(image.SinglePixelProcessProc(smooth, nullptr), 1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(image.GetBits(x, y)[3], *out.GetBits(x, y)) << radius << " at " << x << "," << y;
+    }
 }
 
 TEST(EffectSmoothEdge, RefusesImagesWithoutAnEdge) {

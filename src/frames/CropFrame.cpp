@@ -68,7 +68,7 @@ BITMAPINFOHEADER* Crop32BitsDIB(BITMAPINFOHEADER* image, HRGN region) {
         return nullptr;
     const int width = image->biWidth, height = image->biHeight;
     Rows src;
-    src.bits = dib::Bytes(image) + image->biSize + (image->biCompression == 3 ? 12 : 0);
+    src.bits = dib::Bytes(image) + KivCommon::PixelOffsetAfterHeaderAndMasks(image);
     src.stride = 4 * std::int64_t{width};
     src.height = height;
     RegionRows rows;

@@ -65,7 +65,7 @@ int CMaskedBitmapTransform::Spilt32BitsDIBForGIF(BITMAPINFOHEADER* image, unsign
     const int width = image->biWidth;
     const bool topDown = image->biHeight < 0;
     const int height = static_cast<int>(dib::AbsHeight(image));
-    const unsigned char* src = dib::Bytes(image) + image->biSize + (image->biCompression == 3 ? 12 : 0);
+    const unsigned char* src = dib::Bytes(image) + KivCommon::PixelOffsetAfterHeaderAndMasks(image);
     const std::int64_t srcStride = 4 * std::int64_t{width};
     BlockGuard result(CBitmapCreator::CreateDibImage(width, height, 24, 0));
     if (!result.get()) return 0;

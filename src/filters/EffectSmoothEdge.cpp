@@ -27,7 +27,13 @@ void Halo::OnEnterProcess(CKivObjImage* image) {
         return;
     }
     const int n = static_cast<int>(side);
-    image->Create(n, n, 8, 0);
+    // Made beside the image, so that without the memory the run fails and keeps it.
+    CKivObjImage brush;
+    if (!brush.Create(n, n, 8, 0)) {
+        m_bEnterFailed = true;
+        return;
+    }
+    image->Transfer(brush);
 }
 
 void Halo::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {

@@ -191,7 +191,7 @@ TEST(Convolute, PresetEdgeCases) {
 }
 
 TEST(Convolute, WindowsTooLargeToHoldRefuseTheRunAndKeepTheImage) {
-    const CKivObjImage original = PatternImage(4, 3, 24);
+    const CKivObjImage original = SeededImage(4, 3, 24);
     CKivPixelConvolute noKernel;
     CKivPixelDetectEdges hugeEdges(INT_MAX);
     CKivPixelSharp hugeSharp(INT_MAX);

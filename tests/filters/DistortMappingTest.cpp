@@ -344,7 +344,7 @@ TEST(DistortRun, UniformImagesStayUniform) {
     for (auto& p : processes) {
         CKivObjImage image = Uniform(13, 9);
         ASSERT_EQ(image.SinglePixelProcessProc(*p, nullptr), 1);
-        EXPECT_TRUE(SamePixels(image, Uniform(13, 9))) << typeid(*p).name();
+        EXPECT_TRUE(SamePixels(image, Uniform(13, 9))) << DynamicTypeName(*p);
     }
 }
 
@@ -374,7 +374,7 @@ TEST(DistortRun, IdentityParametersKeepThePicture) {
                 const std::uint32_t got = PixelAt(image, x, y);
                 for (int k = 0; k < 32; k += 8) {
                     const int d = static_cast<int>((got >> k) & 0xFF) - static_cast<int>((want >> k) & 0xFF);
-                    EXPECT_LE(std::abs(d), c.tolerance) << typeid(*c.p).name() << " " << x << "," << y;
+                    EXPECT_LE(std::abs(d), c.tolerance) << DynamicTypeName(*c.p) << " " << x << "," << y;
                 }
             }
         }

@@ -273,7 +273,7 @@ class CancelAtFirst : public CKivCommonProgress {
 public:
     void SetProgress(float) override {
         ++reports;
-        m_bCancel = true;
+        Cancel();
     }
     int reports = 0;
 };
@@ -291,7 +291,7 @@ TEST(EffectCancel, AHostCancelFailsTheRun) {
         CancelAtFirst progress;
         EXPECT_EQ(image.SinglePixelProcessProc(*p, &progress), 0) << typeid(*p).name();
         EXPECT_EQ(progress.reports, 1);
-        EXPECT_TRUE(progress.m_stepScales.empty());  // every step opened was closed
+        EXPECT_EQ(progress.OpenSteps(), 0u);  // every step opened was closed
     }
     // The knockout stopped after its first row.
     CKivObjImage image = Positions(16, 32, 5, 200);

@@ -63,6 +63,8 @@ struct Rows {
 struct MaskRows : Rows {
     bool Present() const { return bits != nullptr; }
     bool Transparent(int x, int y) const { return bits && ((Row(y)[x >> 3] >> (7 - (x & 7))) & 1); }
+    // Row y, or null without a mask (for ForEachMaskRun).
+    const unsigned char* RowOrNull(int y) const { return bits ? Row(y) : nullptr; }
 };
 
 // Reads an optional mask for a width x height image: true with no rows for null,
@@ -103,6 +105,32 @@ inline std::uint32_t PixelValue(const unsigned char* row, int x, int bits) {
 inline void PutPixelValue(unsigned char* row, int x, int bits, std::uint32_t value) {
     KivPlatform::draw::SetRowPixel(row, x, bits, value);
 }
+// Calls run(start, end, transparent) for the maximal runs of equal bits in [from, to)
+// of a mask row, whole bytes at a time where they are uniform; a null row is one
+// opaque run.
+template <class Run>
+void ForEachMaskRun(const unsigned char* row, int from, int to, Run run) {
+    if (!row) {
+        if (from < to) run(from, to, false);
+        return;
+    }
+    for (int x = from; x < to;) {
+        const bool bit = GetBit(row, x);
+        const unsigned char uniform = bit ? 0xFF : 0x00;
+        int end = x + 1;
+        while (end < to) {
+            if ((end & 7) == 0 && end + 8 <= to && row[end >> 3] == uniform) {
+                end += 8;
+                continue;
+            }
+            if (GetBit(row, end) != bit) break;
+            ++end;
+        }
+        run(x, end, bit);
+        x = end;
+    }
+}
+
 // Pixels [from, to) of a row set to one stored value.
 void FillPixels(unsigned char* row, int from, int to, int bits, std::uint32_t value);
 // Copies `count` stored pixel values from column sx to column dx of rows of one depth.

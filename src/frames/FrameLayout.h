@@ -196,6 +196,23 @@ public:
         m_row = static_cast<int>(y - m_rect.top);
         m_line = m_rgb.Read(m_row);
     }
+    // ORs `bit` into flags[x - left] for every canvas column x in [left, right) where
+    // the loaded row is opaque.
+    void MarkOpaque(std::int64_t left, std::int64_t right, unsigned char* flags, unsigned char bit) const {
+        if (!m_line) return;
+        const int from = static_cast<int>(std::max(left, m_rect.left) - m_rect.left);
+        const int to = static_cast<int>(std::min(right, m_rect.right) - m_rect.left);
+        const std::int64_t shift = m_rect.left - left;
+        ForEachMaskRun(m_mask.RowOrNull(m_row), from, to, [&](int start, int end, bool transparent) {
+            if (!transparent) {
+                for (int c = start; c < end; ++c) flags[c + shift] |= bit;
+            }
+        });
+    }
+    // Blue, green, red at canvas column x of the loaded row, which the frame covers.
+    const unsigned char* At(std::int64_t x) const {
+        return m_line + 3 * static_cast<std::size_t>(x - m_rect.left);
+    }
     // Blue, green, red at canvas column x of the loaded row where the frame is opaque;
     // null where it is transparent or absent.
     const unsigned char* Opaque(std::int64_t x) const {

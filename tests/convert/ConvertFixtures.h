@@ -92,7 +92,7 @@ struct RecordingProgress : CKivCommonProgress {
     int cancelAt = -1;
     void SetProgress(float f) override {
         reports.push_back(f);
-        if (static_cast<int>(reports.size()) == cancelAt) m_bCancel = true;
+        if (static_cast<int>(reports.size()) == cancelAt) Cancel();
     }
 };
 

@@ -33,16 +33,11 @@ int CMaskedBitmapTransform::ExpandDIB(BITMAPINFOHEADER* image, BITMAPINFOHEADER*
         if (sy < 0 || sy >= p.height || from >= to) continue;
         const int srcY = static_cast<int>(sy);
         unsigned char* row = dst.Row(y);
-        if (!m.Present()) {
-            CopyPixels(p.Row(srcY), from - left, row, from, to - from, p.bitCount);
-            FillBits(maskRow, from, to, false);
-            continue;
-        }
-        for (int x = from; x < to; ++x) {
-            if (m.Transparent(x - left, srcY)) continue;
-            CopyPixels(p.Row(srcY), x - left, row, x, 1, p.bitCount);
-            ClearBit(maskRow, x);
-        }
+        ForEachMaskRun(m.RowOrNull(srcY), from - left, to - left, [&](int start, int end, bool transparent) {
+            if (transparent) return;
+            CopyPixels(p.Row(srcY), start, row, start + left, end - start, p.bitCount);
+            FillBits(maskRow, start + left, end + left, false);
+        });
     }
     *outImage = result.release();
     *outMask = resultMask.release();

@@ -233,7 +233,7 @@ struct CancelAfter : CKivCommonProgress {
     explicit CancelAfter(int n) : cancelAt(n) {}
     void SetProgress(float f) override {
         seen.push_back(f);
-        if (++reports == cancelAt) m_bCancel = true;
+        if (++reports == cancelAt) Cancel();
     }
 };
 

@@ -17,7 +17,7 @@ bool Take(BITMAPINFOHEADER* result, CKivObjImage& out) {
 }
 
 bool Failed(CKivCommonProgress* progress, std::string& error) {
-    error = progress && progress->m_bCancel ? "interrupted" : "out of memory";
+    error = progress && progress->IsCancelled() ? "interrupted" : "out of memory";
     return false;
 }
 
@@ -75,12 +75,12 @@ bool CollectColours(const CKivObjImage& wide, int depth, CKivCommonProgress* pro
 bool ToPaletteDepth(const CKivObjImage& picture, int depth, CKivCommonProgress* progress, CKivObjImage& out,
                     std::string& error) {
     if (picture.ColorBits() <= 8 && TranslatePalette(picture, depth, progress, out)) return true;
-    if (progress && progress->m_bCancel) return Failed(progress, error);
+    if (progress && progress->IsCancelled()) return Failed(progress, error);
     CKivObjImage wide;
     if (!Take(CBitmapConverter::ConvertDIBTo24Bits(picture.GetImageBits(), progress), wide))
         return Failed(progress, error);
     if (CollectColours(wide, depth, progress, out)) return true;
-    if (progress && progress->m_bCancel) return Failed(progress, error);
+    if (progress && progress->IsCancelled()) return Failed(progress, error);
     return MapOntoPalette(wide, depth, PickPalette(wide, depth), out) || Failed(progress, error);
 }
 

@@ -58,7 +58,7 @@ int RunConvert(const std::vector<std::string>& args) {
         CKivObjImage converted;
         const bool ok = ChangeDepth(image, options, &progress, converted, error);
         progress.Finish();
-        if (Interrupted() || progress.m_bCancel) return InterruptedExit();
+        if (Interrupted() || progress.IsCancelled()) return InterruptedExit();
         if (!ok) return FileError(in, error);
         image.Transfer(converted);
     }

@@ -19,7 +19,7 @@ int RunDenoise(const std::vector<std::string>& args) {
     TerminalProgress progress("denoise");
     const Block result(RemoveNoiseDIB(f.image.get(), f.mask.get(), &progress));
     progress.Finish();
-    if (progress.m_bCancel) return InterruptedExit();
+    if (Interrupted() || progress.IsCancelled()) return InterruptedExit();
     CKivObjImage picture;
     if (!result || !FramePicture(result.get(), f.mask.get(), picture)) return FileError(in, "out of memory");
     return SaveOutput(out, picture);

@@ -75,13 +75,14 @@ int ExtFillFrame(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, unsigned long 
     if (!result.Open(r.Width(), r.Height())) return 0;
     const RefBox matches(target, tolerance);
     const FillBlend blend(RefBgr(fill).c, OpacityWeight(opacity));
-    Compose(result, r, frame, nullptr,
-            [&](const unsigned char* over, const unsigned char*, unsigned char* out) {
-                if (!over) return Shade::Blank;
-                std::memcpy(out, over, 3);
-                if (matches.Bgr(out)) blend.Apply(out);
-                return Shade::Opaque;
-            });
+    const bool done = Compose(result, r, frame, nullptr,
+                              [&](const unsigned char* over, const unsigned char*, unsigned char* out) {
+                                  if (!over) return Shade::Blank;
+                                  std::memcpy(out, over, 3);
+                                  if (matches.Bgr(out)) blend.Apply(out);
+                                  return Shade::Opaque;
+                              });
+    if (!done) return 0;
     return FinishWithMaskCopy(result, mask, outImage, outMask);
 }
 

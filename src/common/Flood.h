@@ -59,9 +59,12 @@ private:
 
 class VisitedBits {
 public:
+    // False when the set cannot be had; sets past 2^42 bits (512 GiB, more than the
+    // largest bitmap the platform makes) are not tried.
     bool Init(int width, int height) {
         m_width = width;
         const std::uint64_t bits = std::uint64_t(width) * std::uint64_t(height);
+        if (bits > (std::uint64_t{1} << 42)) return false;
         m_words = static_cast<std::uint64_t*>(
             TryAllocateZeroed((static_cast<std::size_t>((bits + 63) / 64) + 1) * 8));
         return m_words != nullptr;

@@ -4,6 +4,7 @@
 
 #include "KivImageTransform/FrameFills.h"
 #include "common/Flood.h"
+#include "common/PixelRuns.h"
 #include "frames/FillRules.h"
 #include "frames/PaletteReduction.h"
 
@@ -108,7 +109,13 @@ int ExtFillAdjacentArea(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, unsigne
             return !m.Transparent(x, y) && matches.Bgr(at(x, y)) ? Visit::Push : Visit::Reject;
         },
         [&](int x0, int x1, int y) {
-            for (unsigned char *p = at(x0, y), *end = at(x1, y) + 3; p != end; p += 3) blend.Apply(p);
+            // Pixels repeating the one before them take its new colour.
+            for (unsigned char *p = at(x0, y), *end = at(x1, y) + 3; p != end;) {
+                const std::size_t repeats = KivCommon::RepeatsOf(p, end);
+                blend.Apply(p);
+                KivCommon::RepeatPixel(p, repeats);
+                p += 3 * (repeats + 1);
+            }
         });
     if (!complete) return 0;
     // The colours are counted after the flood, in scan order, over the opaque pixels.

@@ -117,20 +117,6 @@ inline std::uint32_t PixelValue(const unsigned char* row, int x, int bits) {
 inline void PutPixelValue(unsigned char* row, int x, int bits, std::uint32_t value) {
     KivPlatform::draw::SetRowPixel(row, x, bits, value);
 }
-// How many whole 24-bit pixels after p, before end, repeat p's colour: bytes are
-// compared with the bytes three ahead, eight at a time.
-inline std::size_t RepeatsOf(const unsigned char* p, const unsigned char* end) {
-    const unsigned char* q = p;  // bytes [p, q) equal the bytes three ahead of them
-    while (end - q >= 11) {
-        std::uint64_t a, b;
-        std::memcpy(&a, q, 8);
-        std::memcpy(&b, q + 3, 8);
-        if (a != b) break;
-        q += 8;
-    }
-    while (end - q > 3 && q[0] == q[3]) ++q;
-    return static_cast<std::size_t>(q - p) / 3;
-}
 // Calls run(start, end, transparent) for the maximal runs of equal bits in [from, to)
 // of a mask row, whole bytes at a time where they are uniform; a null row is one
 // opaque run.

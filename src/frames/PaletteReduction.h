@@ -9,6 +9,7 @@
 
 #include "KivImageTransform/HostClasses.h"
 #include "common/NoThrow.h"
+#include "common/PixelRuns.h"
 #include "frames/FrameLayout.h"
 
 namespace KivImageTransform::frames {
@@ -39,7 +40,7 @@ public:
         const unsigned char* const end = row + 3 * static_cast<std::size_t>(to);
         while (p != end) {
             Count(p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16));
-            p += 3 * (1 + RepeatsOf(p, end));
+            p += 3 * (1 + KivCommon::RepeatsOf(p, end));
         }
     }
 

@@ -44,6 +44,11 @@ void AddPath(CoverageRasterizer& raster, CKivPathStorage& path, const CKivTransM
 
 namespace {
 
+// The level FillShape stores for a covered share c in [0, 1].
+inline int CoverageLevel(float c, int antiAlias) {
+    return antiAlias ? static_cast<int>(c * 255 + 0.5f) : (c >= 0.5f ? 255 : 0);
+}
+
 void Fill(const detail::Dib32& dib, CKivPathStorage& path, const CKivTransMatrix& m,
           const _TEXTFILLMODE& mode, int antiAlias) {
     detail::CoverageRasterizer raster(dib.width, dib.height);
@@ -54,8 +59,7 @@ void Fill(const detail::Dib32& dib, CKivPathStorage& path, const CKivTransMatrix
     raster.Sweep([&](int y, const float* coverage) {
         unsigned char* p = dib.Row(y);
         for (int x = 0; x < dib.width; ++x, p += 4) {
-            const float c = coverage[x];
-            const int level = antiAlias ? static_cast<int>(c * 255 + 0.5f) : (c >= 0.5f ? 255 : 0);
+            const int level = CoverageLevel(coverage[x], antiAlias);
             if (level == 0) continue;
             p[3] = static_cast<unsigned char>(level);
             if (mode.nMode == 1) {
@@ -68,6 +72,23 @@ void Fill(const detail::Dib32& dib, CKivPathStorage& path, const CKivTransMatrix
 }
 
 }  // namespace
+
+int FillShapeLevels(unsigned char* topRow, std::ptrdiff_t rowStep, int width, int height, CKivPathStorage& path,
+                    const CKivTransMatrix& m, int antiAlias) noexcept {
+    if (!topRow || width <= 0 || height <= 0) return 0;
+    return KivCommon::NoThrow(0, [&] {
+        detail::CoverageRasterizer raster(width, height);
+        detail::AddPath(raster, path, m);
+        raster.Sweep([&](int y, const float* coverage) {
+            unsigned char* p = topRow + rowStep * y;
+            for (int x = 0; x < width; ++x) {
+                const int level = CoverageLevel(coverage[x], antiAlias);
+                if (level != 0) p[x] = static_cast<unsigned char>(level);
+            }
+        });
+        return 1;
+    });
+}
 
 int FillShape(BITMAPINFOHEADER* bitmap, CKivPathStorage& path, const CKivTransMatrix& m,
               const _TEXTFILLMODE& mode, int antiAlias) noexcept {

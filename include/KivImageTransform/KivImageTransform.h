@@ -19,5 +19,6 @@
 #include "FiltersBlur.h"
 #include "FiltersTone.h"
 #include "Random.h"
+#include "Selection.h"
 #include "ShadowBuilder.h"
 #include "FiltersGeometry.h"

@@ -73,8 +73,8 @@ void Fill(const detail::Dib32& dib, CKivPathStorage& path, const CKivTransMatrix
 
 }  // namespace
 
-int FillShapeLevels(unsigned char* topRow, std::ptrdiff_t rowStep, int width, int height, CKivPathStorage& path,
-                    const CKivTransMatrix& m, int antiAlias) noexcept {
+int FillShapeLevels(unsigned char* topRow, std::ptrdiff_t rowStep, int width, int height,
+                    CKivPathStorage& path, const CKivTransMatrix& m, int antiAlias) noexcept {
     if (!topRow || width <= 0 || height <= 0) return 0;
     return KivCommon::NoThrow(0, [&] {
         detail::CoverageRasterizer raster(width, height);

@@ -23,6 +23,8 @@ public:
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
     const std::type_info& RowPathOwner() const override;
+    // Every sum reads the copy taken at OnEnterProcess.
+    bool EachPixelOnItsOwn() const override { return true; }
 
     const std::vector<int>& GetKernel() const { return m_kernel; }
     int GetSize() const { return m_size; }

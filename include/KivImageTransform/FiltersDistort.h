@@ -38,6 +38,8 @@ public:
     void SampleSource(const CKivObjImage* image, double sx, double sy, unsigned char* pixel) const;
 
     const std::type_info& RowPathOwner() const override;
+    // Target pixels are sampled from the source copy, or left as they were.
+    bool EachPixelOnItsOwn() const override { return true; }
 
 protected:
     // The dynamic type whose row path is certified; set by each library member.

@@ -137,6 +137,10 @@ public:
     virtual ~CKivRowProcess();
     virtual void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) = 0;
     virtual const std::type_info& RowPathOwner() const = 0;
+    // True when each pixel's result depends only on that pixel's own bytes and on the
+    // process's private copy, never on other pixels of the image being written: then a
+    // row may be processed aside and only some of its pixels kept (selection runs).
+    virtual bool EachPixelOnItsOwn() const { return false; }
 };
 
 // The row path of `process`, or null when it has none or when its dynamic type is not
@@ -198,6 +202,7 @@ public:
     // Every library LUT filter inherits ProcessPixel unchanged, so the row path holds
     // for exactly the classes that do; see FindRowPath.
     const std::type_info& RowPathOwner() const override;
+    bool EachPixelOnItsOwn() const override { return true; }
 
 protected:
     // The dynamic type that certified the row path; set by library subclasses.

@@ -148,8 +148,8 @@ public:
     // The outline cache for one zoom and its drawing.
     void RecalculateEdge(int zoom, bool force);
     void ClearEdges() { m_edges.clear(); }
-    void DrawSelection(HDC dc, const POINT& origin, const CKivZoomScale& zoom, RECT clip, unsigned long colourA,
-                       unsigned long colourB);
+    void DrawSelection(HDC dc, const POINT& origin, const CKivZoomScale& zoom, RECT clip,
+                       unsigned long colourA, unsigned long colourB);
     // The cached outline points, relative to the mask's top-left corner in view pixels.
     const std::deque<POINT>& GetEdges() const { return m_edges; }
     int GetEdgeZoom() const { return m_nEdgeZoom; }

@@ -13,7 +13,8 @@ CKivZoomScale::~CKivZoomScale() = default;
 namespace {
 
 int ToScaled(int z, int v) {
-    if (z > 1) return static_cast<int>(std::clamp<long long>(static_cast<long long>(v) * z, INT_MIN, INT_MAX));
+    if (z > 1)
+        return static_cast<int>(std::clamp<long long>(static_cast<long long>(v) * z, INT_MIN, INT_MAX));
     if (z < -1) return static_cast<int>(v / -static_cast<long long>(z));
     return v;
 }

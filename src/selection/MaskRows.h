@@ -13,7 +13,9 @@ namespace KivImageTransform::selection {
 // The rectangle of a w x h block whose top-left corner is at `pos`, its far edges
 // held inside the int range.
 inline RECT Placed(POINT pos, long long w, long long h) {
-    const auto clip = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
+    const auto clip = [](long long v) {
+        return static_cast<LONG>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+    };
     return RECT{pos.x, pos.y, clip(pos.x + w), clip(pos.y + h)};
 }
 
@@ -81,7 +83,8 @@ inline void BlendByLevels(unsigned char* dst, const unsigned char* processed, co
             std::memcpy(dst, processed, 4);
             continue;
         }
-        for (int i = 0; i < 4; ++i) dst[i] = static_cast<unsigned char>((processed[i] * level + dst[i] * (255 - level)) / 255);
+        for (int i = 0; i < 4; ++i)
+            dst[i] = static_cast<unsigned char>((processed[i] * level + dst[i] * (255 - level)) / 255);
     }
 }
 

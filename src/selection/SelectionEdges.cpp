@@ -26,7 +26,8 @@ struct MaskView {
     }
     bool Interior8(const unsigned char* above, const unsigned char* row, const unsigned char* below, int x,
                    int y) const {
-        return Interior4(above, row, below, x, y) && above[x - 1] && above[x + 1] && below[x - 1] && below[x + 1];
+        return Interior4(above, row, below, x, y) && above[x - 1] && above[x + 1] && below[x - 1] &&
+               below[x + 1];
     }
 };
 
@@ -70,13 +71,15 @@ void CKivObjSelection::ActualEdges() {
 void CKivObjSelection::ZoomInEdges(int z) {
     const MaskView v{*this, Width(), Height()};
     // Cells whose view position does not fit an int are not drawn: refuse the zoom.
-    if (static_cast<long long>(v.width) * z > INT_MAX || static_cast<long long>(v.height) * z > INT_MAX) return;
+    if (static_cast<long long>(v.width) * z > INT_MAX || static_cast<long long>(v.height) * z > INT_MAX)
+        return;
     for (int y = 0; y < v.height; ++y) {
         const unsigned char* row = GetBits(y);
         for (int x = 0; x < v.width; ++x) {
             if (!row[x]) continue;
-            const unsigned char sides = static_cast<unsigned char>((v.Set(x, y - 1) ? 0 : 1) | (v.Set(x - 1, y) ? 0 : 2) |
-                                                                   (v.Set(x + 1, y) ? 0 : 4) | (v.Set(x, y + 1) ? 0 : 8));
+            const unsigned char sides =
+                static_cast<unsigned char>((v.Set(x, y - 1) ? 0 : 1) | (v.Set(x - 1, y) ? 0 : 2) |
+                                           (v.Set(x + 1, y) ? 0 : 4) | (v.Set(x, y + 1) ? 0 : 8));
             if (sides) StrokeUnit(x * z, y * z, z, z, sides);
         }
     }
@@ -150,7 +153,8 @@ void CKivObjSelection::DrawSelection(HDC dc, const POINT& origin, const CKivZoom
                                      unsigned long colourA, unsigned long colourB) {
     POINT base = m_ptPos;
     zoom.Actual_to_Scaled(base);
-    const long long bx = static_cast<long long>(base.x) + origin.x, by = static_cast<long long>(base.y) + origin.y;
+    const long long bx = static_cast<long long>(base.x) + origin.x,
+                    by = static_cast<long long>(base.y) + origin.y;
     m_nAntsPhase = ((m_nAntsPhase + 1) % 8 + 8) % 8;
     for (const POINT& e : m_edges) {
         const long long x = bx + e.x, y = by + e.y;

@@ -62,8 +62,10 @@ unsigned char CKivObjSelection::GetPosLevel(int x, int y) const {
 int CKivObjSelection::IsRectInSelection(const RECT& r) const {
     if (!HasSelected()) return 0;
     const long long w = Width(), h = Height();
-    const long long l = static_cast<long long>(r.left) - m_ptPos.x, rr = static_cast<long long>(r.right) - m_ptPos.x;
-    const long long t = static_cast<long long>(r.top) - m_ptPos.y, b = static_cast<long long>(r.bottom) - m_ptPos.y;
+    const long long l = static_cast<long long>(r.left) - m_ptPos.x,
+                    rr = static_cast<long long>(r.right) - m_ptPos.x;
+    const long long t = static_cast<long long>(r.top) - m_ptPos.y,
+                    b = static_cast<long long>(r.bottom) - m_ptPos.y;
     const auto inside = [](long long v, long long n) { return v >= 0 && v < n; };
     if (!inside(l, w) || !inside(rr, w) || !inside(t, h) || !inside(b, h)) return 0;
     for (long long y = t; y < b; ++y) {
@@ -117,7 +119,8 @@ void CKivObjSelection::AddSelection(const CKivObjSelection& other) {
     for (int y = 0; y < other.Height(); ++y) {
         const unsigned char* b = other.GetBits(y);
         unsigned char* a = GetBits(dy + y) + dx;
-        for (int x = 0; x < other.Width(); ++x) a[x] = static_cast<unsigned char>(255 - ((255 - a[x]) * (255 - b[x])) / 255);
+        for (int x = 0; x < other.Width(); ++x)
+            a[x] = static_cast<unsigned char>(255 - ((255 - a[x]) * (255 - b[x])) / 255);
     }
     ResetOutline();
     SelectionOptimize();
@@ -148,7 +151,8 @@ void CKivObjSelection::SelectionOptimize() {
         SetSelectionEmpty();
         return;
     }
-    if (content.left == 0 && content.top == 0 && content.right == Width() && content.bottom == Height()) return;
+    if (content.left == 0 && content.top == 0 && content.right == Width() && content.bottom == Height())
+        return;
     CKivObjImage cut;
     if (!GetSubBlock(&cut, content)) return;
     Transfer(cut);

@@ -49,7 +49,8 @@ struct SelectedArea {
 int MergeBack(SelectedArea& a, CKivCommonProgress* progress) {
     const int width = a.work.Width(), height = a.work.Height();
     for (int y = 0; y < height; ++y) {
-        selection::BlendByLevels(a.image.GetBits(a.imageX, a.imageY + y), a.work.GetBits(y), a.Levels(y), width);
+        selection::BlendByLevels(a.image.GetBits(a.imageX, a.imageY + y), a.work.GetBits(y), a.Levels(y),
+                                 width);
         if (ReportRowProgress(progress, y + 1, height)) return 0;
     }
     return 1;
@@ -70,9 +71,9 @@ int RunWholeImage(CKivInterfacePixelProcess& process, SelectedArea& a, int width
 
 // One row of a per-pixel process: unselected rows are skipped, fully selected ones
 // take the row path when there is one; in partly selected rows every pixel follows
-// the level rule. A certified row path computes each pixel from the pixel itself or
-// the process's own copy, so the whole row processed aside and blended by the levels
-// gives the bytes of the per-pixel rule.
+// the level rule. When the row path computes each pixel on its own (from the pixel
+// and the process's copy), the whole row processed aside and blended by the levels
+// gives the bytes of the per-pixel rule; `scratch` is then a row of room for it.
 void ProcessSelectedRow(CKivInterfacePixelProcess& process, CKivRowProcess* rows, CKivObjImage& work, int y,
                         const unsigned char* levels, unsigned char* scratch) {
     const int width = work.Width();
@@ -100,7 +101,9 @@ int RunPerPixel(CKivInterfacePixelProcess& process, SelectedArea& a, CKivCommonP
     CKivRowProcess* rows = FindRowPath(process);
     std::vector<unsigned char> scratch;
     // Without the scratch row, partly selected rows go pixel by pixel: same bytes.
-    if (rows && !KivCommon::TryResize(scratch, 4 * static_cast<std::size_t>(width))) scratch.clear();
+    if (rows && rows->EachPixelOnItsOwn() &&
+        !KivCommon::TryResize(scratch, 4 * static_cast<std::size_t>(width)))
+        scratch.clear();
     for (int y = 0; y < height; ++y) {
         ProcessSelectedRow(process, rows, a.work, y, a.Levels(y), scratch.empty() ? nullptr : scratch.data());
         if (ReportRowProgress(progress, y + 1, height)) return 0;

@@ -94,7 +94,8 @@ void CKivObjSelection::CPolygonSelection::AddShapePath(PathType& path, double ox
     double minX, minY;
     GetShapeOrigin(minX, minY);
     for (int i = 0; i < m_count; ++i) {
-        const double x = m_points[2 * std::size_t(i)] + ox - minX, y = m_points[2 * std::size_t(i) + 1] + oy - minY;
+        const double x = m_points[2 * std::size_t(i)] + ox - minX,
+                     y = m_points[2 * std::size_t(i) + 1] + oy - minY;
         if (i == 0)
             path.MoveTo(x, y);
         else
@@ -133,8 +134,8 @@ int CKivObjSelection::CreateShapeSelection(const CShapeSelection& shape) {
     const bool filled = KivCommon::NoThrow(false, [&] {
         PathType path;
         shape.AddShapePath(path, (W - w) * 0.5, (H - h) * 0.5);
-        return KivVecLib::FillShapeLevels(mask.GetBits(0), -static_cast<std::ptrdiff_t>(mask.GetPitch()), W, H,
-                                          path, m2, 1) == 1;
+        return KivVecLib::FillShapeLevels(mask.GetBits(0), -static_cast<std::ptrdiff_t>(mask.GetPitch()), W,
+                                          H, path, m2, 1) == 1;
     });
     if (!filled) return 0;
     Transfer(mask);
@@ -143,7 +144,8 @@ int CKivObjSelection::CreateShapeSelection(const CShapeSelection& shape) {
     return 1;
 }
 
-int CKivObjSelection::CreateShapeSelection(BITMAPINFOHEADER* bitmap, PathType& path, const CKivTransMatrix& m) {
+int CKivObjSelection::CreateShapeSelection(BITMAPINFOHEADER* bitmap, PathType& path,
+                                           const CKivTransMatrix& m) {
     const KivVecLib::_TEXTFILLMODE mode{0, 0, 0};
     if (!KivVecLib::FillShape(bitmap, path, m, mode, 1)) return 0;
     return CreateSelectionFromMask(bitmap);

@@ -1,5 +1,6 @@
 // Magic-wand selections: the pixels of a 32-bit bitmap within a tolerance of the
 // seed pixel, anywhere in the bitmap or 4-connected to the seed.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,9 +21,11 @@ CKivObjSelection::CMagicWandSelection::CMagicWandSelection(BITMAPINFOHEADER* con
       m_nTolerance(tolerance),
       m_bConnected(connected) {}
 
-bool CKivObjSelection::CMagicWandSelection::IsInTolerance(const void* pixel, RGBQUAD reference, int tolerance) {
+bool CKivObjSelection::CMagicWandSelection::IsInTolerance(const void* pixel, RGBQUAD reference,
+                                                          int tolerance) {
     const auto* p = static_cast<const unsigned char*>(pixel);
-    return std::abs(p[0] - reference.rgbBlue) <= tolerance && std::abs(p[1] - reference.rgbGreen) <= tolerance &&
+    return std::abs(p[0] - reference.rgbBlue) <= tolerance &&
+           std::abs(p[1] - reference.rgbGreen) <= tolerance &&
            std::abs(p[2] - reference.rgbRed) <= tolerance && p[3] == reference.rgbReserved;
 }
 
@@ -31,7 +34,8 @@ bool CKivObjSelection::CMagicWandSelection::IsInTolerance(const void* pixel, RGB
 bool CKivObjSelection::CMagicWandSelection::PrepareMask(CKivObjSelection& selection, int& sx, int& sy) const {
     const CKivObjImage bitmap(m_pBitmap, 1);
     if (!bitmap.IsValidImage() || bitmap.ColorBits() != 32) return false;
-    const long long x = static_cast<long long>(m_seedX) - m_bitmapX, y = static_cast<long long>(m_seedY) - m_bitmapY;
+    const long long x = static_cast<long long>(m_seedX) - m_bitmapX,
+                    y = static_cast<long long>(m_seedY) - m_bitmapY;
     if (x < 0 || y < 0 || x >= bitmap.Width() || y >= bitmap.Height()) return false;
     CKivObjImage mask;
     if (!mask.Create(bitmap.Width(), bitmap.Height(), 8, 0)) return false;
@@ -48,7 +52,7 @@ namespace {
 // The colour box of the seed: blue, green and red within the tolerance, the alpha
 // byte exactly the seed's.
 dib32::ToleranceBox SeedBox(const unsigned char* seed, int tolerance) {
-    return dib32::ToleranceBox(seed, tolerance, [a = seed[3]](int v) { return v == a; });
+    return dib32::ToleranceBox(seed, std::clamp(tolerance, -1, 255), [a = seed[3]](int v) { return v == a; });
 }
 
 }  // namespace
@@ -74,7 +78,9 @@ int CKivObjSelection::CMagicWandSelection::CreateConnectedSelection(CKivObjSelec
     // The span growth takes the same 4-connected set as a point stack would.
     const bool complete = dib32::Flood(
         bitmap.Width(), bitmap.Height(), sx, sy,
-        [&](int x, int y) { return member(bitmap.GetBits(x, y)) ? dib32::Visit::Push : dib32::Visit::Reject; },
+        [&](int x, int y) {
+            return member(bitmap.GetBits(x, y)) ? dib32::Visit::Push : dib32::Visit::Reject;
+        },
         [&](int x, int y) { selection.GetBits(y)[x] = 255; });
     if (!complete) selection.SetSelectionEmpty();
     return complete ? 1 : 0;

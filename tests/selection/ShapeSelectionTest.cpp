@@ -33,7 +33,8 @@ struct Expected {
 
 Expected Reference(const ShapeCase& c) {
     const double t = c.angle * std::numbers::pi / 180, cs = std::cos(t), sn = std::sin(t);
-    const double bw = std::fabs(c.w * cs) + std::fabs(c.h * sn), bh = std::fabs(c.w * sn) + std::fabs(c.h * cs);
+    const double bw = std::fabs(c.w * cs) + std::fabs(c.h * sn),
+                 bh = std::fabs(c.w * sn) + std::fabs(c.h * cs);
     Expected e;
     e.w = static_cast<int>(std::floor(bw + 0.5));
     e.h = static_cast<int>(std::floor(bh + 0.5));
@@ -99,22 +100,30 @@ bool InTriangle(double u, double v) {
 }
 
 std::vector<ShapeCase> Cases() {
-    const auto rect = [](double w, double h) { return [=](double u, double v) { return u >= 0 && v >= 0 && u <= w && v <= h; }; };
+    const auto rect = [](double w, double h) {
+        return [=](double u, double v) { return u >= 0 && v >= 0 && u <= w && v <= h; };
+    };
     return {
-        {"rectangle", 10, 20, 20, 5, 0, rect(20, 5), [](CKivObjSelection& s) { return s.CreateRectanleSelection(10, 20, 30, 25, 0); }, false},
+        {"rectangle", 10, 20, 20, 5, 0, rect(20, 5),
+         [](CKivObjSelection& s) { return s.CreateRectanleSelection(10, 20, 30, 25, 0); }, false},
         {"fractional rectangle", 3.25, 4.5, 17.5, 9.25, 0, rect(17.5, 9.25),
          [](CKivObjSelection& s) { return s.CreateRectanleSelection(3.25, 4.5, 20.75, 13.75, 0); }, false},
-        {"rectangle turned 30", 0, 0, 24, 10, 30, rect(24, 10), [](CKivObjSelection& s) { return s.CreateRectanleSelection(0, 0, 24, 10, 30); }, false},
+        {"rectangle turned 30", 0, 0, 24, 10, 30, rect(24, 10),
+         [](CKivObjSelection& s) { return s.CreateRectanleSelection(0, 0, 24, 10, 30); }, false},
         {"ellipse", -6, 2, 31, 17, 0, [](double u, double v) { return InEllipse(u, v, 31, 17); },
          [](CKivObjSelection& s) { return s.CreateEllipseSelection(-6, 2, 25, 19, 0); }, true},
         {"ellipse turned 50", 8, 8, 40, 14, 50, [](double u, double v) { return InEllipse(u, v, 40, 14); },
          [](CKivObjSelection& s) { return s.CreateEllipseSelection(8, 8, 48, 22, 50); }, true},
-        {"rounded rectangle", 1, 1, 30, 20, 0, [](double u, double v) { return InRoundRect(u, v, 30, 20, 6); },
+        {"rounded rectangle", 1, 1, 30, 20, 0,
+         [](double u, double v) { return InRoundRect(u, v, 30, 20, 6); },
          [](CKivObjSelection& s) { return s.CreateRoundRectSelection(1, 1, 31, 21, 0, 6); }, true},
-        {"rounded rectangle turned -20", 1, 1, 30, 20, -20, [](double u, double v) { return InRoundRect(u, v, 30, 20, 6); },
+        {"rounded rectangle turned -20", 1, 1, 30, 20, -20,
+         [](double u, double v) { return InRoundRect(u, v, 30, 20, 6); },
          [](CKivObjSelection& s) { return s.CreateRoundRectSelection(1, 1, 31, 21, -20, 6); }, true},
-        {"triangle", 5, 7, 30, 21, 0, InTriangle, [](CKivObjSelection& s) { return s.CreatePolygonSelection(kTriangle, 3, 0); }, true},
-        {"triangle turned 75", 5, 7, 30, 21, 75, InTriangle, [](CKivObjSelection& s) { return s.CreatePolygonSelection(kTriangle, 3, 75); }, true},
+        {"triangle", 5, 7, 30, 21, 0, InTriangle,
+         [](CKivObjSelection& s) { return s.CreatePolygonSelection(kTriangle, 3, 0); }, true},
+        {"triangle turned 75", 5, 7, 30, 21, 75, InTriangle,
+         [](CKivObjSelection& s) { return s.CreatePolygonSelection(kTriangle, 3, 75); }, true},
     };
 }
 
@@ -158,18 +167,21 @@ TEST(ShapeSelection, RectangleSpansRightAndDownFromTheFirstCorner) {
 }
 
 TEST(ShapeSelection, BadShapesFailAndKeepTheSelection) {
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
     const double two[] = {0, 0, 5, 5}, line[] = {0, 0, 5, 0, 9, 0}, withNan[] = {0, 0, 5, nan, 9, 9};
     const double huge[] = {0, 0, 1e12, 0, 0, 1e12};
     const std::vector<std::pair<const char*, std::function<int(CKivObjSelection&)>>> cases = {
         {"empty rectangle", [](CKivObjSelection& s) { return s.CreateRectanleSelection(5, 5, 5, 9, 0); }},
-        {"rectangle below half a pixel", [](CKivObjSelection& s) { return s.CreateRectanleSelection(5, 5, 5.4, 9, 0); }},
+        {"rectangle below half a pixel",
+         [](CKivObjSelection& s) { return s.CreateRectanleSelection(5, 5, 5.4, 9, 0); }},
         {"NaN corner", [=](CKivObjSelection& s) { return s.CreateEllipseSelection(nan, 0, 9, 9, 0); }},
         {"infinite corner", [=](CKivObjSelection& s) { return s.CreateRectanleSelection(0, 0, inf, 9, 0); }},
         {"NaN angle", [=](CKivObjSelection& s) { return s.CreateRectanleSelection(0, 0, 9, 9, nan); }},
         {"NaN radius", [=](CKivObjSelection& s) { return s.CreateRoundRectSelection(0, 0, 9, 9, 0, nan); }},
         {"huge rectangle", [](CKivObjSelection& s) { return s.CreateRectanleSelection(0, 0, 1e9, 1e9, 0); }},
-        {"huge position", [](CKivObjSelection& s) { return s.CreateRectanleSelection(-3e9, 0, -3e9 + 4, 4, 0); }},
+        {"huge position",
+         [](CKivObjSelection& s) { return s.CreateRectanleSelection(-3e9, 0, -3e9 + 4, 4, 0); }},
         {"null polygon", [](CKivObjSelection& s) { return s.CreatePolygonSelection(nullptr, 3, 0); }},
         {"two points", [&](CKivObjSelection& s) { return s.CreatePolygonSelection(two, 2, 0); }},
         {"negative count", [&](CKivObjSelection& s) { return s.CreatePolygonSelection(two, -4, 0); }},

@@ -34,8 +34,8 @@ int FillShape(BITMAPINFOHEADER* bitmap, CKivPathStorage& path, const CKivTransMa
 // FillShape's coverage levels written into a plane of bytes instead of the alpha
 // byte: row y (from the top) starts at topRow + rowStep * y and holds `width` levels.
 // Returns 1, 0 for an empty plane.
-int FillShapeLevels(unsigned char* topRow, std::ptrdiff_t rowStep, int width, int height, CKivPathStorage& path,
-                    const CKivTransMatrix& m, int antiAlias) noexcept;
+int FillShapeLevels(unsigned char* topRow, std::ptrdiff_t rowStep, int width, int height,
+                    CKivPathStorage& path, const CKivTransMatrix& m, int antiAlias) noexcept;
 
 // Every destination pixel whose centre lies inside the clip path (transformed by
 // clipMatrix) gets the source sampled at m applied to that centre, all four

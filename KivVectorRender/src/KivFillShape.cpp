@@ -1,5 +1,6 @@
 // Filling paths into the alpha byte.
 #include <cmath>
+#include <cstring>
 
 #include "KivCoverage.h"
 #include "KivDib.h"
@@ -79,13 +80,21 @@ int FillShapeLevels(unsigned char* topRow, std::ptrdiff_t rowStep, int width, in
     return KivCommon::NoThrow(0, [&] {
         detail::CoverageRasterizer raster(width, height);
         detail::AddPath(raster, path, m);
-        raster.Sweep([&](int y, const float* coverage) {
-            unsigned char* p = topRow + rowStep * y;
-            for (int x = 0; x < width; ++x) {
-                const int level = CoverageLevel(coverage[x], antiAlias);
-                if (level != 0) p[x] = static_cast<unsigned char>(level);
-            }
-        });
+        // Stretches of one coverage are written at once: inside a large shape most
+        // of every row is one stretch of full coverage.
+        raster.SweepSpans(
+            [&](int y, int x0, int x1, float c) {
+                const int level = CoverageLevel(c, antiAlias);
+                if (level != 0)
+                    std::memset(topRow + rowStep * y + x0, level, static_cast<std::size_t>(x1 - x0));
+            },
+            [&](int y, int x0, int x1, const float* coverage) {
+                unsigned char* p = topRow + rowStep * y;
+                for (int x = x0; x < x1; ++x) {
+                    const int level = CoverageLevel(coverage[x - x0], antiAlias);
+                    if (level != 0) p[x] = static_cast<unsigned char>(level);
+                }
+            });
         return 1;
     });
 }

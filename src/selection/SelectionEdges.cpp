@@ -2,6 +2,8 @@
 // relative to the mask's top-left corner, and their drawing as marching ants.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "KivImageTransform/Selection.h"
 #include "common/NoThrow.h"
@@ -30,6 +32,51 @@ struct MaskView {
                below[x + 1];
     }
 };
+
+// The smallest level of the three rows and the largest of the middle one over
+// kBlock columns from x; plain loops that the compiler runs on vector registers.
+constexpr int kBlock = 64;
+
+void BlockRange(const unsigned char* above, const unsigned char* row, const unsigned char* below,
+                unsigned char& least, unsigned char& most) {
+    unsigned char lo = 255, hi = 0;
+    for (int i = 0; i < kBlock; ++i) {
+        lo = std::min(lo, std::min(row[i], std::min(above[i], below[i])));
+        hi = std::max(hi, row[i]);
+    }
+    least = lo;
+    most = hi;
+}
+
+// Calls visit(x) for every set pixel of row y that may lie on the border, skipping
+// whole stretches where there is nothing to find: an unset stretch, or one where the
+// row and the rows above and below are all set, whose pixels but the two at its ends
+// have all eight neighbours set. So the walk costs little away from the outline.
+template <class Visit>
+void ForBorderCandidates(const MaskView& v, const unsigned char* above, const unsigned char* row,
+                         const unsigned char* below, int y, Visit visit) {
+    const bool innerRow = y > 0 && y < v.height - 1;
+    int x = 0;
+    while (x < v.width) {
+        if (x + kBlock <= v.width) {
+            unsigned char least, most;
+            BlockRange(above + x, row + x, below + x, least, most);
+            if (most == 0) {
+                x += kBlock;
+                continue;
+            }
+            if (innerRow && least != 0) {
+                visit(x);
+                visit(x + kBlock - 1);
+                x += kBlock;
+                continue;
+            }
+        }
+        const int end = std::min(x + kBlock, v.width);
+        for (; x < end; ++x)
+            if (row[x]) visit(x);
+    }
+}
 
 }  // namespace
 
@@ -62,9 +109,9 @@ void CKivObjSelection::ActualEdges() {
         const unsigned char* row = GetBits(y);
         const unsigned char* above = y > 0 ? GetBits(y - 1) : row;
         const unsigned char* below = y < v.height - 1 ? GetBits(y + 1) : row;
-        for (int x = 0; x < v.width; ++x) {
-            if (row[x] && !v.Interior4(above, row, below, x, y)) m_edges.push_back(POINT{x, y});
-        }
+        ForBorderCandidates(v, above, row, below, y, [&](int x) {
+            if (!v.Interior4(above, row, below, x, y)) m_edges.push_back(POINT{x, y});
+        });
     }
 }
 
@@ -75,13 +122,14 @@ void CKivObjSelection::ZoomInEdges(int z) {
         return;
     for (int y = 0; y < v.height; ++y) {
         const unsigned char* row = GetBits(y);
-        for (int x = 0; x < v.width; ++x) {
-            if (!row[x]) continue;
+        const unsigned char* above = y > 0 ? GetBits(y - 1) : row;
+        const unsigned char* below = y < v.height - 1 ? GetBits(y + 1) : row;
+        ForBorderCandidates(v, above, row, below, y, [&](int x) {
             const unsigned char sides =
                 static_cast<unsigned char>((v.Set(x, y - 1) ? 0 : 1) | (v.Set(x - 1, y) ? 0 : 2) |
                                            (v.Set(x + 1, y) ? 0 : 4) | (v.Set(x, y + 1) ? 0 : 8));
             if (sides) StrokeUnit(x * z, y * z, z, z, sides);
-        }
+        });
     }
 }
 
@@ -116,12 +164,12 @@ int CKivObjSelection::CreateEdgeImage(CKivObjImage& image) {
         const unsigned char* above = y > 0 ? GetBits(y - 1) : row;
         const unsigned char* below = y < v.height - 1 ? GetBits(y + 1) : row;
         unsigned char* out = image.GetBits(y);
-        for (int x = 0; x < v.width; ++x) {
-            if (row[x] && !v.Interior8(above, row, below, x, y)) {
+        ForBorderCandidates(v, above, row, below, y, [&](int x) {
+            if (!v.Interior8(above, row, below, x, y)) {
                 out[x] = 255;
                 found = 1;
             }
-        }
+        });
     }
     return found;
 }

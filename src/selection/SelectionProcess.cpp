@@ -38,7 +38,8 @@ bool Fits(const CKivObjImage& work, int width, int height) {
 struct SelectedArea {
     const CKivObjImage& mask;
     CKivObjImage& image;
-    CKivObjImage work;
+    CKivObjImage copy;   // the selected part, unless the run works on the image itself
+    CKivObjImage* work;  // what the process runs on: &copy or &image
     int imageX, imageY;  // overlap's top-left in the image
     int maskX, maskY;    // ... and in the mask
 
@@ -47,9 +48,9 @@ struct SelectedArea {
 
 // Blends the processed copy back into the image row by row (whole-image processes).
 int MergeBack(SelectedArea& a, CKivCommonProgress* progress) {
-    const int width = a.work.Width(), height = a.work.Height();
+    const int width = a.work->Width(), height = a.work->Height();
     for (int y = 0; y < height; ++y) {
-        selection::BlendByLevels(a.image.GetBits(a.imageX, a.imageY + y), a.work.GetBits(y), a.Levels(y),
+        selection::BlendByLevels(a.image.GetBits(a.imageX, a.imageY + y), a.work->GetBits(y), a.Levels(y),
                                  width);
         if (ReportRowProgress(progress, y + 1, height)) return 0;
     }
@@ -61,10 +62,10 @@ int RunWholeImage(CKivInterfacePixelProcess& process, SelectedArea& a, int width
     int result;
     {
         const Step step(progress, 0.5f);
-        result = process.ProcessWholeImage(&a.work, progress);
+        result = process.ProcessWholeImage(a.work, progress);
     }
     // A process that rebuilt the copy at another size has nothing to merge.
-    if (!result || !Fits(a.work, width, height)) return 0;
+    if (!result || !Fits(*a.work, width, height)) return 0;
     const Step step(progress, 0.5f);
     return MergeBack(a, progress);
 }
@@ -97,7 +98,7 @@ void ProcessSelectedRow(CKivInterfacePixelProcess& process, CKivRowProcess* rows
 }
 
 int RunPerPixel(CKivInterfacePixelProcess& process, SelectedArea& a, CKivCommonProgress* progress) {
-    const int width = a.work.Width(), height = a.work.Height();
+    const int width = a.work->Width(), height = a.work->Height();
     CKivRowProcess* rows = FindRowPath(process);
     std::vector<unsigned char> scratch;
     // Without the scratch row, partly selected rows go pixel by pixel: same bytes.
@@ -105,10 +106,12 @@ int RunPerPixel(CKivInterfacePixelProcess& process, SelectedArea& a, CKivCommonP
         !KivCommon::TryResize(scratch, 4 * static_cast<std::size_t>(width)))
         scratch.clear();
     for (int y = 0; y < height; ++y) {
-        ProcessSelectedRow(process, rows, a.work, y, a.Levels(y), scratch.empty() ? nullptr : scratch.data());
+        ProcessSelectedRow(process, rows, *a.work, y, a.Levels(y),
+                           scratch.empty() ? nullptr : scratch.data());
         if (ReportRowProgress(progress, y + 1, height)) return 0;
     }
-    return a.image.CoverBlock(a.work, a.imageX, a.imageY) ? 1 : 0;
+    if (a.work == &a.image) return 1;
+    return a.image.CoverBlock(*a.work, a.imageX, a.imageY) ? 1 : 0;
 }
 
 }  // namespace
@@ -125,26 +128,40 @@ int CKivObjSelection::SinglePixelProcessProc(CKivInterfacePixelProcess& process,
     SelectedArea area{*this,
                       image,
                       {},
+                      nullptr,
                       static_cast<int>(overlap.left - imagePos.x),
                       static_cast<int>(overlap.top - imagePos.y),
                       static_cast<int>(overlap.left - m_ptPos.x),
                       static_cast<int>(overlap.top - m_ptPos.y)};
     const RECT local{area.imageX, area.imageY, area.imageX + (overlap.right - overlap.left),
                      area.imageY + (overlap.bottom - overlap.top)};
-    if (!image.GetSubBlock(&area.work, local)) return 0;
-    const int width = area.work.Width(), height = area.work.Height();
+    // The copy keeps a cancelled per-pixel run from changing the image. Without a
+    // progress object nothing can cancel, and when the selection covers the whole
+    // image the copy would be the image byte for byte: a library row process whose
+    // pixels stand alone (it keeps the image's size and depth) runs on the image.
+    const bool whole =
+        local.left == 0 && local.top == 0 && local.right == image.Width() && local.bottom == image.Height();
+    const CKivRowProcess* rows = FindRowPath(process);
+    if (whole && !progress && rows && rows->EachPixelOnItsOwn() &&
+        process.QueryProcessType() != CKivInterfacePixelProcess::PT_WHOLE_IMAGE) {
+        area.work = &image;
+    } else {
+        if (!image.GetSubBlock(&area.copy, local)) return 0;
+        area.work = &area.copy;
+    }
+    const int width = area.work->Width(), height = area.work->Height();
     auto* base = dynamic_cast<CKivSinglePixelProcessBase*>(&process);
     if (base) base->m_bEnterFailed = false;
-    process.OnEnterProcess(&area.work);
+    process.OnEnterProcess(area.work);
     int result = 0;
     // A process may still re-create its image on entry (a host's own, say): then there
     // is nothing that fits the overlap, and the image stays as it was.
-    if (!(base && base->m_bEnterFailed) && Fits(area.work, width, height)) {
+    if (!(base && base->m_bEnterFailed) && Fits(*area.work, width, height)) {
         result = process.QueryProcessType() == CKivInterfacePixelProcess::PT_WHOLE_IMAGE
                      ? RunWholeImage(process, area, width, height, progress)
                      : RunPerPixel(process, area, progress);
     }
-    process.OnLeaveProcess(&area.work);
+    process.OnLeaveProcess(area.work);
     return result;
 }
 

@@ -69,6 +69,15 @@ TEST(SelectionEdges, OutlinesMatchABorderWalkAtEveryZoom) {
         grids.push_back(g);
     }
     grids.push_back(Grid{5, 4, std::vector<unsigned char>(20, 255)});
+    // Wide rows, mostly set with a few holes and an unset band: the walk skips long
+    // stretches here.
+    Grid wide{150, 9, std::vector<unsigned char>(150 * 9)};
+    FillPattern(wide.levels.data(), wide.levels.size(), 9);
+    for (std::size_t i = 0; i < wide.levels.size(); ++i) {
+        const int x = static_cast<int>(i % 150);
+        wide.levels[i] = (x >= 70 && x < 140) || wide.levels[i] < 6 ? 0 : 200;
+    }
+    grids.push_back(wide);
     for (const Grid& g : grids) {
         for (const int zoom : {1, 2, 3, 5, -2, -3, -4}) {
             SCOPED_TRACE(testing::Message() << g.w << "x" << g.h << " zoom " << zoom);

@@ -85,15 +85,28 @@ TEST(SelectionProcess, BlendsTheProcessedCopyByTheLevel) {
         {"hue and saturation", [] { return std::make_unique<CKivPixelHueSaturation>(40, 30); }},
         {"whole-image blur", [] { return std::make_unique<CKivPixelBlurBox>(3, true); }},
     };
-    const CKivObjImage picture = Noise32(23, 17, 5);
-    const POINT imagePos{-6, -1};
+    // The mask over part of the picture, and over all of it (then the run may work on
+    // the picture itself).
+    const struct {
+        CKivObjImage picture;
+        POINT imagePos;
+    } layouts[] = {{Noise32(23, 17, 5), {-6, -1}}, {Noise32(30, 12, 6), {-4, -3}}};
     const CKivObjSelection mask = MixedMask();
-    for (const ProcessCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        CKivObjImage image(picture);
-        const auto driven = c.make(), reference = c.make();
-        ASSERT_EQ(mask.SinglePixelProcessProc(*driven, image, imagePos, nullptr), 1);
-        EXPECT_EQ(PixelBytes(image), PixelBytes(Reference(picture, imagePos, mask, *reference)));
+    for (const auto& [picture, imagePos] : layouts) {
+        for (const ProcessCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", picture " << picture.Width());
+            for (const bool withProgress : {false, true}) {
+                struct Quiet : CKivCommonProgress {
+                    void SetProgress(float) override {}
+                } quiet;
+                CKivObjImage image(picture);
+                const auto driven = c.make(), reference = c.make();
+                ASSERT_EQ(
+                    mask.SinglePixelProcessProc(*driven, image, imagePos, withProgress ? &quiet : nullptr),
+                    1);
+                EXPECT_EQ(PixelBytes(image), PixelBytes(Reference(picture, imagePos, mask, *reference)));
+            }
+        }
     }
 }
 

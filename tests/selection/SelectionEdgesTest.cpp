@@ -74,8 +74,9 @@ TEST(SelectionEdges, OutlinesMatchABorderWalkAtEveryZoom) {
     Grid wide{150, 9, std::vector<unsigned char>(150 * 9)};
     FillPattern(wide.levels.data(), wide.levels.size(), 9);
     for (std::size_t i = 0; i < wide.levels.size(); ++i) {
-        const int x = static_cast<int>(i % 150);
-        wide.levels[i] = (x >= 70 && x < 140) || wide.levels[i] < 6 ? 0 : 200;
+        const int x = static_cast<int>(i % 150), y = static_cast<int>(i / 150);
+        const bool hole = (y == 5 || x > 130) && wide.levels[i] < 40;
+        wide.levels[i] = (x >= 64 && x < 128) || hole ? 0 : 200;
     }
     grids.push_back(wide);
     for (const Grid& g : grids) {

@@ -50,8 +50,8 @@ CKivObjImage Reference(const CKivObjImage& picture, POINT imagePos, const CKivOb
 
 std::vector<unsigned char> PixelBytes(const CKivObjImage& image) {
     std::vector<unsigned char> out;
-    for (int y = 0; y < image.Height(); ++y)
-        out.insert(out.end(), Px(image, 0, y), Px(image, 0, y) + 4 * image.Width());
+    const int bytes = image.ColorBits() / 8 * image.Width();
+    for (int y = 0; y < image.Height(); ++y) out.insert(out.end(), Px(image, 0, y), Px(image, 0, y) + bytes);
     return out;
 }
 
@@ -172,9 +172,7 @@ TEST(SelectionProcess, RefusedRunsLeaveThePictureAsItWas) {
         CKivObjImage image(c.image);
         const std::vector<unsigned char> before = PixelBytes(image);
         EXPECT_EQ(c.mask.SinglePixelProcessProc(c.process, image, c.at, nullptr), 0);
-        if (image.ColorBits() == 32) {
-            EXPECT_EQ(PixelBytes(image), before);
-        }
+        EXPECT_EQ(PixelBytes(image), before);
     }
     EXPECT_EQ(regrow.entered, 1);
     EXPECT_EQ(regrow.left, 1);

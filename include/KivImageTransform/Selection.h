@@ -5,7 +5,7 @@
 // through selections; CKivZoomScale, the view zoom.
 #pragma once
 
-#include <deque>
+#include <vector>
 
 #include "ObjImage.h"
 #include "Platform.h"
@@ -151,7 +151,7 @@ public:
     void DrawSelection(HDC dc, const POINT& origin, const CKivZoomScale& zoom, RECT clip,
                        unsigned long colourA, unsigned long colourB);
     // The cached outline points, relative to the mask's top-left corner in view pixels.
-    const std::deque<POINT>& GetEdges() const { return m_edges; }
+    const std::vector<POINT>& GetEdges() const { return m_edges; }
     int GetEdgeZoom() const { return m_nEdgeZoom; }
     int GetAntsPhase() const { return m_nAntsPhase; }
 
@@ -159,7 +159,10 @@ public:
 
     int m_nEdgeZoom;
     int m_nAntsPhase;
-    std::deque<POINT> m_edges;
+    // The outline points in the order found. A vector rather than a double-ended queue:
+    // only appending and walking are needed, and an empty one takes no memory, so
+    // making a selection cannot fail.
+    std::vector<POINT> m_edges;
     POINT m_ptPos;
 
 private:

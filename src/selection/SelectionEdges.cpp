@@ -88,7 +88,8 @@ void CKivObjSelection::RecalculateEdge(int zoom, bool force) {
     if (!force && zoom == m_nEdgeZoom) return;
     ResetOutline();
     m_nEdgeZoom = zoom;
-    const bool built = KivCommon::Completed([&] {
+    bool built = true;
+    const bool stored = KivCommon::Completed([&] {
         if (zoom == 1) {
             ActualEdges();
         } else if (zoom > 1 && zoom != kNoEdgeZoom) {
@@ -96,11 +97,14 @@ void CKivObjSelection::RecalculateEdge(int zoom, bool force) {
         } else if (zoom < 0) {
             CKivObjImage edgeImage;
             const int n = zoom == INT_MIN ? INT_MAX : -zoom;
-            if (CreateEdgeImage(edgeImage)) ZoomOutEdges(edgeImage, n);
+            if (CreateEdgeImage(edgeImage))
+                ZoomOutEdges(edgeImage, n);
+            else
+                built = edgeImage.IsValidImage();
         }
     });
     // Without the memory for every point the cache stays empty and is rebuilt next time.
-    if (!built) ResetOutline();
+    if (!stored || !built) ResetOutline();
 }
 
 void CKivObjSelection::ActualEdges() {

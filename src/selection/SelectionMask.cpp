@@ -18,19 +18,17 @@ CKivObjSelection& CKivObjSelection::operator=(const CKivObjSelection& src) {
         SetSelectionEmpty();
         return *this;
     }
-    // The outline is copied only with the mask it belongs to.
-    CKivObjImage::operator=(src);
-    if (!HasSelected()) {
-        SetSelectionEmpty();
-        return *this;
-    }
+    // Everything is copied aside first: without the memory for the mask this selection
+    // stays as it was, and the outline is copied only with the mask it belongs to.
+    CKivObjImage mask(src);
+    if (!mask.IsValidImage()) return *this;
+    std::vector<POINT> edges;
+    const bool outline = KivCommon::Completed([&] { edges = src.m_edges; });
+    Transfer(mask);
     m_ptPos = src.m_ptPos;
-    if (KivCommon::Completed([&] { m_edges = src.m_edges; })) {
-        m_nEdgeZoom = src.m_nEdgeZoom;
-        m_nAntsPhase = src.m_nAntsPhase;
-    } else {
-        ResetOutline();
-    }
+    m_edges.swap(edges);
+    m_nEdgeZoom = outline ? src.m_nEdgeZoom : kNoEdgeZoom;
+    m_nAntsPhase = outline ? src.m_nAntsPhase : 0;
     return *this;
 }
 

@@ -1,6 +1,7 @@
 // Uses the installed library: inverts a small image through the process driver, then
 // inverts it back inside an elliptic selection and draws that selection's outline.
 #include <cstdio>
+#include <string>
 
 #include <KivImageTransform/KivImageTransform.h>
 
@@ -23,6 +24,10 @@ int main() {
     Invert invert;
     if (image.SinglePixelProcessProc(invert, nullptr) != 1 || image.GetPixelData(1, 1) != 0xEFDFCF) {
         std::puts("consumer: unexpected result");
+        return 1;
+    }
+    if (std::string(GetVersion()) != KIV_VERSION_STRING) {
+        std::puts("consumer: headers and library of different versions");
         return 1;
     }
     // Inside a selection (32 bits): the ellipse's centre is inverted back, its corners

@@ -22,7 +22,6 @@ public:
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     // Every sum reads the copy taken at OnEnterProcess.
     bool EachPixelOnItsOwn() const override { return true; }
 
@@ -35,10 +34,6 @@ public:
     int m_size = 0;
     int m_divisor = 1;
     int m_offset = 0;
-
-protected:
-    // The class whose ProcessPixel the row path reproduces; set by each library class.
-    const std::type_info* m_rowOwner = nullptr;
 
 private:
     // Per-run arithmetic set by OnEnterProcess: the divisor's reciprocal and whether
@@ -90,7 +85,6 @@ public:
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 
     int GetSize() const { return m_size; }
 
@@ -104,18 +98,21 @@ private:
 };
 
 // Each pixel takes the colour of the most frequent grey value of its window.
-class KIV_API CKivPixelOilPaint : public CKivPixelBackupProcess {
+class KIV_API CKivPixelOilPaint : public CKivPixelBackupProcess, public CKivRowProcess {
 public:
     explicit CKivPixelOilPaint(int radius);
 
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
 
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+
     int GetRadius() const { return m_radius; }
 
     int m_radius;
     int m_window;
-    CKivObjImage m_gray;  // grey copy of the widened image
+    CKivObjImage m_gray;                           // grey copy of the widened image
+    std::vector<std::uint32_t> m_levelsWithCount;  // row path: levels per window count
 };
 
 // Grey relief from the difference to the right-hand neighbour.

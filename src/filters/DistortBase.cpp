@@ -1,5 +1,6 @@
 // The distortion base: source copy, shared inverse-mapping step and the sampler.
 #include "filters/DistortRow.h"
+#include "filters/DistortSize.h"
 
 namespace KivImageTransform {
 
@@ -28,8 +29,10 @@ void CKivPixelBilinearDistord::ProcessPixel(CKivObjImage* image, int x, int y, u
     if (calc_undistorted_coord(x, y, sx, sy)) SampleSource(image, sx, sy, pixel);
 }
 
-const std::type_info& CKivPixelBilinearDistord::RowPathOwner() const {
-    return m_rowOwner ? *m_rowOwner : typeid(void);
+void CKivPixelBilinearDistord::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    if (!image) return;
+    const int step = image->ColorBits() / 8;
+    for (int x = 0; x < width; ++x, row += step) ProcessPixel(image, x, y, row);
 }
 
 bool ProcessKeepsImageSize(CKivInterfacePixelProcess& process) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "KivImageTransform/PixelProcess.h"
-#include "filters/DistortRow.h"
 #include "filters/ExactDivide.h"
+#include "common/Bilinear.h"
 #include "common/NoThrow.h"
 #include "image/BlockOps.h"
 
@@ -48,9 +48,9 @@ void SmoothRow(const unsigned char* top, const unsigned char* below, unsigned ch
         }
         const bool halfX = 2.0 * fx[i] == 1.0;
         if (exactY && (fxn[i] == 0 || halfX)) {
-            distort::SampleHalves(halfX, halfY, a, b, c, d, Bpp == 4, out);
+            KivCommon::SampleHalves(halfX, halfY, a, b, c, d, Bpp == 4, out);
         } else {
-            distort::Sample(fx[i], fy, a, b, c, d, Bpp == 4, out);
+            KivCommon::Sample(fx[i], fy, a, b, c, d, Bpp == 4, out);
         }
         std::memcpy(dst, out, Bpp);
     }
@@ -122,8 +122,109 @@ float Spline(float t) {
     return (p3(t + 2) - 4 * p3(t + 1) + 6 * p3(t) - 4 * p3(t - 1)) * 0.16666667f;
 }
 
+// columns[i] = entry(i) for each new column i; false when the table cannot be held.
+template <class T, class Entry>
+bool TableColumns(std::vector<T>& columns, int width, Entry entry) {
+    if (!KivCommon::TryResize(columns, static_cast<std::size_t>(width))) return false;
+    for (int i = 0; i < width; ++i) columns[i] = entry(i);
+    return true;
+}
+
+// The four source positions (clamped) and kernel weights of one new position of the
+// B-spline, shared by every row or column that has it.
+struct SplineTaps {
+    long at[4];
+    float weight[4];
+};
+
+SplineTaps SplineTapsAt(int i, float scale, long size) {
+    SplineTaps taps;
+    const float f = static_cast<float>(i) * scale - 0.5f;
+    const float fi = std::floor(f), d = f - fi;
+    for (int n = -1; n <= 2; ++n) {
+        taps.at[n + 1] = std::clamp(static_cast<long>(fi) + n, 0L, size - 1);
+        taps.weight[n + 1] = Spline(d - static_cast<float>(n));
+    }
+    return taps;
+}
+
+typedef float Float4 __attribute__((vector_size(16)));
+
+// Source rows as floats, blue, green and red in the first three lanes of one vector
+// per pixel, converted once for all the new rows that read them. The four rows a new
+// row reads are consecutive (or repeat at the edges), so slot row mod 4 never holds
+// two of them.
+class FloatRows {
+public:
+    bool Open(const CKivObjImage& src) {
+        m_src = &src;
+        m_width = static_cast<std::size_t>(src.Width());
+        return KivCommon::TryResize(m_values, 4 * m_width);
+    }
+    const Float4* Row(int y) {
+        const int slot = y & 3;
+        Float4* values = m_values.data() + slot * m_width;
+        if (m_rows[slot] != y) {
+            const unsigned char* p = m_src->GetBits(y);
+            const int bpp = BytesPerPixel(*m_src);
+            for (std::size_t x = 0; x < m_width; ++x, p += bpp) {
+                values[x] = Float4{static_cast<float>(p[0]), static_cast<float>(p[1]),
+                                   static_cast<float>(p[2]), 0.0f};
+            }
+            m_rows[slot] = y;
+        }
+        return values;
+    }
+
+private:
+    const CKivObjImage* m_src = nullptr;
+    std::size_t m_width = 0;
+    std::vector<Float4> m_values;
+    int m_rows[4] = {-1, -1, -1, -1};
+};
+
+// Mode 2 on pixels of 24 or 32 bits: the column taps are tabled once and the source
+// rows converted to floats once. Blue, green and red go side by side in the lanes of
+// one vector (the fourth lane is unused), and every lane does the float steps of its
+// channel: each weight is the same product wy * wx of the same floats, summed in the
+// same order, as the pixel-by-pixel rule.
+bool BSplineRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    const long w = src.Width(), h = src.Height();
+    const int outBpp = BytesPerPixel(dst);
+    std::vector<SplineTaps> columns;
+    FloatRows source;
+    if (!TableColumns(columns, dst.Width(), [&](int i) { return SplineTapsAt(i, xs, w); }) ||
+        !source.Open(src)) {
+        return false;
+    }
+    auto level = [](float v) { return static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255)); };
+    for (int j = 0; j < dst.Height(); ++j) {
+        const float fy = static_cast<float>(j) * ys - 0.5f;
+        const float yi = std::floor(fy), dy = fy - yi;
+        const Float4* rows[4];
+        float wy[4];
+        for (int m = -1; m <= 2; ++m) {
+            wy[m + 1] = Spline(static_cast<float>(m) - dy);
+            rows[m + 1] = source.Row(static_cast<int>(std::clamp(static_cast<long>(yi) + m, 0L, h - 1)));
+        }
+        unsigned char* out = dst.GetBits(j);
+        for (const SplineTaps& taps : columns) {
+            const Float4 wx = {taps.weight[0], taps.weight[1], taps.weight[2], taps.weight[3]};
+            Float4 sum = {0, 0, 0, 0};
+            for (int m = 0; m < 4; ++m) {
+                const Float4 weights = wy[m] * wx;
+                for (int n = 0; n < 4; ++n) sum += weights[n] * rows[m][taps.at[n]];
+            }
+            out[0] = level(sum[0]), out[1] = level(sum[1]), out[2] = level(sum[2]);
+            out += outBpp;
+        }
+    }
+    return true;
+}
+
 // Mode 2: sixteen source pixels weighted by the B-spline kernel.
 void BSpline(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    if (src.ColorBits() > 16 && BSplineRows(src, dst, xs, ys)) return;
     ColourWriter write(dst);
     const long w = src.Width(), h = src.Height();
     for (int j = 0; j < dst.Height(); ++j) {
@@ -150,8 +251,50 @@ void BSpline(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
     }
 }
 
+// The source column, its right neighbour (as byte offsets) and the fraction of one new
+// column of the bilinear mode.
+struct BilinearColumn {
+    long left, right;
+    float fx;
+};
+
+// The default mode on pixels of 24 or 32 bits: the column positions are tabled once
+// and each row reads its two source rows directly, with the same float expressions as
+// the pixel-by-pixel rule.
+bool BilinearRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    const long w = src.Width(), h = src.Height();
+    const int bpp = BytesPerPixel(src), outBpp = BytesPerPixel(dst);
+    std::vector<BilinearColumn> columns;
+    if (!TableColumns(columns, dst.Width(), [&](int i) {
+            const float px = static_cast<float>(i) * xs;
+            const long b = static_cast<long>(px), x1 = std::min(w - 1, b + 1);
+            return BilinearColumn{b * bpp, x1 * bpp, px - static_cast<float>(b)};
+        })) {
+        return false;
+    }
+    for (int j = 0; j < dst.Height(); ++j) {
+        const float py = static_cast<float>(j) * ys;
+        const long a = static_cast<long>(py), y1 = std::min(h - 1, a + 1);
+        const float fy = py - static_cast<float>(a);
+        const unsigned char* top = src.GetBits(static_cast<int>(a));
+        const unsigned char* below = src.GetBits(static_cast<int>(y1));
+        unsigned char* out = dst.GetBits(j);
+        for (const BilinearColumn& c : columns) {
+            const unsigned char *p00 = top + c.left, *p01 = below + c.left;
+            const unsigned char *p10 = top + c.right, *p11 = below + c.right;
+            for (int k = 0; k < 3; ++k) {
+                const float left = p00[k] + (p01[k] - p00[k]) * fy, right = p10[k] + (p11[k] - p10[k]) * fy;
+                out[k] = static_cast<unsigned char>(static_cast<int>(left + (right - left) * c.fx));
+            }
+            out += outBpp;
+        }
+    }
+    return true;
+}
+
 // The default mode outside the fast path: two-by-two interpolation.
 void Bilinear(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    if (src.ColorBits() > 16 && BilinearRows(src, dst, xs, ys)) return;
     ColourWriter write(dst);
     const long w = src.Width(), h = src.Height();
     for (int j = 0; j < dst.Height(); ++j) {

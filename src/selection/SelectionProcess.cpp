@@ -2,7 +2,7 @@
 // the selected part of the image, and the result is blended back by the level.
 #include <vector>
 
-#include "KivImageTransform/FiltersDistort.h"
+#include "filters/DistortSize.h"
 #include "KivImageTransform/PixelProcess.h"
 #include "KivImageTransform/Selection.h"
 #include "common/NoThrow.h"

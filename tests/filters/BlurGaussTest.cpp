@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PixelGrid.h"
+#include "common/Cpu.h"
 #include "filters/BlurIirRows.h"
 
 using namespace kivtest;
@@ -145,15 +146,15 @@ TEST(BlurGaussIIR, NestedStepsAndCancelDuringTheTurn) {
     expected.insert(expected.end(), 6, 0.1f);
     expected.insert(expected.end(), 6, 0.15f);
     EXPECT_EQ(scales, expected);
-    EXPECT_NEAR(progress.m_fDone, 0.5f, 1e-6);
-    ASSERT_EQ(progress.m_stepScales.size(), 1u);
+    EXPECT_NEAR(progress.Done(), 0.5f, 1e-6);
+    ASSERT_EQ(progress.OpenSteps(), 1u);
 
     CKivObjImage cancelled = ToImage(in);
     RecordingProgress stop;
     stop.cancelAt = 5;  // the first row of the quarter turn
     EXPECT_EQ(cancelled.SinglePixelProcessProc(iir, &stop), 0);
     EXPECT_EQ(stop.reports.size(), 5u);
-    EXPECT_TRUE(stop.m_stepScales.empty());
+    EXPECT_EQ(stop.OpenSteps(), 0u);
     ASSERT_EQ(cancelled.Width(), 4);
     Pixels turned = in;
     ReferenceIirRows(turned, 2);
@@ -168,8 +169,8 @@ TEST(BlurGaussIIR, NestedStepsAndCancelDuringTheTurn) {
 // that leave short last groups of rows.
 TEST(BlurGaussIIR, EveryBuildOfTheRowPassMatchesTheRecursion) {
     std::vector<std::pair<const char*, iir::RowPass>> builds = {{"portable", &iir::RowPassPortable}};
-#ifdef KIV_IIR_AVX2_KERNEL
-    if (__builtin_cpu_supports("avx2")) builds.emplace_back("avx2", &iir::RowPassAvx2);
+#ifdef KIV_AVX2
+    if (KivCommon::RunsAvx2()) builds.emplace_back("avx2", &iir::RowPassAvx2);
 #endif
     for (const auto& [name, pass] : builds) {
         for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 37}) {
@@ -267,13 +268,13 @@ TEST(GaussianBlurAlphaChannel, CancelInTheColumnPassSkipsTheRows) {
     EXPECT_FLOAT_EQ(all.reports[4].fraction, 1.0f);
     EXPECT_FLOAT_EQ(all.reports[5].fraction, 0.33f);
     EXPECT_FLOAT_EQ(all.reports[0].scale, 0.5f);
-    EXPECT_NEAR(all.m_fDone, 1.0f, 1e-6);
+    EXPECT_NEAR(all.Done(), 1.0f, 1e-6);
 
     RecordingProgress stop;
     stop.cancelAt = 2;
     EXPECT_EQ(image.SinglePixelProcessProc(blur, &stop), 0);
     EXPECT_EQ(stop.reports.size(), 2u);
-    EXPECT_NEAR(stop.m_fDone, 0.5f, 1e-6);
+    EXPECT_NEAR(stop.Done(), 0.5f, 1e-6);
 }
 
 Pixels ReferenceGreyBlur(const Pixels& in, int r) {

@@ -186,7 +186,7 @@ class CancelAt : public CKivCommonProgress {
 public:
     explicit CancelAt(int reports) : m_reports(reports) {}
     void SetProgress(float) override {
-        if (++m_count >= m_reports) m_bCancel = true;
+        if (++m_count >= m_reports) Cancel();
     }
 
 private:
@@ -202,7 +202,7 @@ TEST(SelectionProcess, CancellationKeepsThePictureOrTheRowsMerged) {
         CancelAt cancel(2);
         EXPECT_EQ(mask.SinglePixelProcessProc(invert, image, POINT{0, 0}, &cancel), 0);
         EXPECT_EQ(PixelBytes(image), PixelBytes(picture));
-        EXPECT_TRUE(cancel.m_stepScales.empty());
+        EXPECT_EQ(cancel.OpenSteps(), 0u);
     }
     {
         // A whole-image process reports its own rows first, then the merge: cancelling at
@@ -217,7 +217,7 @@ TEST(SelectionProcess, CancellationKeepsThePictureOrTheRowsMerged) {
         CKivPixelBlurBox blur2(3, true);
         struct AfterFirstStep : CKivCommonProgress {
             void SetProgress(float) override {
-                if (m_fDone >= 0.5f) m_bCancel = true;
+                if (Done() >= 0.5f) Cancel();
             }
         } progress;
         EXPECT_EQ(mask.SinglePixelProcessProc(blur2, again, POINT{0, 0}, &progress), 0);
@@ -226,7 +226,7 @@ TEST(SelectionProcess, CancellationKeepsThePictureOrTheRowsMerged) {
         const std::size_t row = 4 * 6;
         EXPECT_TRUE(std::equal(got.begin(), got.begin() + row, merged.begin()));
         EXPECT_TRUE(std::equal(got.begin() + row, got.end(), old.begin() + row));
-        EXPECT_FLOAT_EQ(progress.m_fDone, 1.0f);
+        EXPECT_FLOAT_EQ(progress.Done(), 1.0f);
     }
 }
 

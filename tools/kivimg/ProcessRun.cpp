@@ -18,7 +18,7 @@ RunReport TimedRun(const std::string& label, Run run) {
     const int result = run(progress);
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     progress.Finish();
-    if (Interrupted() || progress.m_bCancel)
+    if (Interrupted() || progress.IsCancelled())
         report.result = RunResult::Interrupted;
     else
         report.result = result ? RunResult::Done : RunResult::Failed;

@@ -1,7 +1,8 @@
 // Selections on 4096 x 4096: a table filter through a full rectangle selection and
 // through a feathered ellipse covering half the picture, next to the same filter
 // without a selection; building an ellipse selection next to a plain copy of a mask of
-// its size; and the outline of ellipses of growing size, per outline point.
+// its size; and the outline of ellipses of growing size, and of more and more discs
+// on one mask, per outline point.
 #include <cmath>
 #include <numbers>
 
@@ -86,6 +87,27 @@ void BM_RecalculateEdge(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(points);
 }
 
+// Outline of a 2048 x 2048 mask holding n discs in a grid: the same area scanned, the
+// outline growing with n.
+void BM_RecalculateEdgeDiscs(benchmark::State& state) {
+    const int perSide = static_cast<int>(state.range(0)), cell = 2048 / perSide;
+    CKivObjSelection discs;
+    for (int j = 0; j < perSide; ++j)
+        for (int i = 0; i < perSide; ++i) {
+            CKivObjSelection disc;
+            disc.CreateEllipseSelection(i * cell + 2, j * cell + 2, (i + 1) * cell - 2, (j + 1) * cell - 2,
+                                        0);
+            discs.AddSelection(disc);
+        }
+    std::size_t points = 0;
+    for (auto _ : state) {
+        discs.RecalculateEdge(1, true);
+        points = discs.GetEdges().size();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
+    state.counters["points"] = static_cast<double>(points);
+}
+
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterWithoutSelection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterInFullRectangle)->Unit(benchmark::kMillisecond);
@@ -93,5 +115,6 @@ BENCHMARK(BM_FilterInFeatheredEllipse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopyOfMask)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildEllipseSelection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecalculateEdge)->RangeMultiplier(2)->Range(512, 4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecalculateEdgeDiscs)->RangeMultiplier(4)->Range(1, 64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

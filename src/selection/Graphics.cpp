@@ -1,6 +1,7 @@
 // CKivObjGraphics: 32-bit layers on the canvas, cropped and composited through
 // selections; CKivZoomScale: canvas to view coordinates.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "KivImageTransform/Selection.h"
@@ -23,24 +24,34 @@ int ToActual(int z, int v) { return ToScaled(z == INT_MIN ? INT_MAX : -z, v); }
 
 }  // namespace
 
+namespace {
+
+// Each coordinate through the same rule.
+template <class Rule>
+void EachCoordinate(POINT& pt, Rule rule) {
+    pt = POINT{rule(pt.x), rule(pt.y)};
+}
+template <class Rule>
+void EachCoordinate(RECT& rc, Rule rule) {
+    rc = RECT{rule(rc.left), rule(rc.top), rule(rc.right), rule(rc.bottom)};
+}
+
+}  // namespace
+
 void CKivZoomScale::Actual_to_Scaled(POINT& pt) const {
-    pt.x = ToScaled(m_nZoom, pt.x);
-    pt.y = ToScaled(m_nZoom, pt.y);
+    EachCoordinate(pt, [z = m_nZoom](int v) { return ToScaled(z, v); });
 }
 
 void CKivZoomScale::Actual_to_Scaled(RECT& rc) const {
-    rc = RECT{ToScaled(m_nZoom, rc.left), ToScaled(m_nZoom, rc.top), ToScaled(m_nZoom, rc.right),
-              ToScaled(m_nZoom, rc.bottom)};
+    EachCoordinate(rc, [z = m_nZoom](int v) { return ToScaled(z, v); });
 }
 
 void CKivZoomScale::Scaled_to_Actual(POINT& pt) const {
-    pt.x = ToActual(m_nZoom, pt.x);
-    pt.y = ToActual(m_nZoom, pt.y);
+    EachCoordinate(pt, [z = m_nZoom](int v) { return ToActual(z, v); });
 }
 
 void CKivZoomScale::Scaled_to_Actual(RECT& rc) const {
-    rc = RECT{ToActual(m_nZoom, rc.left), ToActual(m_nZoom, rc.top), ToActual(m_nZoom, rc.right),
-              ToActual(m_nZoom, rc.bottom)};
+    EachCoordinate(rc, [z = m_nZoom](int v) { return ToActual(z, v); });
 }
 
 CKivObjGraphics::CKivObjGraphics() : m_ptOffset{0, 0}, m_nTransparencyLevel(0) {}

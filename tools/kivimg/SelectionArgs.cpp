@@ -179,6 +179,12 @@ int TakeSelectionArgs(std::vector<std::string>& args, SelectionArgs& out, bool w
     return kExitOk;
 }
 
+int SplitArgsWithSelection(std::vector<std::string> args, const std::vector<std::string>& valueOptions,
+                           SelectionArgs& selection, ParsedArgs& parsed, const std::string& context) {
+    if (const int status = TakeSelectionArgs(args, selection); status != kExitOk) return status;
+    return SplitArgs(args, valueOptions, {}, parsed, context);
+}
+
 int BuildSelection(const SelectionArgs& args, const CKivObjImage& picture, const std::string& pictureName,
                    CKivObjSelection& out) {
     out.SetSelectionEmpty();

@@ -22,6 +22,13 @@ struct SelectionArgs {
 // `withFeather`) out of `args`; returns kExitOk or the status of a usage error.
 int TakeSelectionArgs(std::vector<std::string>& args, SelectionArgs& out, bool withFeather = true);
 
+struct ParsedArgs;
+
+// TakeSelectionArgs, then SplitArgs over the rest with `valueOptions`; returns kExitOk
+// or the status of the usage error.
+int SplitArgsWithSelection(std::vector<std::string> args, const std::vector<std::string>& valueOptions,
+                           SelectionArgs& selection, ParsedArgs& parsed, const std::string& context = "");
+
 // Builds the selection over `picture` (a 32-bit picture at canvas point 0, 0): the
 // shapes combined in order, then feathered. Returns kExitOk, or the status of the
 // error it reported (usage for a malformed shape, file for a mask file or a selection

@@ -109,12 +109,10 @@ int RunApply(const std::vector<std::string>& args) {
     if (!entry) return UnknownProcess(args[0]);
     std::vector<std::string> options{"depth"};
     for (const Param& p : entry->params) options.push_back(p.name);
-    std::vector<std::string> rest(args.begin() + 1, args.end());
     SelectionArgs selectArgs;
-    int status = TakeSelectionArgs(rest, selectArgs);
-    if (status != kExitOk) return status;
     ParsedArgs parsed;
-    status = SplitArgs(rest, options, {}, parsed, " for '" + entry->name + "'");
+    int status = SplitArgsWithSelection({args.begin() + 1, args.end()}, options, selectArgs, parsed,
+                                        " for '" + entry->name + "'");
     int depth = 0;
     if (status == kExitOk) status = ParseDepth(parsed, depth);
     if (status != kExitOk) return status;

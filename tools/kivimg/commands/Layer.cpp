@@ -9,12 +9,10 @@ namespace {
 using namespace dib32cmd;
 
 int RunLayer(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
     SelectionArgs selectArgs;
-    int status = TakeSelectionArgs(rest, selectArgs);
-    if (status != kExitOk) return status;
     ParsedArgs parsed;
-    if ((status = SplitArgs(rest, {"opacity", "offset"}, {}, parsed)) != kExitOk) return status;
+    int status = SplitArgsWithSelection(args, {"opacity", "offset"}, selectArgs, parsed);
+    if (status != kExitOk) return status;
     if (parsed.positional.size() != 3)
         return UsageError("layer needs a back picture, a front picture and an output file");
     long opacity = 100;

@@ -51,12 +51,10 @@ bool DrawFrame(CKivObjSelection& selection, const CKivObjImage& view, int zoom, 
 }
 
 int RunOutline(const std::vector<std::string>& args) {
-    std::vector<std::string> rest = args;
     SelectionArgs selectArgs;
-    int status = TakeSelectionArgs(rest, selectArgs);
-    if (status != kExitOk) return status;
     ParsedArgs parsed;
-    if ((status = SplitArgs(rest, {"zoom", "frames"}, {}, parsed)) != kExitOk) return status;
+    int status = SplitArgsWithSelection(args, {"zoom", "frames"}, selectArgs, parsed);
+    if (status != kExitOk) return status;
     if (parsed.positional.size() != 2) return UsageError("outline needs an input and an output file");
     long zoom = 1, frames = 8;
     if ((status = OptionInt(parsed, "zoom", -16, 16, zoom)) != kExitOk) return status;

@@ -73,18 +73,23 @@ void BM_BuildEllipseSelection(benchmark::State& state) {
     }
 }
 
+// Rebuilds the outline at zoom 1 per iteration; items are outline points.
+void TimeOutline(benchmark::State& state, CKivObjSelection& selection) {
+    std::size_t points = 0;
+    for (auto _ : state) {
+        selection.RecalculateEdge(1, true);
+        points = selection.GetEdges().size();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
+    state.counters["points"] = static_cast<double>(points);
+}
+
 // Outline of an n x n ellipse at zoom 1, timed per point of the outline.
 void BM_RecalculateEdge(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     CKivObjSelection ellipse;
     ellipse.CreateEllipseSelection(0, 0, n, n, 0);
-    std::size_t points = 0;
-    for (auto _ : state) {
-        ellipse.RecalculateEdge(1, true);
-        points = ellipse.GetEdges().size();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
-    state.counters["points"] = static_cast<double>(points);
+    TimeOutline(state, ellipse);
 }
 
 // Outline of a 2048 x 2048 mask holding n discs in a grid: the same area scanned, the
@@ -99,13 +104,7 @@ void BM_RecalculateEdgeDiscs(benchmark::State& state) {
                                         0);
             discs.AddSelection(disc);
         }
-    std::size_t points = 0;
-    for (auto _ : state) {
-        discs.RecalculateEdge(1, true);
-        points = discs.GetEdges().size();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
-    state.counters["points"] = static_cast<double>(points);
+    TimeOutline(state, discs);
 }
 
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include "HostClasses.h"
 #include "ObjImage.h"
 #include "PixelProcess.h"
+#include "Quantize.h"
 #include "Platform.h"
 #include "FiltersArtistic.h"
 #include "FiltersEffects.h"

@@ -1,4 +1,4 @@
-// The cell lists and the uncached path of NearestColourSearch.
+// Listing the cells of NearestColourSearch, and the whole-palette scan.
 #include "common/NearestColour.h"
 
 #include <algorithm>
@@ -8,6 +8,9 @@
 namespace KivCommon {
 
 namespace {
+
+constexpr int kCells = 1 << 15;
+constexpr int kCellColours = 512;
 
 int Squared(int d) { return d * d; }
 
@@ -22,33 +25,26 @@ bool NearestColourSearch::Assign(const PaletteColour* colours, int count, Neares
     const int n = colours ? std::clamp(count, 0, 256) : 0;
     const bool ok = Completed([&] {
         m_colours.assign(colours, colours + n);
-        m_all.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) m_all[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
-        // No key of a valid slot is 0, so zeroed slots hold nothing.
-        m_cacheKey.assign(std::size_t{1} << kCacheBits, 0);
-        m_cacheIndex.assign(std::size_t{1} << kCacheBits, 0);
-        m_cellStart.assign(std::size_t{1} << (3 * kCellBits), kUnlisted);
-        m_cellSize.assign(std::size_t{1} << (3 * kCellBits), 0);
-        m_candidates.clear();
-        m_candidates.reserve(std::size_t{1} << 14);
+        m_cellStart.assign(kCells, kUnlisted);
+        m_answers.clear();
+        m_answers.reserve(std::size_t{1} << 21);
     });
     if (!ok) {
         m_colours.clear();
-        m_cacheKey.clear();
-        return false;
+        m_cellStart.clear();
     }
-    return true;
+    return ok;
 }
 
-int NearestColourSearch::Scan(const unsigned char* indices, int n, int red, int green, int blue) const {
+int NearestColourSearch::ScanAll(int red, int green, int blue) const {
     int best = 0;
     int bestDistance = 1 << 30;
     const bool lowest = m_tie == NearestTie::Lowest;
-    for (int k = 0; k < n; ++k) {
-        const PaletteColour& c = m_colours[indices[k]];
+    for (std::size_t i = 0; i < m_colours.size(); ++i) {
+        const PaletteColour& c = m_colours[i];
         const int d = Squared(c.red - red) + Squared(c.green - green) + Squared(c.blue - blue);
         if (d < bestDistance || (!lowest && d == bestDistance)) {
-            best = indices[k];
+            best = static_cast<int>(i);
             bestDistance = d;
         }
     }
@@ -56,36 +52,49 @@ int NearestColourSearch::Scan(const unsigned char* indices, int n, int red, int 
 }
 
 bool NearestColourSearch::ListCell(std::uint32_t cell) noexcept {
-    const int lr = static_cast<int>(cell >> (2 * kCellBits)) << 3;
-    const int lg = static_cast<int>((cell >> kCellBits) & 31) << 3;
+    const int lr = static_cast<int>(cell >> 10) << 3;
+    const int lg = static_cast<int>((cell >> 5) & 31) << 3;
     const int lb = static_cast<int>(cell & 31) << 3;
     int bound = 1 << 30;
     for (const PaletteColour& c : m_colours)
         bound = std::min(bound, Farther(c.red, lr) + Farther(c.green, lg) + Farther(c.blue, lb));
-    const std::size_t start = m_candidates.size();
-    const bool ok = Completed([&] {
-        for (std::size_t i = 0; i < m_colours.size(); ++i) {
-            const PaletteColour& c = m_colours[i];
-            if (Nearer(c.red, lr) + Nearer(c.green, lg) + Nearer(c.blue, lb) <= bound)
-                m_candidates.push_back(static_cast<unsigned char>(i));
+    const std::size_t start = m_answers.size();
+    if (!TryResize(m_answers, start + kCellColours)) return false;
+    unsigned char* answer = m_answers.data() + start;
+    int best[kCellColours];
+    std::fill(best, best + kCellColours, 1 << 30);
+    const bool lowest = m_tie == NearestTie::Lowest;
+    // Candidates in index order: the first strictly nearer one wins (lowest index among
+    // equals), or the last one at least as near (highest).
+    for (std::size_t k = 0; k < m_colours.size(); ++k) {
+        const PaletteColour& c = m_colours[k];
+        if (Nearer(c.red, lr) + Nearer(c.green, lg) + Nearer(c.blue, lb) > bound) continue;
+        // Distances split by channel: the 512 sums need additions only.
+        int dr[8], dg[8], db[8];
+        for (int j = 0; j < 8; ++j) {
+            dr[j] = Squared(c.red - lr - j);
+            dg[j] = Squared(c.green - lg - j);
+            db[j] = Squared(c.blue - lb - j);
         }
-    });
-    if (!ok) {
-        m_candidates.resize(start);
-        return false;
+        const auto index = static_cast<unsigned char>(k);
+        for (int i = 0; i < kCellColours; i += 8) {
+            const int rg = dr[i >> 6] + dg[(i >> 3) & 7];
+            for (int j = 0; j < 8; ++j) {
+                const int d = rg + db[j];
+                const bool better = lowest ? d < best[i + j] : d <= best[i + j];
+                best[i + j] = better ? d : best[i + j];
+                answer[i + j] = better ? index : answer[i + j];
+            }
+        }
     }
     m_cellStart[cell] = static_cast<std::uint32_t>(start);
-    m_cellSize[cell] = static_cast<unsigned short>(m_candidates.size() - start);
     return true;
 }
 
-int NearestColourSearch::FindUncached(int red, int green, int blue) noexcept {
+int NearestColourSearch::FindInNewCell(std::uint32_t cell, int red, int green, int blue) noexcept {
     if (m_colours.empty()) return 0;
-    const std::uint32_t cell = (std::uint32_t(red >> 3) << (2 * kCellBits)) |
-                               (std::uint32_t(green >> 3) << kCellBits) | std::uint32_t(blue >> 3);
-    if (m_cellStart[cell] == kUnlisted && !ListCell(cell))
-        return Scan(m_all.data(), static_cast<int>(m_all.size()), red, green, blue);
-    return Scan(m_candidates.data() + m_cellStart[cell], m_cellSize[cell], red, green, blue);
+    if (!ListCell(cell)) return ScanAll(red, green, blue);
+    return m_answers[m_cellStart[cell] + (((red & 7) << 6) | ((green & 7) << 3) | (blue & 7))];
 }
 
 }  // namespace KivCommon

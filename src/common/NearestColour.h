@@ -2,13 +2,13 @@
 // smallest sum of squared red, green and blue differences, the lowest (or, when asked,
 // the highest) index among equals, as a scan of every entry would find it.
 //
-// Colour space is cut into 32 x 32 x 32 cells. The first query in a cell lists, in index
-// order, the entries that can be nearest to some colour of the cell: those whose
+// Colour space is cut into 32 x 32 x 32 cells of 8 x 8 x 8 colours. The first query in a
+// cell lists the entries that can be nearest to some colour of the cell (those whose
 // distance to the cell is at most the smallest distance any entry keeps to the cell's
-// farthest corner. Every nearest entry, and every entry tying with it, passes, so a
-// scan of the list gives the full scan's answer. A direct-mapped cache keyed by the
-// colour answers repeated colours without a scan. No query allocates except to list
-// a cell; if that memory is not there the query scans the whole palette.
+// farthest corner; every nearest entry and every entry tying with it passes) and
+// answers all 512 colours of the cell from that list, in index order. Later queries
+// in the cell are a table look-up. Only listing a cell allocates; when that memory is
+// not there, the query scans the whole palette.
 #pragma once
 
 #include <cstdint>
@@ -29,38 +29,29 @@ public:
     bool Assign(const PaletteColour* colours, int count, NearestTie tie = NearestTie::Lowest) noexcept;
 
     int Find(int red, int green, int blue) noexcept {
-        const std::uint32_t key =
-            (std::uint32_t(red) << 16) | (std::uint32_t(green) << 8) | std::uint32_t(blue);
-        if (m_cacheKey.empty()) return 0;  // no palette
-        const std::uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
-        if (m_cacheKey[slot] == (key | kValid)) return m_cacheIndex[slot];
-        const int index = FindUncached(red, green, blue);
-        m_cacheKey[slot] = key | kValid;
-        m_cacheIndex[slot] = static_cast<unsigned char>(index);
-        return index;
+        if (m_cellStart.empty()) return 0;  // no palette
+        const std::uint32_t cell =
+            (std::uint32_t(red >> 3) << 10) | (std::uint32_t(green >> 3) << 5) | std::uint32_t(blue >> 3);
+        const std::uint32_t start = m_cellStart[cell];
+        const int inCell = ((red & 7) << 6) | ((green & 7) << 3) | (blue & 7);
+        if (start != kUnlisted) return m_answers[start + inCell];
+        return FindInNewCell(cell, red, green, blue);
     }
 
     int Count() const { return static_cast<int>(m_colours.size()); }
     const PaletteColour& Colour(int i) const { return m_colours[static_cast<std::size_t>(i)]; }
 
 private:
-    static constexpr int kCacheBits = 16;
-    static constexpr std::uint32_t kValid = 1u << 24;
-    static constexpr int kCellBits = 5;
     static constexpr std::uint32_t kUnlisted = 0xFFFFFFFFu;
 
-    int FindUncached(int red, int green, int blue) noexcept;
+    int FindInNewCell(std::uint32_t cell, int red, int green, int blue) noexcept;
     bool ListCell(std::uint32_t cell) noexcept;
-    int Scan(const unsigned char* indices, int n, int red, int green, int blue) const;
+    int ScanAll(int red, int green, int blue) const;
 
     std::vector<PaletteColour> m_colours;
     NearestTie m_tie = NearestTie::Lowest;
-    std::vector<std::uint32_t> m_cacheKey;
-    std::vector<unsigned char> m_cacheIndex;
-    std::vector<std::uint32_t> m_cellStart;  // into m_candidates, or kUnlisted
-    std::vector<unsigned short> m_cellSize;
-    std::vector<unsigned char> m_candidates;
-    std::vector<unsigned char> m_all;  // 0, 1, ... count - 1
+    std::vector<std::uint32_t> m_cellStart;  // into m_answers, or kUnlisted
+    std::vector<unsigned char> m_answers;    // 512 per listed cell
 };
 
 }  // namespace KivCommon

@@ -55,14 +55,16 @@ void BM_Dither(benchmark::State& state) {
     CDitherMaskedBitmap dither(PhotoPalette());
     CKivObjImage out;
     for (auto _ : state)
-        benchmark::DoNotOptimize(dither.DitherBitmap(Photo(), CKivObjImage(), out, static_cast<int>(state.range(0)), 100, nullptr));
+        benchmark::DoNotOptimize(dither.DitherBitmap(Photo(), CKivObjImage(), out,
+                                                     static_cast<int>(state.range(0)), 100, nullptr));
 }
 
 void BM_PlainMapping(benchmark::State& state) {
     if (!Ready(state)) return;
     CDitherMaskedBitmap dither(PhotoPalette());
     CKivObjImage out;
-    for (auto _ : state) benchmark::DoNotOptimize(dither.QuantizeBitmap(Photo(), CKivObjImage(), out, nullptr));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dither.QuantizeBitmap(Photo(), CKivObjImage(), out, nullptr));
 }
 
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);

@@ -10,7 +10,8 @@ using namespace kivtest;
 
 namespace {
 
-std::vector<Colour> Pick(const CKivObjImage& image, unsigned n, const CKivObjImage& mask = {}, int* status = nullptr) {
+std::vector<Colour> Pick(const CKivObjImage& image, unsigned n, const CKivObjImage& mask = {},
+                         int* status = nullptr) {
     CKivQColorQuantizer q(n);
     const int s = q.PickColorBitmap(image, mask, nullptr);
     if (status) *status = s;
@@ -94,8 +95,10 @@ TEST(Octree, EveryDepthReadsTheColoursItsPixelsStandFor) {
 
 TEST(Octree, MaskedPixelsAreSkippedAndAllMaskedGivesBlack) {
     const CKivObjImage image = Row24({kB, kA, kC});
-    EXPECT_EQ(Pick(image, 256, MaskImage(3, 1, [](int x, int) { return x != 1; })), (std::vector<Colour>{kA}));
-    EXPECT_EQ(Pick(image, 256, MaskImage(3, 1, [](int, int) { return true; })), (std::vector<Colour>{{0, 0, 0}}));
+    EXPECT_EQ(Pick(image, 256, MaskImage(3, 1, [](int x, int) { return x != 1; })),
+              (std::vector<Colour>{kA}));
+    EXPECT_EQ(Pick(image, 256, MaskImage(3, 1, [](int, int) { return true; })),
+              (std::vector<Colour>{{0, 0, 0}}));
 }
 
 TEST(Octree, RefusedInputsLeaveTheTreeEmpty) {

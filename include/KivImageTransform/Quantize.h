@@ -144,7 +144,8 @@ public:
 private:
     int __PickDepth(const CKivObjImage& image, const CKivObjImage& mask, CKivCommonProgress* progress,
                     int bits);
-    void __ReduceWhileOver(bool rootToo);
+    // True when it changed the tree.
+    bool __ReduceWhileOver(bool rootToo);
 };
 
 // Maps pictures onto a palette it borrows (never deletes) and writes 8-bit index images.

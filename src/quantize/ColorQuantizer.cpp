@@ -42,24 +42,47 @@ CKivQColorQuantizer::~CKivQColorQuantizer() {
     m_ListHead.m_pGroups = m_Root.m_pGroups = m_pGroups = nullptr;
 }
 
-void CKivQColorQuantizer::__ReduceWhileOver(bool rootToo) {
+bool CKivQColorQuantizer::__ReduceWhileOver(bool rootToo) {
+    bool merged = false;
     while (m_nLeafs > m_nMaxColors) {
         CKivOctreeNode* first = m_ListHead.m_pNext;
-        if (!first || (!rootToo && !first->m_pNext)) return;
+        if (!first || (!rootToo && !first->m_pNext)) break;
+        merged = true;
         if (first->GetQuantized(m_nLeafs)) first->Remove();
     }
+    return merged;
 }
 
 int CKivQColorQuantizer::__PickDepth(const CKivObjImage& image, const CKivObjImage& mask,
                                      CKivCommonProgress* progress, int bits) {
     if (!quantize::UsableImage(image) || image.ColorBits() != bits || !quantize::Readable(image, mask))
         return 0;
+    // A pixel equal to the one fed before it, when that one's reduction merged nothing,
+    // walks the same existing path and merges nothing either: a run of them is fed as
+    // one record of their sums, which moves every node on the path to the place the
+    // single pixels would have taken it, one after another.
+    bool repeatable = false;
+    quantize::Rgb last{};
+    unsigned run = 0;
+    const auto feedRun = [&] {
+        if (run == 0) return;
+        m_Root.SetColor(std::uint64_t{last.red} * run, std::uint64_t{last.green} * run,
+                        std::uint64_t{last.blue} * run, run, &m_ListHead, m_nLeafs);
+        run = 0;
+    };
     const int height = image.Height();
     for (int y = 0; y < height; ++y) {
         quantize::ForEachPixel(image, quantize::MaskRow(mask, y), y, [&](int, quantize::Rgb c) {
+            if (repeatable && c.red == last.red && c.green == last.green && c.blue == last.blue) {
+                ++run;
+                return;
+            }
+            feedRun();
             m_Root.SetColor(c.red, c.green, c.blue, &m_ListHead, m_nLeafs);
-            if (m_nLeafs > m_nMaxColors) __ReduceWhileOver(false);
+            repeatable = !__ReduceWhileOver(false);
+            last = c;
         });
+        feedRun();
         if (ReportRowProgress(progress, y + 1, height)) return 0;
     }
     __ReduceWhileOver(true);

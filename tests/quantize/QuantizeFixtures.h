@@ -64,7 +64,7 @@ struct RecordingProgress : CKivCommonProgress {
     explicit RecordingProgress(int cancelAfter = -1) : m_cancelAfter(cancelAfter) {}
     void SetProgress(float f) override {
         reports.push_back(f);
-        if (m_cancelAfter >= 0 && static_cast<int>(reports.size()) >= m_cancelAfter) m_bCancel = true;
+        if (m_cancelAfter >= 0 && static_cast<int>(reports.size()) >= m_cancelAfter) Cancel();
     }
     std::vector<float> reports;
     int m_cancelAfter;

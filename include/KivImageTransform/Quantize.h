@@ -101,6 +101,9 @@ private:
     void __Unlink();
     void __JoinGroup();
     void __LeaveGroup();
+    void __Walk(unsigned char red, unsigned char green, unsigned char blue, std::uint64_t redSum,
+                std::uint64_t greenSum, std::uint64_t blueSum, unsigned count, CKivOctreeNode* listHead,
+                unsigned& leafs);
     CKivOctreeNode* __Descend(unsigned char red, unsigned char green, unsigned char blue,
                               CKivOctreeNode* listHead, unsigned& leafs);
 };

@@ -3,7 +3,7 @@
 // the highest) index among equals, as a scan of every entry would find it.
 //
 // Colour space is cut into 32 x 32 x 32 cells of 8 x 8 x 8 colours. The first query in a
-// cell lists the entries that can be nearest to some colour of the cell (those whose
+// cell lists (from the list of its 4 x 4 x 4 block of cells, made the same way) the entries that can be nearest to some colour of the cell (those whose
 // distance to the cell is at most the smallest distance any entry keeps to the cell's
 // farthest corner; every nearest entry and every entry tying with it passes) and
 // answers all 512 colours of the cell from that list, in index order. Later queries
@@ -45,6 +45,7 @@ private:
     static constexpr std::uint32_t kUnlisted = 0xFFFFFFFFu;
 
     int FindInNewCell(std::uint32_t cell, int red, int green, int blue) noexcept;
+    bool ListBlock(std::uint32_t block) noexcept;
     bool ListCell(std::uint32_t cell) noexcept;
     int ScanAll(int red, int green, int blue) const;
 
@@ -52,6 +53,12 @@ private:
     NearestTie m_tie = NearestTie::Lowest;
     std::vector<std::uint32_t> m_cellStart;  // into m_answers, or kUnlisted
     std::vector<unsigned char> m_answers;    // 512 per listed cell
+    std::vector<unsigned char> m_all;        // 0, 1, ... count - 1
+    // Candidates of the 8 x 8 x 8 blocks of 32 x 32 x 32 colours, listed on first use.
+    std::vector<std::uint32_t> m_blockStart;
+    std::vector<unsigned short> m_blockSize;
+    std::vector<unsigned char> m_blockCandidates;
+    std::vector<unsigned char> m_cellCandidates;  // work list of ListCell
 };
 
 }  // namespace KivCommon

@@ -170,9 +170,7 @@ int CDitherMaskedBitmap::__Diffuse(int method, const CKivObjImage& source, const
         return 0;
     quantize::PaletteTarget target;
     CKivObjImage out;
-    if (!quantize::LoadPalette(m_hPalette, target) ||
-        !quantize::CreateOutput(*this, target, source.Width(), source.Height(), out))
-        return 0;
+    if (!quantize::Prepare(*this, source, target, out)) return 0;
     const int ratio = std::clamp(errorRatio, 0, 100);
     using Runner = int (*)(const CKivObjImage&, const CKivObjImage&, CKivObjImage&,
                            KivCommon::NearestColourSearch&, int, CKivCommonProgress*);

@@ -24,9 +24,11 @@ bool LoadPalette(HPALETTE palette, PaletteTarget& target) {
     return target.search.Assign(colours, used);
 }
 
-bool CreateOutput(CDitherMaskedBitmap& dither, const PaletteTarget& target, int width, int height,
-                  CKivObjImage& out) {
-    if (!out.Create(width, height, 8, target.entries >= 256 ? 0 : target.entries)) return false;
+bool Prepare(CDitherMaskedBitmap& dither, const CKivObjImage& source, PaletteTarget& target,
+             CKivObjImage& out) {
+    if (!LoadPalette(dither.m_hPalette, target)) return false;
+    if (!out.Create(source.Width(), source.Height(), 8, target.entries >= 256 ? 0 : target.entries))
+        return false;
     dither.SetBitmapColorTable(out.GetPalette(), out.GetPaletteEntryCount());
     return true;
 }
@@ -91,9 +93,7 @@ int CDitherMaskedBitmap::__Map(int bits, const CKivObjImage& source, const CKivO
         return 0;
     quantize::PaletteTarget target;
     CKivObjImage out;
-    if (!quantize::LoadPalette(m_hPalette, target) ||
-        !quantize::CreateOutput(*this, target, source.Width(), source.Height(), out))
-        return 0;
+    if (!quantize::Prepare(*this, source, target, out)) return 0;
     unsigned char byIndex[256] = {};
     if (bits <= 8) {
         const RGBQUAD* table = source.GetPalette();

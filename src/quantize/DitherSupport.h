@@ -16,9 +16,10 @@ struct PaletteTarget {
 // False for a missing or empty palette, or without memory.
 bool LoadPalette(HPALETTE palette, PaletteTarget& target);
 
-// A width x height 8-bit image whose table holds the palette (256 entries when the
-// palette has that many or more); false without memory.
-bool CreateOutput(CDitherMaskedBitmap& dither, const PaletteTarget& target, int width, int height,
-                  CKivObjImage& out);
+// Loads the dithering's palette into `target` and makes `out` an 8-bit image of the
+// source's size whose table holds the palette (256 entries when the palette has that
+// many or more); false for a missing or empty palette, or without memory.
+bool Prepare(CDitherMaskedBitmap& dither, const CKivObjImage& source, PaletteTarget& target,
+             CKivObjImage& out);
 
 }  // namespace KivImageTransform::quantize

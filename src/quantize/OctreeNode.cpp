@@ -156,32 +156,19 @@ void CKivOctreeNode::UpdatePosition(int direction) {
 
 CKivOctreeNode* CKivOctreeNode::__Descend(unsigned char red, unsigned char green, unsigned char blue,
                                           CKivOctreeNode* listHead, unsigned& leafs) {
-    if (m_pNext) UpdatePosition(1);
+    // Most nodes near the root are alone in their run and stay before their successor.
+    if (m_pNext) {
+        const CKivReductionGroup* g = m_pGroup;
+        if (!g || g->head != this || g->tail != this || !ReduceBefore(*m_pNext)) UpdatePosition(1);
+    }
     CKivOctreeNode*& child = m_pChild[ChildIndex(red, green, blue)];
     if (!child) child = new (std::nothrow) CKivOctreeNode(m_nLevel - 1, listHead, leafs);
     return child;
 }
 
-void CKivOctreeNode::SetColor(unsigned char red, unsigned char green, unsigned char blue,
-                              CKivOctreeNode* listHead, unsigned& leafs) {
-    for (CKivOctreeNode* node = this; node;) {
-        ++node->m_nPixelCount;
-        if (node->m_bIsLeaf) {
-            node->m_nRedSum += red;
-            node->m_nGreenSum += green;
-            node->m_nBlueSum += blue;
-            return;
-        }
-        node = node->__Descend(red, green, blue, listHead, leafs);
-    }
-}
-
-void CKivOctreeNode::SetColor(std::uint64_t redSum, std::uint64_t greenSum, std::uint64_t blueSum,
-                              unsigned count, CKivOctreeNode* listHead, unsigned& leafs) {
-    if (count == 0) return;
-    const auto red = static_cast<unsigned char>(redSum / count);
-    const auto green = static_cast<unsigned char>(greenSum / count);
-    const auto blue = static_cast<unsigned char>(blueSum / count);
+void CKivOctreeNode::__Walk(unsigned char red, unsigned char green, unsigned char blue, std::uint64_t redSum,
+                            std::uint64_t greenSum, std::uint64_t blueSum, unsigned count,
+                            CKivOctreeNode* listHead, unsigned& leafs) {
     for (CKivOctreeNode* node = this; node;) {
         node->m_nPixelCount += count;
         if (node->m_bIsLeaf) {
@@ -192,6 +179,18 @@ void CKivOctreeNode::SetColor(std::uint64_t redSum, std::uint64_t greenSum, std:
         }
         node = node->__Descend(red, green, blue, listHead, leafs);
     }
+}
+
+void CKivOctreeNode::SetColor(unsigned char red, unsigned char green, unsigned char blue,
+                              CKivOctreeNode* listHead, unsigned& leafs) {
+    __Walk(red, green, blue, red, green, blue, 1, listHead, leafs);
+}
+
+void CKivOctreeNode::SetColor(std::uint64_t redSum, std::uint64_t greenSum, std::uint64_t blueSum,
+                              unsigned count, CKivOctreeNode* listHead, unsigned& leafs) {
+    if (count == 0) return;
+    __Walk(static_cast<unsigned char>(redSum / count), static_cast<unsigned char>(greenSum / count),
+           static_cast<unsigned char>(blueSum / count), redSum, greenSum, blueSum, count, listHead, leafs);
 }
 
 void CKivOctreeNode::GetRemovalLeaf(int& childCount, int& childIndex) const {

@@ -70,6 +70,7 @@ const std::vector<std::string> kFlags = {"grey"};
 
 int ParseOptions(const std::vector<std::string>& args, DepthOptions& options, ParsedArgs& parsed) {
     std::vector<std::string> names;
+    names.reserve(kValueOptions.size());
     for (const ValueOption& o : kValueOptions) names.push_back(o.name);
     if (const int status = SplitArgs(args, names, kFlags, parsed); status != kExitOk) return status;
     for (const ValueOption& o : kValueOptions) {

@@ -107,16 +107,21 @@ TEST(ImageFiles, PngRoundTripPicksTheMatchingColourType) {
 TEST(ImageFiles, SaveAndLoadGoThroughTheExtensionAndTheSignature) {
     ScratchDir dir;
     const CKivObjImage image = PatternImage(9, 4, 24);
-    for (const char* name : {"a.png", "b.BMP"}) {
+    for (const char* name : {"a.png", "b.BMP", "c.Gif"}) {
         std::string error;
         ASSERT_TRUE(kivimg::SaveImageFile(dir / name, image, error)) << error;
         CKivObjImage back;
         ASSERT_TRUE(kivimg::LoadImageFile(dir / name, back, error)) << error;
-        ExpectSameImage(image, back);
+        if (name[0] == 'c') {  // GIF: the same colours through a palette
+            EXPECT_EQ(back.ColorBits(), 8);
+            for (int y = 0; y < image.Height(); ++y) EXPECT_EQ(Bgra(image, y), Bgra(back, y));
+        } else {
+            ExpectSameImage(image, back);
+        }
     }
     std::string error;
-    EXPECT_FALSE(kivimg::SaveImageFile(dir / "c.gif", image, error));
-    EXPECT_EQ(dir.Files().size(), 2u);  // no temporary file is left behind
+    EXPECT_FALSE(kivimg::SaveImageFile(dir / "d.tiff", image, error));
+    EXPECT_EQ(dir.Files().size(), 3u);  // no temporary file is left behind
 }
 
 // PNG files of every colour type, written here sample by sample with libpng.
@@ -425,8 +430,7 @@ const std::vector<BrokenCase>& BrokenCases() {
     using Bytes = std::vector<unsigned char>;
     static const std::vector<BrokenCase> cases = {
         {"empty", false, [](Bytes& f) { f.clear(); }, "empty file"},
-        {"not a picture", false, [](Bytes& f) { f = {'G', 'I', 'F', '8', '9', 'a'}; },
-         "unsupported file format"},
+        {"not a picture", false, [](Bytes& f) { f = {'I', 'I', '*', 0, 8, 0}; }, "unsupported file format"},
         {"BMP magic only", false, [](Bytes& f) { f.resize(2); }, "truncated BMP header"},
         {"BMP cut in the header", false, [](Bytes& f) { f.resize(30); }, "truncated BMP header"},
         {"BMP cut in the pixels", false, [](Bytes& f) { f.resize(f.size() - 3); },

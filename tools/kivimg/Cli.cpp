@@ -58,7 +58,7 @@ int FileError(const std::string& file, const std::string& message) {
 
 int OutputFormatError(const std::string& out) {
     if (IsWritableImagePath(out)) return 0;
-    return UsageError(out + ": unsupported output format (use .png or .bmp)");
+    return UsageError(out + ": unsupported output format (use .png, .bmp or .gif)");
 }
 
 int InterruptedExit() {
@@ -110,6 +110,18 @@ int SplitArgs(const std::vector<std::string>& args, const std::vector<std::strin
         }
         out.options[name] = value;
     }
+    return kExitOk;
+}
+
+int ParseFrameOption(const ParsedArgs& parsed, int& frame) {
+    frame = 0;
+    const auto it = parsed.options.find("frame");
+    if (it == parsed.options.end()) return kExitOk;
+    const std::string& v = it->second;
+    const bool digits = !v.empty() && v.size() <= 9 &&
+                        std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) return UsageError("--frame must be a frame number from 0, not '" + v + "'");
+    frame = std::stoi(v);
     return kExitOk;
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "BmpFile.h"
+#include "GifFile.h"
 #include "Interrupt.h"
 #include "PngFile.h"
 
@@ -116,20 +117,27 @@ bool WriteFileAtomically(const std::string& path, const std::vector<unsigned cha
     return file.Commit(error);
 }
 
-bool LoadImageFile(const std::string& path, CKivObjImage& out, std::string& error) {
+bool LoadImageFrame(const std::string& path, int frame, CKivObjImage& out, std::string& error) {
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(path, bytes, error)) return false;
     if (bytes.empty()) return Fail(error, "empty file");
+    if (IsGifSignature(bytes.data(), bytes.size()))
+        return DecodeGifPicture(bytes.data(), bytes.size(), frame, out, error);
+    if (frame != 0) return Fail(error, "no frame " + std::to_string(frame) + " (the file has 1 frame)");
     if (IsPngSignature(bytes.data(), bytes.size())) return DecodePng(bytes.data(), bytes.size(), out, error);
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         return DecodeBmp(bytes.data(), bytes.size(), out, error);
     }
-    return Fail(error, "unsupported file format (not PNG or BMP)");
+    return Fail(error, "unsupported file format (not PNG, BMP or GIF)");
+}
+
+bool LoadImageFile(const std::string& path, CKivObjImage& out, std::string& error) {
+    return LoadImageFrame(path, 0, out, error);
 }
 
 bool IsWritableImagePath(const std::string& path) {
     const std::string ext = Extension(path);
-    return ext == ".png" || ext == ".bmp";
+    return ext == ".png" || ext == ".bmp" || ext == ".gif";
 }
 
 bool SaveImageFile(const std::string& path, const CKivObjImage& image, std::string& error) {
@@ -140,8 +148,10 @@ bool SaveImageFile(const std::string& path, const CKivObjImage& image, std::stri
         ok = EncodePng(image, bytes, error);
     else if (ext == ".bmp")
         ok = EncodeBmp(image, bytes, error);
+    else if (ext == ".gif")
+        ok = EncodeGifPicture(image, bytes, error);
     else
-        return Fail(error, "unsupported output format (use .png or .bmp)");
+        return Fail(error, "unsupported output format (use .png, .bmp or .gif)");
     return ok && WriteFileAtomically(path, bytes, error);
 }
 

@@ -1,5 +1,5 @@
 // Reading and writing picture files: the format is found from the file's first
-// bytes when reading and from the extension (.png, .bmp) when writing. Output goes
+// bytes when reading and from the extension (.png, .bmp, .gif) when writing. Output goes
 // to a temporary file beside the target that is renamed into place, so a failed or
 // interrupted write never leaves a partial file.
 #pragma once
@@ -44,6 +44,9 @@ private:
 };
 
 bool LoadImageFile(const std::string& path, KivImageTransform::CKivObjImage& out, std::string& error);
+// Frame `frame` (from 0) of an animation; PNG and BMP files hold frame 0 only.
+bool LoadImageFrame(const std::string& path, int frame, KivImageTransform::CKivObjImage& out,
+                    std::string& error);
 bool SaveImageFile(const std::string& path, const KivImageTransform::CKivObjImage& image, std::string& error);
 
 // True when the extension of `path` names a format the tool writes.

@@ -116,6 +116,7 @@ private:
     bool Open(std::string& error);
     bool ReadExtension(std::string& error);
     bool ReadFrame(std::string& error);
+    bool CheckCodeSize(std::size_t start, std::string& error) const;
     bool CheckDescriptor(std::size_t start, std::string& error);
     bool ReadPixels(std::string& error);
     bool CheckIndices(std::string& error) const;
@@ -192,17 +193,13 @@ bool Reader::ReadExtension(std::string& error) {
     return true;
 }
 
-// The descriptor just read: a frame inside the screen, with a colour table, an LZW
-// code size the format allows and no more pixels than the rest of the file can hold.
+// The descriptor just read (giflib has taken the code size byte too): a frame inside
+// the screen, with a colour table and no more pixels than the rest of the file can hold.
 bool Reader::CheckDescriptor(std::size_t start, std::string& error) {
     const GifImageDesc& d = m_gif->Image;
     const std::string name = FrameName(m_frames);
     const std::size_t table = d.ColorMap ? 3 * static_cast<std::size_t>(d.ColorMap->ColorCount) : 0;
     if (m_source.pos != start + 9 + table + 1) return kivimg::Fail(error, "truncated GIF data");
-    const int codeSize = m_source.data[m_source.pos - 1];
-    if (codeSize < 2 || codeSize > 8) {
-        return kivimg::Fail(error, name + ": LZW code size " + std::to_string(codeSize) + " out of range");
-    }
     const std::int64_t right = std::int64_t{d.Left} + d.Width, bottom = std::int64_t{d.Top} + d.Height;
     if (d.Width <= 0 || d.Height <= 0 || d.Left < 0 || d.Top < 0 || right > m_screen.width ||
         bottom > m_screen.height) {
@@ -249,8 +246,21 @@ bool Reader::CheckIndices(std::string& error) const {
     return true;
 }
 
+// The LZW code size byte after the descriptor at `start`, checked before giflib
+// sets up its decoder with it; true when it lies past the end (giflib reports that).
+bool Reader::CheckCodeSize(std::size_t start, std::string& error) const {
+    if (start + 9 > m_source.size) return true;
+    const unsigned char packed = m_source.data[start + 8];
+    const std::size_t at = start + 9 + (packed & 0x80 ? 3 * (std::size_t{2} << (packed & 7)) : 0);
+    if (at >= m_source.size) return true;
+    const int code = m_source.data[at];
+    return (code >= 2 && code <= 8) || kivimg::Fail(error, FrameName(m_frames) + ": LZW code size " +
+                                                               std::to_string(code) + " out of range");
+}
+
 bool Reader::ReadFrame(std::string& error) {
     const std::size_t start = m_source.pos;
+    if (!CheckCodeSize(start, error)) return false;
     if (DGifGetImageDesc(m_gif.get()) == GIF_ERROR) return Fail(error);
     if (!CheckDescriptor(start, error)) return false;
     const GifImageDesc& d = m_gif->Image;

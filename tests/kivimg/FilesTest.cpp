@@ -688,7 +688,8 @@ TEST(ImageFiles, PhotographsSurviveBothFormats) {
         CKivObjImage photo, back;
         std::string error;
         ASSERT_TRUE(kivimg::LoadImageFile(e.path().string(), photo, error)) << error;
-        for (const char* name : {"photo.bmp", "photo.png"}) {
+        for (const char* name : {"photo.bmp", "photo.png", "photo.gif"}) {
+            if (name[6] == 'g' && photo.ColorBits() > 8) continue;  // GIF holds palette photographs only
             ASSERT_TRUE(kivimg::SaveImageFile(dir / name, photo, error)) << error;
             ASSERT_TRUE(kivimg::LoadImageFile(dir / name, back, error)) << error;
             ExpectSameImage(photo, back);

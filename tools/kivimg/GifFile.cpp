@@ -431,6 +431,10 @@ bool Writer::PutFrame(const GifFrame& f) {
         std::copy_n(f.indices.begin() + static_cast<std::ptrdiff_t>(y * width), width, line.begin());
         if (EGifPutLine(m_gif, line.data(), f.width) == GIF_ERROR) return false;
     }
+    // giflib drops (without freeing) the copy of a local table it holds when the next
+    // frame has none, so it is released here once the frame is written.
+    GifFreeMapObject(m_gif->Image.ColorMap);
+    m_gif->Image.ColorMap = nullptr;
     return true;
 }
 

@@ -275,6 +275,10 @@ bool Reader::ReadFrame(std::string& error) {
     m_frame.delay = m_control.delay;
     m_control = Control{};
     if (!ReadPixels(error) || !CheckIndices(error)) return false;
+    // giflib keeps a record (and a copy of the local table) of every descriptor it
+    // reads; dropping them after each frame keeps its memory independent of the count.
+    GifFreeSavedImages(m_gif.get());
+    m_gif->ImageCount = 0;
     ++m_frames;
     return m_visit(m_screen, m_frame, error);
 }
@@ -470,7 +474,7 @@ bool DecodeGif(const unsigned char* data, std::size_t size, GifAnimation& out, s
     GifAnimation result;
     std::uint64_t held = 0;
     const auto keep = [&](const GifScreen&, const GifFrame& frame, std::string& why) {
-        held += frame.indices.size();
+        held += frame.indices.size() + 4 * frame.table.size() + sizeof(GifFrame);
         if (held > static_cast<std::uint64_t>(kMaxBlockBytes))
             return Fail(why, "GIF frames too large to hold");
         try {

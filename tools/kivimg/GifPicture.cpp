@@ -90,38 +90,33 @@ private:
     int m_size = 0;
 };
 
-constexpr int kTransparentMark = 256;  // stands for the transparent index until the colours are known
-
 bool TrueColourFrame(const CKivObjImage& image, GifAnimation& a, std::string& error) {
     GifFrame& f = a.frames.front();
     ColourTable colours;
-    std::vector<int> marked(f.indices.size());
+    std::vector<bool> clear(f.indices.size());  // pixels that become the transparent index
+    bool anyClear = false;
     std::vector<unsigned char> row(static_cast<std::size_t>(image.Width()) * 4);
     for (int y = 0; y < image.Height(); ++y) {
         DecodeRowBgra(image, y, row.data());
+        const std::size_t start = static_cast<std::size_t>(y) * image.Width();
         for (int x = 0; x < image.Width(); ++x) {
             const unsigned char* p = &row[static_cast<std::size_t>(x) * 4];
-            const std::size_t at = static_cast<std::size_t>(y) * image.Width() + x;
-            unsigned char index = 0;
             if (p[3] < 128) {
-                marked[at] = kTransparentMark;
-            } else if (!colours.Index(p[0] | p[1] << 8 | p[2] << 16, index)) {
+                clear[start + x] = anyClear = true;
+            } else if (!colours.Index(p[0] | p[1] << 8 | p[2] << 16, f.indices[start + x])) {
                 return Fail(error, "more than 256 colours: GIF holds palette pictures only");
-            } else {
-                marked[at] = index;
             }
         }
     }
     const int colourCount = static_cast<int>(colours.Table().size());
-    const bool transparent = std::find(marked.begin(), marked.end(), kTransparentMark) != marked.end();
-    if (transparent && colourCount == 256)
+    if (anyClear && colourCount == 256)
         return Fail(error, "256 colours and transparency: GIF holds 256 in all");
-    for (std::size_t i = 0; i < marked.size(); ++i) {
-        f.indices[i] = static_cast<unsigned char>(marked[i] == kTransparentMark ? colourCount : marked[i]);
+    for (std::size_t i = 0; anyClear && i < clear.size(); ++i) {
+        if (clear[i]) f.indices[i] = static_cast<unsigned char>(colourCount);
     }
     a.screen.globalTable = std::move(colours.Table());
     if (a.screen.globalTable.empty()) a.screen.globalTable.push_back(RGBQUAD{0, 0, 0, 0});
-    f.transparent = transparent ? colourCount : -1;
+    f.transparent = anyClear ? colourCount : -1;
     return true;
 }
 

@@ -123,12 +123,17 @@ bool LoadImageFrame(const std::string& path, int frame, CKivObjImage& out, std::
     if (bytes.empty()) return Fail(error, "empty file");
     if (IsGifSignature(bytes.data(), bytes.size()))
         return DecodeGifPicture(bytes.data(), bytes.size(), frame, out, error);
-    if (frame != 0) return Fail(error, "no frame " + std::to_string(frame) + " (the file has 1 frame)");
-    if (IsPngSignature(bytes.data(), bytes.size())) return DecodePng(bytes.data(), bytes.size(), out, error);
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-        return DecodeBmp(bytes.data(), bytes.size(), out, error);
+    CKivObjImage image;
+    if (IsPngSignature(bytes.data(), bytes.size())) {
+        if (!DecodePng(bytes.data(), bytes.size(), image, error)) return false;
+    } else if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+        if (!DecodeBmp(bytes.data(), bytes.size(), image, error)) return false;
+    } else {
+        return Fail(error, "unsupported file format (not PNG, BMP or GIF)");
     }
-    return Fail(error, "unsupported file format (not PNG, BMP or GIF)");
+    if (frame != 0) return Fail(error, "no frame " + std::to_string(frame) + " (the file has 1 frame)");
+    out.Transfer(image);
+    return true;
 }
 
 bool LoadImageFile(const std::string& path, CKivObjImage& out, std::string& error) {

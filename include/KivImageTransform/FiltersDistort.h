@@ -37,15 +37,16 @@ public:
     // Fills target pixel (x, y) from source position (sx, sy) of the source copy.
     void SampleSource(const CKivObjImage* image, double sx, double sy, unsigned char* pixel) const;
 
+    // The row through ProcessPixel, pixel by pixel. A class that supplies only the
+    // mapping is complete with it; the library members replace it by a row loop over
+    // their own mapping.
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
     const std::type_info& RowPathOwner() const override;
 
 protected:
     // The dynamic type whose row path is certified; set by each library member.
     const std::type_info* m_rowOwner = nullptr;
 };
-
-// True unless `process` is a distortion that changes the size of the image it runs on.
-KIV_API bool ProcessKeepsImageSize(CKivInterfacePixelProcess& process);
 
 class KIV_API CKivPixelCylinder : public CKivPixelBilinearDistord {
 public:

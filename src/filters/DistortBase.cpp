@@ -1,5 +1,6 @@
 // The distortion base: source copy, shared inverse-mapping step and the sampler.
 #include "filters/DistortRow.h"
+#include "filters/DistortSize.h"
 
 namespace KivImageTransform {
 
@@ -26,6 +27,12 @@ void CKivPixelBilinearDistord::SampleSource(const CKivObjImage* image, double sx
 void CKivPixelBilinearDistord::ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) {
     double sx, sy;
     if (calc_undistorted_coord(x, y, sx, sy)) SampleSource(image, sx, sy, pixel);
+}
+
+void CKivPixelBilinearDistord::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    if (!image) return;
+    const int step = image->ColorBits() / 8;
+    for (int x = 0; x < width; ++x, row += step) ProcessPixel(image, x, y, row);
 }
 
 const std::type_info& CKivPixelBilinearDistord::RowPathOwner() const {

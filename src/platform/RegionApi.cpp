@@ -102,8 +102,9 @@ HRGN CreateRectRgnIndirect(const RECT* rc) noexcept {
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) noexcept {
-    return FromRoundRect(left, top, right, bottom, 0.5 * std::abs(right - left),
-                         0.5 * std::abs(bottom - top));
+    // The sizes in double: a difference of two ints need not fit one.
+    return FromRoundRect(left, top, right, bottom, 0.5 * std::abs(static_cast<double>(right) - left),
+                         0.5 * std::abs(static_cast<double>(bottom) - top));
 }
 
 HRGN CreateEllipticRgnIndirect(const RECT* rc) noexcept {
@@ -111,7 +112,8 @@ HRGN CreateEllipticRgnIndirect(const RECT* rc) noexcept {
 }
 
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) noexcept {
-    return FromRoundRect(left, top, right, bottom, 0.5 * std::abs(width), 0.5 * std::abs(height));
+    return FromRoundRect(left, top, right, bottom, 0.5 * std::abs(static_cast<double>(width)),
+                         0.5 * std::abs(static_cast<double>(height)));
 }
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) noexcept {

@@ -64,13 +64,16 @@ std::size_t RegionData::RectCount() const {
     return n;
 }
 
-std::int64_t RegionData::Area(std::size_t fromBand) const {
-    std::int64_t area = 0;
+std::uint64_t RegionData::Area(std::size_t fromBand) const {
+    // Spans of one band are disjoint, so their widths add up to less than 2^32, and the
+    // bands' heights likewise: every product and sum stays below 2^64.
+    std::uint64_t area = 0;
     for (std::size_t k = fromBand; k < bands.size(); ++k) {
         const RegionBand& b = bands[k];
-        std::int64_t w = 0;
-        for (std::uint32_t k = 0; k < b.count; k += 2) w += xs[b.first + k + 1] - xs[b.first + k];
-        area += w * (static_cast<std::int64_t>(b.bottom) - b.top);
+        std::uint64_t w = 0;
+        for (std::uint32_t s = 0; s < b.count; s += 2)
+            w += static_cast<std::uint64_t>(std::int64_t{xs[b.first + s + 1]} - xs[b.first + s]);
+        area += w * static_cast<std::uint64_t>(std::int64_t{b.bottom} - b.top);
     }
     return area;
 }
@@ -208,10 +211,10 @@ void RegionData::Combine(const RegionData& a, const RegionData& b, int mode, Reg
     }
 }
 
-std::int64_t RegionData::UniteTail(const RegionData& other, RegionData& scratch) {
+std::uint64_t RegionData::UniteTail(const RegionData& other, RegionData& scratch) {
     if (other.Empty()) return 0;
     const std::size_t k = FirstBandBelow(other.bands.front().top);
-    const std::int64_t before = Area(k);
+    const std::uint64_t before = Area(k);
     scratch.Clear();
     // The tail as its own region, then united with the other one.
     RegionData tail;
@@ -224,7 +227,7 @@ std::int64_t RegionData::UniteTail(const RegionData& other, RegionData& scratch)
     xs.resize(keep);
     bands.resize(k);
     AppendRegion(scratch);
-    return scratch.Area() - before;
+    return scratch.Area() - before;  // the united tail holds the old one
 }
 
 void RegionFromRects(const RECT* rects, std::size_t count, RegionData& out) {

@@ -25,7 +25,9 @@ public:
 
     bool Empty() const { return bands.empty(); }
     std::size_t RectCount() const;
-    std::int64_t Area(std::size_t fromBand = 0) const;
+    // Pixels in the bands from `fromBand` on. A set within the LONG plane holds at most
+    // (2^32 - 1)^2 pixels, so the count is exact in 64 unsigned bits.
+    std::uint64_t Area(std::size_t fromBand = 0) const;
     void Clear();
     void SetRect(const RECT& rc);
     RECT Box() const;
@@ -49,7 +51,7 @@ public:
     static void Combine(const RegionData& a, const RegionData& b, int mode, RegionData& out);
     // In-place union with a region whose rows start at or below the top of one of
     // the last bands: only the overlapped tail is rebuilt. Returns the area gained.
-    std::int64_t UniteTail(const RegionData& other, RegionData& scratch);
+    std::uint64_t UniteTail(const RegionData& other, RegionData& scratch);
     // Index of the first band whose bottom lies below y.
     std::size_t FirstBandBelow(LONG y) const;
 };

@@ -2,6 +2,7 @@
 #include "platform/RegionObject.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "common/NoThrow.h"
@@ -15,6 +16,18 @@ RECT BoxUnion(const RECT& a, const RECT& b) {
                 std::max(a.bottom, b.bottom)};
 }
 
+// Pixels of a box of the LONG plane: below 2^64.
+std::uint64_t BoxArea(const RECT& r) {
+    return static_cast<std::uint64_t>(std::int64_t{r.right} - r.left) *
+           static_cast<std::uint64_t>(std::int64_t{r.bottom} - r.top);
+}
+
+// a + b, held at the largest value: a sum past any box area settles nothing anyway.
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                             : a + b;
+}
+
 }  // namespace
 
 int ComplexityOf(const RegionData& data) {
@@ -25,6 +38,7 @@ int ComplexityOf(const RegionData& data) {
 void RegionUnion::Measure(Level& level) {
     level.area = level.data.Area();
     level.box = level.data.Box();
+    level.measured = true;
 }
 
 void RegionUnion::MergeTop() {
@@ -44,7 +58,7 @@ const RegionData& RegionUnion::Get() {
 RegionData& RegionUnion::Mutable() {
     Get();
     // The caller may change the set: the measures are taken again on next use.
-    levels_.front().area = -1;
+    levels_.front().measured = false;
     return levels_.front().data;
 }
 
@@ -59,7 +73,7 @@ void RegionUnion::Set(RegionData&& data) {
 void RegionUnion::Unite(const RegionData& piece) {
     if (piece.Empty()) return;
     if (levels_.empty()) levels_.emplace_back();
-    if (levels_.front().area < 0) Measure(levels_.front());
+    if (!levels_.front().measured) Measure(levels_.front());
     Level& top = levels_.back();
     // A piece reaching only into the last few bands of the newest level is merged
     // there directly: its cost stays proportional to the piece.
@@ -92,12 +106,12 @@ void RegionUnion::Rebalance() noexcept {
     }
 }
 
-bool RegionUnion::ShortOfBox(std::int64_t area, RECT box) const {
+bool RegionUnion::ShortOfBox(std::uint64_t area, RECT box) const {
     for (const Level& level : levels_) {
         box = BoxUnion(box, level.box);
-        area += level.area;
+        area = SaturatingAdd(area, level.area);
     }
-    return area < (std::int64_t{box.right} - box.left) * (std::int64_t{box.bottom} - box.top);
+    return area < BoxArea(box);
 }
 
 int RegionUnion::Complexity() {
@@ -109,7 +123,7 @@ int RegionUnion::Complexity() {
 
 bool RegionUnion::StaysComplexWith(const RegionData& piece) {
     if (levels_.empty() || piece.Empty()) return false;
-    if (levels_.front().area < 0) Measure(levels_.front());
+    if (!levels_.front().measured) Measure(levels_.front());
     return ShortOfBox(piece.Area(), piece.Box());
 }
 

@@ -31,15 +31,16 @@ public:
 private:
     struct Level {
         RegionData data;
-        std::int64_t area = 0;  // kept up to date so complexity needs no pass
+        std::uint64_t area = 0;  // kept up to date so complexity needs no pass
         RECT box{0, 0, 0, 0};
+        bool measured = true;  // false once a caller may have changed `data`
     };
     void MergeTop();
     void Rebalance() noexcept;
     static void Measure(Level& level);
     // Whether the summed areas of the levels and `area` fall short of the union of
     // their boxes and `box`.
-    bool ShortOfBox(std::int64_t area, RECT box) const;
+    bool ShortOfBox(std::uint64_t area, RECT box) const;
     std::vector<Level> levels_;  // levels_[0] is the base
     RegionData scratch_;
 };

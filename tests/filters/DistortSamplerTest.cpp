@@ -128,7 +128,8 @@ TEST(SampleBilinear, IntegerBlendAtHalvesGivesTheSameBytes) {
     }
 }
 
-// A distortion whose source position is set by the test.
+// A distortion whose source position is set by the test: like a host's own member,
+// it supplies the mapping and nothing else.
 class FixedPoint : public CKivPixelBilinearDistord {
 public:
     double sx = 0, sy = 0;
@@ -137,8 +138,60 @@ public:
         y = sy;
         return true;
     }
-    void ProcessRow(CKivObjImage*, int, unsigned char*, int) override {}
 };
+
+// A host mapping that depends on the pixel: a left-right mirror that leaves the
+// last row unchanged.
+class HostMirror : public CKivPixelBilinearDistord {
+public:
+    bool calc_undistorted_coord(int x, int y, double& sx, double& sy) const override {
+        sx = m_backup.Width() - 1 - x;
+        sy = y;
+        return y < m_backup.Height() - 1;
+    }
+};
+
+Px PixelOf(BITMAPINFOHEADER* h, int x, int y) {
+    const unsigned char* q = Row(h, y, 0) + 4 * x;
+    return Px{q[0], q[1], q[2], q[3]};
+}
+
+TEST(BilinearDistord, AHostMappingIsDrivenThroughTheSharedStep) {
+    // 8 x 5, 32 bits, pseudo-random opaque pixels; `original` keeps the input.
+    BITMAPINFOHEADER* h = NewDib(8, 5, 32);
+    BITMAPINFOHEADER* original = NewDib(8, 5, 32);
+    for (int y = 0; y < 5; ++y) {
+        FillPattern(Row(h, y, 0), 32, 300u + y);
+        for (int x = 0; x < 8; ++x) Row(h, y, 0)[4 * x + 3] = 255;
+        std::memcpy(Row(original, y, 0), Row(h, y, 0), 32);
+    }
+    {
+        // Minus infinity clamps to column 0: every pixel becomes source pixel (0, 3).
+        CKivObjImage image(h, 1);
+        FixedPoint p;
+        p.sx = -std::numeric_limits<double>::infinity();
+        p.sy = 3.0;
+        ASSERT_EQ(image.SinglePixelProcessProc(p, nullptr), 1);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 8; ++x) EXPECT_EQ(PixelOf(h, x, y), PixelOf(original, 0, 3)) << x << "," << y;
+    }
+    for (int y = 0; y < 5; ++y) std::memcpy(Row(h, y, 0), Row(original, y, 0), 32);
+    CKivObjImage image(h, 0);
+    HostMirror mirror;
+    ASSERT_EQ(image.SinglePixelProcessProc(mirror, nullptr), 1);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            Px want = PixelOf(original, 7 - x, y);
+            if (y == 4) want = PixelOf(original, x, y);
+            // Source column 7 is clamped to 6.9: a blend of columns 6 and 7.
+            if (y < 4 && x == 0)
+                want = Reference(6.9 - 6, 0, PixelOf(original, 6, y), PixelOf(original, 7, y),
+                                 PixelOf(original, 6, y + 1), PixelOf(original, 7, y + 1), true);
+            EXPECT_EQ(PixelOf(h, x, y), want) << x << "," << y;
+        }
+    }
+    ReleaseBitmapBlock(original);
+}
 
 TEST(BilinearDistord, RefusesImagesItCannotSample) {
     struct Case {
@@ -162,8 +215,9 @@ TEST(BilinearDistord, ClampsSourcePositionsIntoTheImage) {
     struct Case {
         double sx, sy, wantX, wantY;
     };
-    const Case cases[] = {{-5, -5, 0, 0},   {1.5, 0.5, 1.5, 0.5},  {99, 99, 2.9, 1.9},     {nan, 1, 2.9, 1},
-                          {1, nan, 1, 1.9}, {inf, -inf, 2.9, 1.9}, {-inf, 0.25, 2.9, 0.25}};
+    const Case cases[] = {{-5, -5, 0, 0},        {1.5, 0.5, 1.5, 0.5},  {99, 99, 2.9, 1.9},
+                          {nan, 1, 2.9, 1},      {1, nan, 1, 1.9},      {inf, -inf, 2.9, 0},
+                          {-inf, 0.25, 0, 0.25}, {-1e300, inf, 0, 1.9}, {nan, -inf, 2.9, 0}};
     BITMAPINFOHEADER* h = NewDib(4, 3, 32);
     for (int y = 0; y < 3; ++y) FillPattern(Row(h, y, 0), 16, 77u + y);
     CKivObjImage image(h, 0);

@@ -1,7 +1,11 @@
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "BmpFile.h"
+#include "Formats.h"
 #include "ImageFile.h"
 #include "KivimgSupport.h"
 #include "PixelRows.h"
@@ -122,6 +126,29 @@ TEST(ImageFiles, SaveAndLoadGoThroughTheExtensionAndTheSignature) {
     std::string error;
     EXPECT_FALSE(kivimg::SaveImageFile(dir / "d.tiff", image, error));
     EXPECT_EQ(dir.Files().size(), 3u);  // no temporary file is left behind
+}
+
+// Every registered format that writes is chosen by its extension in any case, and
+// the file it writes is read back by its own signature test and by no other.
+TEST(ImageFiles, EachFormatReadsBackWhatItWrites) {
+    const CKivObjImage image = PatternImage(5, 3, 32);
+    ASSERT_FALSE(kivimg::Formats().empty());
+    for (const kivimg::FormatEntry& format : kivimg::Formats()) {
+        SCOPED_TRACE(format.name);
+        if (!format.encode) continue;
+        for (const std::string& ext : format.extensions) {
+            std::string upper = ext;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            EXPECT_EQ(kivimg::FormatForWriting("x" + ext), &format);
+            EXPECT_EQ(kivimg::FormatForWriting("dir.d/x" + upper), &format);
+        }
+        std::vector<unsigned char> bytes;
+        std::string error;
+        ASSERT_TRUE(format.encode(image, bytes, error)) << error;
+        for (const kivimg::FormatEntry& other : kivimg::Formats())
+            EXPECT_EQ(other.matches(bytes.data(), bytes.size()), &other == &format) << other.name;
+        EXPECT_EQ(kivimg::FormatOfBytes(bytes.data(), bytes.size()), &format);
+    }
 }
 
 // PNG files of every colour type, written here sample by sample with libpng.
@@ -563,6 +590,100 @@ TEST(ImageFiles, PngRowsTheFileCannotHoldAreRefusedBeforeAllocating) {
     KivImageTransform::testing::SetBitmapAllocationBudget(-1);
     EXPECT_FALSE(read);
     EXPECT_EQ(error, "truncated PNG data");
+}
+
+// A chunk of `type` whose length field says `declared` and which carries `data`
+// (and a CRC over it) only when `complete`.
+std::vector<unsigned char> Chunk(const char* type, std::uint32_t declared,
+                                 const std::vector<unsigned char>& data, bool complete) {
+    std::vector<unsigned char> c;
+    for (int i = 0; i < 4; ++i) c.push_back(BYTE(declared >> (24 - 8 * i)));
+    for (int i = 0; i < 4; ++i) c.push_back(static_cast<unsigned char>(type[i]));
+    if (!complete) return c;
+    for (unsigned char b : data) c.push_back(b);
+    const auto crc = static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(c.size() - 4)));
+    for (int i = 0; i < 4; ++i) c.push_back(BYTE(crc >> (24 - 8 * i)));
+    return c;
+}
+
+// A chunk that claims more bytes than the rest of the file holds is refused with its
+// type and length, whatever the chunk; complete text chunks are read past.
+TEST(ImageFiles, PngChunksLongerThanTheFileAreRefusedByName) {
+    const std::vector<unsigned char> valid = ValidFile(true);
+    const std::vector<unsigned char> text = {'k', 'e', 'y', 0, 'v', 'a', 'l', 'u', 'e'};
+    const struct {
+        const char* name;
+        std::vector<unsigned char> chunk;
+        const char* message;  // null: the file reads
+    } cases[] = {
+        {"tEXt cut off", Chunk("tEXt", 0x7FFFFFF0u, {}, false),
+         "truncated PNG data (tEXt chunk of 2147483632 bytes)"},
+        {"unknown chunk cut off", Chunk("prVt", 5000, {}, false),
+         "truncated PNG data (prVt chunk of 5000 bytes)"},
+        {"length beyond 2^31", Chunk("zTXt", 0xFFFFFFFFu, {}, false),
+         "truncated PNG data (zTXt chunk of 4294967295 bytes)"},
+        {"type that is not letters", Chunk("\x01\x02\x03\x04", 70000, {}, false),
+         "truncated PNG data (chunk of 70000 bytes)"},
+        {"complete tEXt", Chunk("tEXt", 9, text, true), nullptr},
+        {"complete sPLT", Chunk("sPLT", 9, text, true), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // After the signature and IHDR (8 + 25 bytes).
+        std::vector<unsigned char> file(valid.begin(), valid.begin() + 33);
+        file.insert(file.end(), c.chunk.begin(), c.chunk.end());
+        if (!c.message) file.insert(file.end(), valid.begin() + 33, valid.end());
+        CKivObjImage image;
+        std::string error;
+        EXPECT_EQ(kivimg::DecodePng(file.data(), file.size(), image, error), c.message == nullptr) << error;
+        if (c.message) {
+            EXPECT_EQ(error, c.message);
+        }
+    }
+}
+
+// The hostile files: each is refused with its one line, in a child process whose
+// peak memory shows that nothing near the declared 2 GB was allocated.
+TEST(ImageFiles, HostilePngFilesAreRefusedInLittleMemory) {
+    const char* source = std::getenv("KIV_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"png-text-chunk-claims-2gb.png", "truncated PNG data (tEXt chunk of 2147483632 bytes)"},
+        {"png-ztxt-chunk-claims-2gb.png", "truncated PNG data (zTXt chunk of 2147483632 bytes)"},
+        {"png-splt-chunk-claims-2gb.png", "truncated PNG data (sPLT chunk of 2147483632 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<unsigned char> file =
+            ReadBytes(std::string(source) + "/fuzz/regressions/png_reader/" + c.file);
+        ASSERT_EQ(file.size(), 41u);
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CKivObjImage image;
+            std::string error;
+            kivimg::DecodePng(file.data(), file.size(), image, error);
+            const ssize_t written = write(pipeFds[1], error.data(), error.size());
+            _exit(written == static_cast<ssize_t>(error.size()) ? 0 : 1);
+        }
+        close(pipeFds[1]);
+        std::string message;
+        char buffer[256];
+        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            message.append(buffer, static_cast<std::size_t>(n));
+        close(pipeFds[0]);
+        int status = 0;
+        rusage usage{};
+        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(message, c.message);
+        EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "peak resident kilobytes";
+    }
 }
 
 // The values a hostile header likes to hold, besides the field's own value +-1.

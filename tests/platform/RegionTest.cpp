@@ -453,6 +453,83 @@ TEST(Region, OffsetsBeyondTheCoordinateRangeAreRefused) {
     }
 }
 
+// Unions of rectangles that reach the ends of the LONG range: the right set, box and
+// kind, with areas and boxes up to (2^32 - 1)^2 pixels. Each list is united into one
+// region in turn, in place, as the flood fills do.
+TEST(Region, RectanglesAcrossTheWholeCoordinateRange) {
+    constexpr LONG kMin = std::numeric_limits<LONG>::min(), kMax = std::numeric_limits<LONG>::max();
+    std::vector<RECT> dots;  // 41 one-pixel spans on row 0: more than one pending level
+    for (LONG x = 0; x < 82; x += 2) dots.push_back(RECT{x, 0, x + 1, 1});
+    auto with = [&](std::vector<RECT> rects) {
+        rects.insert(rects.begin(), dots.begin(), dots.end());
+        return rects;
+    };
+    const RECT wide{kMin, 0, kMax, 1}, plane{kMin, kMin, kMax, kMax};
+    const struct {
+        const char* name;
+        std::vector<RECT> rects;
+        int kind;
+        RECT box;
+    } cases[] = {
+        {"dots, then a full-width row", with({wide}), SIMPLEREGION, wide},
+        {"the plane", {plane}, SIMPLEREGION, plane},
+        {"dots, then the plane twice", with({plane, plane}), SIMPLEREGION, plane},
+        {"left and right halves", {{kMin, kMin, 0, kMax}, {0, kMin, kMax, kMax}}, SIMPLEREGION, plane},
+        {"top and bottom halves", with({{kMin, kMin, kMax, 0}, {kMin, 0, kMax, kMax}}), SIMPLEREGION, plane},
+        {"two rows apart", with({{kMin, kMin, kMax, 0}, {kMin, 1, kMax, kMax}}), COMPLEXREGION, plane},
+        {"dots, then a row that misses the last pixel",
+         with({{kMin, 0, kMax - 1, 1}, {kMax - 1, 0, kMax, 2}}), COMPLEXREGION, RECT{kMin, 0, kMax, 2}},
+    };
+    auto inList = [](const std::vector<RECT>& rects, std::int64_t x, std::int64_t y) {
+        for (const RECT& r : rects)
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+        return false;
+    };
+    for (const auto& c : cases) {
+        HRGN acc = CreateRectRgn(0, 0, 0, 0);
+        int kind = ERROR;
+        for (const RECT& r : c.rects) {
+            HRGN piece = CreateRectRgnIndirect(&r);
+            kind = CombineRgn(acc, acc, piece, RGN_OR);
+            DeleteObject(piece);
+        }
+        EXPECT_EQ(kind, c.kind) << c.name;
+        RECT box;
+        EXPECT_EQ(GetRgnBox(acc, &box), c.kind) << c.name;
+        EXPECT_TRUE(EqualRect(&box, &c.box)) << c.name;
+        // Every corner of every rectangle and the pixels just outside it.
+        for (const RECT& r : c.rects) {
+            for (std::int64_t x : {std::int64_t{r.left} - 1, std::int64_t{r.left}, std::int64_t{r.right} - 1,
+                                   std::int64_t{r.right}}) {
+                for (std::int64_t y : {std::int64_t{r.top} - 1, std::int64_t{r.top},
+                                       std::int64_t{r.bottom} - 1, std::int64_t{r.bottom}}) {
+                    if (x < kMin || x > kMax || y < kMin || y > kMax) continue;
+                    EXPECT_EQ(PtInRegion(acc, static_cast<int>(x), static_cast<int>(y)) != FALSE,
+                              inList(c.rects, x, y))
+                        << c.name << " at " << x << ", " << y;
+                }
+            }
+        }
+        DeleteObject(acc);
+    }
+    // A full-width row less one pixel, and the rest of the other modes at full range.
+    HRGN row = CreateRectRgnIndirect(&wide), dot = CreateRectRgn(5, 0, 6, 1), out = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(CombineRgn(out, row, dot, RGN_DIFF), COMPLEXREGION);
+    EXPECT_FALSE(PtInRegion(out, 5, 0));
+    EXPECT_TRUE(PtInRegion(out, kMin, 0));
+    EXPECT_TRUE(PtInRegion(out, kMax - 1, 0));
+    EXPECT_EQ(CombineRgn(out, row, dot, RGN_AND), SIMPLEREGION);
+    EXPECT_EQ(CombineRgn(out, row, dot, RGN_XOR), COMPLEXREGION);
+    for (HRGN r : {row, dot, out}) DeleteObject(r);
+    // The widest ellipse and rounded rectangle sizes do not overflow (both are empty
+    // or flat here; their rows are not enumerated).
+    HRGN flat = CreateRoundRectRgn(kMin, 0, kMax, 0, kMin, kMin);
+    ASSERT_NE(flat, nullptr);
+    RECT flatBox;
+    EXPECT_EQ(GetRgnBox(flat, &flatBox), NULLREGION);
+    DeleteObject(flat);
+}
+
 // Uniting many small batches in turn, as the flood fills do, in scattered and in
 // row order; also checks that two halves of a rectangle report a simple region.
 TEST(Region, BatchedUnionsMatchBruteForce) {

@@ -10,23 +10,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "BmpFile.h"
-#include "GifFile.h"
+#include "Formats.h"
 #include "Interrupt.h"
-#include "PngFile.h"
 
 namespace kivimg {
 
 using KivImageTransform::CKivObjImage;
 
 namespace {
-
-std::string Extension(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
 
 bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
     std::size_t done = 0;
@@ -121,16 +112,11 @@ bool LoadImageFrame(const std::string& path, int frame, CKivObjImage& out, std::
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(path, bytes, error)) return false;
     if (bytes.empty()) return Fail(error, "empty file");
-    if (IsGifSignature(bytes.data(), bytes.size()))
-        return DecodeGifPicture(bytes.data(), bytes.size(), frame, out, error);
+    const FormatEntry* format = FormatOfBytes(bytes.data(), bytes.size());
+    if (!format) return Fail(error, "unsupported file format (not " + ReadFormatNames() + ")");
+    if (format->decodeFrame) return format->decodeFrame(bytes.data(), bytes.size(), frame, out, error);
     CKivObjImage image;
-    if (IsPngSignature(bytes.data(), bytes.size())) {
-        if (!DecodePng(bytes.data(), bytes.size(), image, error)) return false;
-    } else if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-        if (!DecodeBmp(bytes.data(), bytes.size(), image, error)) return false;
-    } else {
-        return Fail(error, "unsupported file format (not PNG, BMP or GIF)");
-    }
+    if (!format->decode(bytes.data(), bytes.size(), image, error)) return false;
     if (frame != 0) return Fail(error, "no frame " + std::to_string(frame) + " (the file has 1 frame)");
     out.Transfer(image);
     return true;
@@ -140,24 +126,17 @@ bool LoadImageFile(const std::string& path, CKivObjImage& out, std::string& erro
     return LoadImageFrame(path, 0, out, error);
 }
 
-bool IsWritableImagePath(const std::string& path) {
-    const std::string ext = Extension(path);
-    return ext == ".png" || ext == ".bmp" || ext == ".gif";
+bool IsWritableImagePath(const std::string& path) { return FormatForWriting(path) != nullptr; }
+
+std::string UnsupportedOutputMessage() {
+    return "unsupported output format (use " + WrittenExtensions() + ")";
 }
 
 bool SaveImageFile(const std::string& path, const CKivObjImage& image, std::string& error) {
+    const FormatEntry* format = FormatForWriting(path);
+    if (!format) return Fail(error, UnsupportedOutputMessage());
     std::vector<unsigned char> bytes;
-    const std::string ext = Extension(path);
-    bool ok;
-    if (ext == ".png")
-        ok = EncodePng(image, bytes, error);
-    else if (ext == ".bmp")
-        ok = EncodeBmp(image, bytes, error);
-    else if (ext == ".gif")
-        ok = EncodeGifPicture(image, bytes, error);
-    else
-        return Fail(error, "unsupported output format (use .png, .bmp or .gif)");
-    return ok && WriteFileAtomically(path, bytes, error);
+    return format->encode(image, bytes, error) && WriteFileAtomically(path, bytes, error);
 }
 
 }  // namespace kivimg

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Formats.h"
 #include "ImageFile.h"
 #include "PixelRows.h"
 
@@ -192,7 +193,30 @@ void FillTable(PngRead* st) {
     }
 }
 
+// Ancillary chunks the tool makes no use of. libpng would allocate a buffer of the
+// declared length for each of them, before finding whether the data is there.
+constexpr png_byte kUnusedChunks[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0,
+                                      's', 'P', 'L', 'T', 0, 'e', 'X', 'I', 'f', 0, 'i', 'C', 'C', 'P', 0};
+
+// Every chunk up to IEND must lie within the file: a length that claims more is
+// refused here, before libpng sees the file, so no buffer is ever sized by it.
+bool CheckChunkLengths(const unsigned char* data, std::size_t size, PngMessages& messages) {
+    std::size_t pos = 8;
+    PngChunk chunk;
+    bool whole = true;
+    while (NextPngChunk(data, size, pos, chunk, whole)) {
+        if (!whole) {
+            std::snprintf(messages.error, sizeof messages.error, "truncated PNG data (%s%schunk of %u bytes)",
+                          chunk.type, chunk.type[0] ? " " : "", static_cast<unsigned>(chunk.length));
+            return false;
+        }
+        if (std::memcmp(chunk.type, "IEND", 4) == 0) break;
+    }
+    return true;
+}
+
 bool ReadCore(PngRead* st) {
+    if (!CheckChunkLengths(st->data, st->size, st->messages)) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st->messages, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -206,6 +230,13 @@ bool ReadCore(PngRead* st) {
     }
     png_set_read_fn(png, st, ReadData);
     png_set_user_limits(png, kMaxSide, kMaxSide);
+    // Damage is an error, not something to read past; chunks the tool does not use are
+    // skipped unread, and no chunk buffer is larger than the file.
+    png_set_benign_errors(png, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnusedChunks,
+                                static_cast<int>(sizeof kUnusedChunks / 5));
+    png_set_chunk_malloc_max(png, st->size);
     png_read_info(png, info);
     const std::uint64_t filtered = FilteredBytes(png, info);
     ChooseLayout(png, info, st);
@@ -288,6 +319,26 @@ bool IsPngSignature(const unsigned char* data, std::size_t size) {
     return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
+bool NextPngChunk(const unsigned char* data, std::size_t size, std::size_t& pos, PngChunk& chunk,
+                  bool& whole) {
+    if (pos > size || size - pos < 8) return false;
+    chunk.at = pos;
+    chunk.length = png_get_uint_32(data + pos);
+    // The type as text when it is four letters, as chunk types are; empty otherwise.
+    bool letters = true;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char c = data[pos + 4 + static_cast<std::size_t>(i)];
+        letters = letters && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+        chunk.type[i] = static_cast<char>(c);
+    }
+    if (!letters) chunk.type[0] = 0;
+    chunk.type[4] = 0;
+    const std::size_t left = size - pos - 8;
+    whole = chunk.length <= left && left - chunk.length >= 4;
+    pos = whole ? pos + 8 + chunk.length + 4 : size;
+    return true;
+}
+
 bool DecodePng(const unsigned char* data, std::size_t size, CKivObjImage& out, std::string& error) {
     if (!IsPngSignature(data, size)) return Fail(error, "not a PNG file");
     CKivObjImage image;
@@ -320,5 +371,7 @@ bool EncodePng(const CKivObjImage& image, std::vector<unsigned char>& out, std::
     std::free(st.buf);
     return ok || Fail(error, st.messages.error);
 }
+
+KIVIMG_FORMAT(png) { return FormatEntry{"PNG", {".png"}, IsPngSignature, DecodePng, EncodePng}; }
 
 }  // namespace kivimg

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,20 @@
 namespace kivimg {
 
 bool IsPngSignature(const unsigned char* data, std::size_t size);
+
+// One chunk of a PNG file: its data starts 8 bytes after `at`, its CRC after the data.
+struct PngChunk {
+    std::size_t at = 0;
+    std::uint32_t length = 0;
+    char type[5] = {};
+};
+
+// The chunk that starts at `pos` (8 after the signature for the first one). False at
+// the end of the file or when fewer than 8 bytes are left for the chunk's length and
+// type; otherwise `pos` moves past the chunk (to at most the end of the file) and
+// `whole` says whether its data and CRC lie within the file.
+bool NextPngChunk(const unsigned char* data, std::size_t size, std::size_t& pos, PngChunk& chunk,
+                  bool& whole);
 
 // RGBA, grey+alpha and anything with transparency (tRNS) become 32-bit images,
 // RGB 24-bit; grey and palette images keep 1, 4 or 8 bits (2-bit ones become

@@ -403,6 +403,7 @@ TEST(GifFiles, TheWriterRefusesWhatAFileCannotHold) {
         {"out of range", [](GifAnimation& a) { a.frames[1].disposal = 4; }},
         {"out of range", [](GifAnimation& a) { a.screen.loopCount = 70000; }},
         {"no frames", [](GifAnimation& a) { a.frames.clear(); }},
+        {"too large for its frames", [](GifAnimation& a) { a.screen.width = 4000, a.screen.height = 3000; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -519,8 +520,12 @@ TEST(GifFiles, EveryCutAndRandomDamageIsReadSafelyOrRefused) {
             continue;
         }
         ComposedRows(a);
-        GifBytes again;
-        EXPECT_TRUE(kivimg::EncodeGif(a, again, error)) << "seed " << seed << ": " << error;
+        GifBytes again;  // what is read is written, and read back the same
+        ASSERT_TRUE(kivimg::EncodeGif(a, again, error)) << "seed " << seed << ": " << error;
+        GifAnimation back;
+        ASSERT_TRUE(kivimg::DecodeGif(again.data(), again.size(), back, error))
+            << "seed " << seed << ": " << error;
+        EXPECT_EQ(ComposedRows(back), ComposedRows(a)) << "seed " << seed;
     }
 }
 

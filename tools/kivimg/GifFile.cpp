@@ -21,6 +21,18 @@ namespace {
 // are refused before anything is allocated for them.
 constexpr std::uint64_t kMaxLzwPixelsPerByte = 2730;
 
+// The screen is composed at 32 bits within the tool's block limit. Beyond 4M pixels
+// (16 MB composed) it must also be one that the file's data could fill, so that a
+// small file cannot make the composition allocate much; the writer keeps to the
+// same rule, so the reader takes every file it writes.
+constexpr std::uint64_t kFreeScreenPixels = std::uint64_t{1} << 22;
+
+bool ScreenFits(int width, int height, std::size_t fileBytes) {
+    const auto pixels = static_cast<std::uint64_t>(std::int64_t{width} * height);
+    return PlannedBlockBytes(width, height, 32, 0, false) != 0 &&
+           (pixels <= kFreeScreenPixels || pixels <= std::uint64_t{fileBytes} * kMaxLzwPixelsPerByte);
+}
+
 struct GifCloser {
     void operator()(GifFileType* gif) const {
         int ignored = 0;
@@ -139,9 +151,7 @@ bool Reader::Open(std::string& error) {
     if (w <= 0 || h <= 0) {
         return kivimg::Fail(error, "bad GIF screen size " + std::to_string(w) + " x " + std::to_string(h));
     }
-    // The screen is composed at 32 bits; one the file's data could not fill is refused too.
-    const bool fillable = static_cast<std::uint64_t>(w * h) <= m_source.size * kMaxLzwPixelsPerByte;
-    if (PlannedBlockBytes(w, h, 32, 0, false) == 0 || !fillable) {
+    if (!ScreenFits(static_cast<int>(w), static_cast<int>(h), m_source.size)) {
         return kivimg::Fail(error,
                             "GIF screen " + std::to_string(w) + " x " + std::to_string(h) + " too large");
     }
@@ -494,6 +504,11 @@ bool EncodeGif(const GifAnimation& animation, std::vector<unsigned char>& out, s
     std::vector<unsigned char> bytes;
     Writer writer(animation, bytes);
     if (!writer.Run(error)) return false;
+    const GifScreen& s = animation.screen;
+    if (!ScreenFits(s.width, s.height, bytes.size())) {
+        return Fail(error, "GIF screen " + std::to_string(s.width) + " x " + std::to_string(s.height) +
+                               " too large for its frames");
+    }
     out.swap(bytes);
     return true;
 }

@@ -546,6 +546,12 @@ TEST(GifFiles, ToolListsConvertsAndSplitsFrames) {
     ASSERT_EQ(RunTool({"convert", "--frame", "2", dir / "in.gif", dir / "two.png"}).status, 0);
     EXPECT_EQ(Grid(LoadPicture(dir / "two.png")), "CAAA/A..A/A..A");
 
+    ASSERT_EQ(RunTool({"apply", "test-invert", "--frame", "1", dir / "in.gif", dir / "inv.png"}).status, 0);
+    const CKivObjImage inverted = LoadPicture(dir / "inv.png");
+    ASSERT_EQ(inverted.ColorBits(), 32);
+    EXPECT_EQ(std::vector<unsigned char>(inverted.GetBits(2) + 8, inverted.GetBits(2) + 12),
+              (std::vector<unsigned char>{255, 0, 255, 255}));  // green B of frame 1, inverted
+
     run = RunTool({"frames", dir / "in.gif", dir / "out"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");

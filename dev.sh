@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Entry point for the two everyday jobs:
 #   ./dev.sh demo   build kivimg and render the demo gallery
-#   ./dev.sh test   build, run the unit tests, the sanitizer build and the install check
+#   ./dev.sh test   build, run the unit tests (GCC and clang), the sanitizer build and the
+#                   install check; warnings are errors here
+#   ./dev.sh tidy   run clang-tidy (.clang-tidy) over the library and the tool
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 BUILD="${KIV_BUILD_DIR:-$ROOT/build}"
-JOBS="$(nproc 2>/dev/null || echo 2)"
-PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libgif-dev)
+JOBS="${KIV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+PACKAGES=(cmake ninja-build g++ clang clang-tidy pkg-config libgtest-dev libgmock-dev
+          libbenchmark-dev libpng-dev libgif-dev)
 
 ensure_packages() {
     local missing=()
@@ -41,12 +43,17 @@ run_demo() {
 }
 
 run_tests() {
-    configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=Release
+    configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKIV_WERROR=ON
     ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+
+    echo "== clang =="
+    CC=clang CXX=clang++ configure_and_build "$BUILD-clang" -DCMAKE_BUILD_TYPE=Release \
+        -DKIV_WERROR=ON -DKIV_BUILD_BENCH=OFF
+    ctest --test-dir "$BUILD-clang" --output-on-failure -j "$JOBS"
 
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
     configure_and_build "$BUILD-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON \
-        -DKIV_BUILD_BENCH=OFF
+        -DKIV_WERROR=ON -DKIV_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$BUILD-sanitize" --output-on-failure -j "$JOBS"
 
@@ -55,7 +62,7 @@ run_tests() {
         local lib="$BUILD-install-$shared" prefix="$BUILD-install-$shared/prefix"
         rm -rf "$prefix"
         configure_and_build "$lib" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared \
-            -DKIV_BUILD_TESTS=OFF -DKIV_BUILD_BENCH=OFF -DKIV_BUILD_TOOLS=OFF \
+            -DKIV_WERROR=ON -DKIV_BUILD_TESTS=OFF -DKIV_BUILD_BENCH=OFF -DKIV_BUILD_TOOLS=OFF \
             -DCMAKE_INSTALL_PREFIX="$prefix"
         cmake --install "$lib" >/dev/null
         cmake -S "$ROOT/examples/consumer" -B "$lib/consumer" -G Ninja \
@@ -66,8 +73,16 @@ run_tests() {
     done
 }
 
+run_tidy() {  # over the clang build's compile commands, which clang-tidy understands
+    CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD-clang" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DKIV_BUILD_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+    find "$ROOT/src" "$ROOT/tools" "$ROOT/KivVectorRender/src" -name '*.cpp' -print0 |
+        xargs -0 -n 8 -P "$JOBS" clang-tidy -p "$BUILD-clang" --quiet --warnings-as-errors='*'
+}
+
 case "${1:-}" in
     demo) shift; ensure_packages; run_demo "$@" ;;
     test) ensure_packages; run_tests ;;
-    *) echo "usage: ./dev.sh demo | test" >&2; exit 2 ;;
+    tidy) ensure_packages; run_tidy ;;
+    *) echo "usage: ./dev.sh demo | test | tidy" >&2; exit 2 ;;
 esac

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <KivImageTransform/KivImageTransform.h>
@@ -70,6 +71,12 @@ inline std::string SampleImagesDir() {
 #else
     return "";
 #endif
+}
+
+// The (mangled) name of the dynamic type of `object`, for failure messages.
+template <class T>
+const char* DynamicTypeName(const T& object) {
+    return typeid(object).name();
 }
 
 }  // namespace kivtest

@@ -1,6 +1,7 @@
 // Whole-image effects: glass tiles, knockout, edge smoothing and the text export.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -158,6 +159,38 @@ TEST(EffectSmoothEdge, SoftensAStepInsideTheImage) {
     for (int x = 0; x < 8; ++x) EXPECT_EQ(image.GetBits(x, 4)[3], row[x]) << x;
 }
 
+// Rows dense with edge points are stamped a whole row at a time: the result is that
+// of stamping every recorded point one by one with DrawHalo.
+TEST(EffectSmoothEdge, DenseRowsGiveThePointByPointStamps) {
+    for (int radius : {1, 3}) {
+        // Noisy alpha in the top rows (dense points), one step below them (sparse).
+        const int w = 37, h = 14;
+        CKivObjImage image = Positions(w, h, 5, 255);
+        CKivObjImage alpha(w, h, 8);
+        unsigned seed = 7u + static_cast<unsigned>(radius);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int a = y < 7 ? static_cast<int>(seed >> 24) : (x < 20 ? 255 : 0);
+                image.GetBits(x, y)[3] = *alpha.GetBits(x, y) = static_cast<unsigned char>(a);
+            }
+        }
+        CKivPixelSmoothEdge smooth(radius);
+        std::deque<POINT> points;
+        CKivPixelSmoothEdge::RecordHaloPoint(alpha, points);
+        CKivPixelSmoothEdge::CKivPixelCreateHalo halo(radius + 1.0, 0, 255, radius + 1, radius + 1);
+        CKivObjImage brush(1, 1, 8);
+        ASSERT_EQ(brush.SinglePixelProcessProc(halo, nullptr), 1);
+        CKivObjImage out(alpha);
+        for (const POINT& p : points) smooth.DrawHalo(out, alpha, brush, p);
+
+        ASSERT_EQ(image.SinglePixelProcessProc(smooth, nullptr), 1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(image.GetBits(x, y)[3], *out.GetBits(x, y)) << radius << " at " << x << "," << y;
+    }
+}
+
 TEST(EffectSmoothEdge, RefusesImagesWithoutAnEdge) {
     CKivPixelSmoothEdge smooth(3);
     CKivObjImage clear = Positions(4, 4, 0, 0);
@@ -240,7 +273,7 @@ class CancelAtFirst : public CKivCommonProgress {
 public:
     void SetProgress(float) override {
         ++reports;
-        m_bCancel = true;
+        Cancel();
     }
     int reports = 0;
 };
@@ -258,7 +291,7 @@ TEST(EffectCancel, AHostCancelFailsTheRun) {
         CancelAtFirst progress;
         EXPECT_EQ(image.SinglePixelProcessProc(*p, &progress), 0) << typeid(*p).name();
         EXPECT_EQ(progress.reports, 1);
-        EXPECT_TRUE(progress.m_stepScales.empty());  // every step opened was closed
+        EXPECT_EQ(progress.OpenSteps(), 0u);  // every step opened was closed
     }
     // The knockout stopped after its first row.
     CKivObjImage image = Positions(16, 32, 5, 200);

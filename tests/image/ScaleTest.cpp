@@ -25,7 +25,7 @@ class RecordingProgress : public CKivCommonProgress {
 public:
     void SetProgress(float f) override {
         reports.push_back(f);
-        if (static_cast<int>(reports.size()) == cancelAt) m_bCancel = true;
+        if (static_cast<int>(reports.size()) == cancelAt) Cancel();
     }
     std::vector<float> reports;
     int cancelAt = -1;

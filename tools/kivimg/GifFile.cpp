@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "Formats.h"
 #include "ImageFile.h"
 #include "PixelRows.h"
 
@@ -511,6 +512,20 @@ bool EncodeGif(const GifAnimation& animation, std::vector<unsigned char>& out, s
     }
     out.swap(bytes);
     return true;
+}
+
+namespace {
+
+bool DecodeGifFirstFrame(const unsigned char* data, std::size_t size, CKivObjImage& out, std::string& error) {
+    return DecodeGifPicture(data, size, 0, out, error);
+}
+
+}  // namespace
+
+KIVIMG_FORMAT(gif) {
+    FormatEntry entry{"GIF", {".gif"}, IsGifSignature, DecodeGifFirstFrame, EncodeGifPicture};
+    entry.decodeFrame = DecodeGifPicture;
+    return entry;
 }
 
 }  // namespace kivimg

@@ -5,7 +5,6 @@
 #include <new>
 #include <unordered_map>
 
-#include "Formats.h"
 #include "GifFile.h"
 #include "ImageFile.h"
 #include "PixelRows.h"
@@ -291,20 +290,6 @@ bool GifFrameFromPicture(const CKivObjImage& picture, const CKivObjImage* mask, 
     for (RGBQUAD& c : f.table) c.rgbReserved = 0;
     out = std::move(f);
     return true;
-}
-
-namespace {
-
-bool DecodeGifFirstFrame(const unsigned char* data, std::size_t size, CKivObjImage& out, std::string& error) {
-    return DecodeGifPicture(data, size, 0, out, error);
-}
-
-}  // namespace
-
-KIVIMG_FORMAT(gif) {
-    FormatEntry entry{"GIF", {".gif"}, IsGifSignature, DecodeGifFirstFrame, EncodeGifPicture};
-    entry.decodeFrame = DecodeGifPicture;
-    return entry;
 }
 
 }  // namespace kivimg

@@ -40,11 +40,11 @@ int WriteFrames(const std::vector<unsigned char>& bytes, const std::string& in, 
         const std::string out = FrameFile(dir, n++);
         if (!SaveImageFile(out, composer.Picture(), why)) return failed = out, false;
         progress.SetProgress(static_cast<float>(n) / static_cast<float>(frames));
-        return !(Interrupted() || progress.m_bCancel) || Fail(why, "interrupted");
+        return !(Interrupted() || progress.IsCancelled()) || Fail(why, "interrupted");
     };
     const bool ok = ReadGif(bytes.data(), bytes.size(), screen, write, error);
     progress.Finish();
-    if (Interrupted() || progress.m_bCancel) return InterruptedExit();
+    if (Interrupted() || progress.IsCancelled()) return InterruptedExit();
     return ok ? kExitOk : FileError(failed, error);
 }
 

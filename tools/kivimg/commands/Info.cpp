@@ -10,6 +10,8 @@
 
 namespace kivimg {
 
+using namespace KivImageTransform;
+
 namespace {
 
 struct ColourUse {
@@ -90,6 +92,25 @@ bool PrintFrames(const std::string& path, std::string& error) {
     return true;
 }
 
+// The colour table: how many entries the pixels use, then the entries, eight a line.
+void PrintPalette(const CKivObjImage& image) {
+    const int entries = image.GetPaletteEntryCount();
+    if (entries == 0) return;
+    PaletteIndexMap used;
+    const int count = CPaletteFuns::GetColorsNumFromPaletteDib(image.GetImageBits(), &used);
+    const bool grey = CPaletteFuns::IsGrayScaleImage(image.GetImageBits()) != 0;
+    std::printf("palette:       %d of %d entries used%s\n", count, entries, grey ? ", grey ramp" : "");
+    const RGBQUAD* table = image.GetPalette();
+    for (int i = 0; i < entries; i += 8) {
+        std::printf("  %3d:", i);
+        for (int k = i; k < entries && k < i + 8; ++k) {
+            std::printf(" #%02X%02X%02X%s", table[k].rgbRed, table[k].rgbGreen, table[k].rgbBlue,
+                        used.PLookup(k) ? "" : "-");
+        }
+        std::printf("\n");
+    }
+}
+
 int RunInfo(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     if (const int status = SplitArgs(args, {}, {}, parsed); status != kExitOk) return status;
@@ -105,6 +126,7 @@ int RunInfo(const std::vector<std::string>& args) {
     std::printf("colour table:  %d entries\n", image.GetPaletteEntryCount());
     std::printf("colours:       %llu\n", static_cast<unsigned long long>(use.colours));
     std::printf("alpha:         %s\n", AlphaText(image, use).c_str());
+    PrintPalette(image);
     if (!PrintFrames(path, error)) return FileError(path, error);
     return kExitOk;
 }
@@ -114,6 +136,8 @@ int RunInfo(const std::vector<std::string>& args) {
 KIVIMG_COMMAND(info) {
     return CommandEntry{"info", "info FILE",
                         "Shows size, depth, colour table, number of colours and alpha use",
+                        "  Palette pictures also list their colour table as #RRGGBB, eight\n"
+                        "  entries a line; an entry no pixel uses is marked with '-'\n"
                         "  For a GIF: the first frame's picture, then the loop count and every frame\n"
                         "  with its rectangle, delay, disposal, colour table and transparent index.\n",
                         RunInfo};

@@ -7,7 +7,8 @@ using namespace kivtest;
 
 namespace {
 
-const std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000, T = kClear;
+[[maybe_unused]] const std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000,
+                                     T = kClear;
 
 // The splitter with its counts visible.
 template <class Base>

@@ -31,6 +31,7 @@ const std::vector<std::string> kFlags = {"grey"};
 
 int ParseOptions(const std::vector<std::string>& args, DepthOptions& options, ParsedArgs& parsed) {
     std::vector<std::string> names;
+    names.reserve(kValueOptions.size() + 1);
     for (const ValueOption& o : kValueOptions) names.push_back(o.name);
     names.push_back("frame");
     if (const int status = SplitArgs(args, names, kFlags, parsed); status != kExitOk) return status;

@@ -529,6 +529,30 @@ TEST(GifFiles, EveryCutAndRandomDamageIsReadSafelyOrRefused) {
     }
 }
 
+// Inputs kept from fuzzing the reader: each is refused with one line, or read, written
+// again and read back with the same composed frames.
+TEST(GifFiles, KeptFuzzFindingsStayFixed) {
+    const char* source = std::getenv("KIV_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    int seen = 0;
+    for (const auto& e : fs::directory_iterator(std::string(source) + "/fuzz/regressions/gif_reader")) {
+        SCOPED_TRACE(e.path().string());
+        GifBytes file, again;
+        std::string error;
+        ASSERT_TRUE(kivimg::ReadWholeFile(e.path().string(), file, error)) << error;
+        GifAnimation a, back;
+        ++seen;
+        if (!kivimg::DecodeGif(file.data(), file.size(), a, error)) {
+            EXPECT_EQ(error.find('\n'), std::string::npos);
+            continue;
+        }
+        ASSERT_TRUE(kivimg::EncodeGif(a, again, error)) << error;
+        ASSERT_TRUE(kivimg::DecodeGif(again.data(), again.size(), back, error)) << error;
+        EXPECT_EQ(ComposedRows(back), ComposedRows(a));
+    }
+    EXPECT_GT(seen, 0);
+}
+
 // ---- the tool ----
 
 TEST(GifFiles, ToolListsConvertsAndSplitsFrames) {

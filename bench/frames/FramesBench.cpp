@@ -1,5 +1,6 @@
 // The frame functions on 4096 x 4096 frames, each figure next to a plain copy of a
-// 24-bit frame of that size measured in the same run. Frames are 24-bit photographs
+// 24-bit frame of that size, and to making and filling a new one, measured in the same
+// run. Frames are 24-bit photographs
 // of noise (so results keep 24 bits) with a mask whose left quarter is transparent,
 // or 8-bit frames of 16 colours, whose results go through the palette reduction.
 #include <cstring>
@@ -58,6 +59,17 @@ BITMAPINFOHEADER* H(CKivObjImage& i) { return i.GetImageBits(); }
 void RegisterAll() {
     benchmark::RegisterBenchmark("BM_PlainCopy", [](benchmark::State& state) {
         RunPlainCopy(state, F().noise);
+    })->Unit(benchmark::kMillisecond);
+    // A second yardstick: making and filling a new frame of that size, which every
+    // function returning a frame pays.
+    benchmark::RegisterBenchmark("BM_NewFilledFrame", [](benchmark::State& state) {
+        for (auto _ : state) {
+            BITMAPINFOHEADER* h = CBitmapCreator::CreateDibImage(kSize, kSize, 24, 0);
+            std::memset(reinterpret_cast<unsigned char*>(h) + 40, 1,
+                        static_cast<std::size_t>(kSize) * kSize * 3);
+            benchmark::DoNotOptimize(h);
+            ReleaseBitmapBlock(h);
+        }
     })->Unit(benchmark::kMillisecond);
     const POINT o{0, 0}, half{kSize / 2, kSize / 2};
     Register("BM_MergeFrames", [=](BITMAPINFOHEADER*& i, BITMAPINFOHEADER*& m) {

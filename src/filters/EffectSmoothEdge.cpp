@@ -62,28 +62,31 @@ struct EdgeMarks {
     const unsigned char* Row(std::size_t py) const { return mark.data() + py * pw; }
 };
 
+// Of two 4-neighbours that differ the lower is marked, so a pixel is marked exactly
+// when one of its 4-neighbours is higher. The padded image is read from a copy with a
+// second ring of zeros, which gives every pixel of the first ring four neighbours
+// without being higher than any of them.
 EdgeMarks MarkEdges(const CKivObjImage& alpha) {
     const int w = alpha.Width(), h = alpha.Height();
     EdgeMarks marks;
     marks.pw = static_cast<std::size_t>(w) + 2;
     marks.ph = static_cast<std::size_t>(h) + 2;
-    const std::size_t pw = marks.pw;
-    std::vector<unsigned char> v(pw * marks.ph, 0);
-    marks.mark.assign(pw * marks.ph, 0);
-    std::vector<unsigned char>& mark = marks.mark;
+    const std::size_t vw = marks.pw + 2;
+    std::vector<unsigned char> v(vw * (marks.ph + 2), 0);
+    marks.mark.assign(marks.pw * marks.ph, 0);
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = alpha.GetBits(y);
-        std::copy(row, row + w, v.begin() + static_cast<std::ptrdiff_t>((y + 1) * pw + 1));
+        std::copy(row, row + w, v.begin() + static_cast<std::ptrdiff_t>((y + 2) * vw + 2));
     }
-    const std::ptrdiff_t steps[4] = {-static_cast<std::ptrdiff_t>(pw), static_cast<std::ptrdiff_t>(pw), -1,
-                                     1};
-    for (std::size_t py = 1; py <= static_cast<std::size_t>(h); ++py) {
-        for (std::size_t px = 1; px <= static_cast<std::size_t>(w); ++px) {
-            const std::size_t p = py * pw + px;
-            for (const std::ptrdiff_t s : steps) {
-                const std::size_t n = p + static_cast<std::size_t>(s);
-                if (v[n] != v[p]) mark[v[n] > v[p] ? p : n] = 1;
-            }
+    for (std::size_t py = 0; py < marks.ph; ++py) {
+        const unsigned char* up = v.data() + py * vw + 1;
+        const unsigned char* centre = up + vw;
+        const unsigned char* down = centre + vw;
+        unsigned char* mark = marks.mark.data() + py * marks.pw;
+        for (std::size_t px = 0; px < marks.pw; ++px) {
+            const unsigned char c = centre[px];
+            mark[px] = static_cast<unsigned char>((up[px] > c) | (down[px] > c) | (centre[px - 1] > c) |
+                                                  (centre[px + 1] > c));
         }
     }
     return marks;

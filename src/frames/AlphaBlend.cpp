@@ -50,12 +50,13 @@ int AlphaBlendByColor(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, unsigned 
     ComposedFrame result;
     if (!result.Open(r.Width(), r.Height())) return 0;
     const Bgr solid = FromColorRef(color);
-    Compose(result, r, frame, nullptr,
-            [&](const unsigned char* over, const unsigned char*, unsigned char* out) {
-                if (!over) return Shade::Blank;
-                Blend255(solid.c, over, alpha, out);
-                return Shade::Opaque;
-            });
+    const bool done = Compose(result, r, frame, nullptr,
+                              [&](const unsigned char* over, const unsigned char*, unsigned char* out) {
+                                  if (!over) return Shade::Blank;
+                                  Blend255(solid.c, over, alpha, out);
+                                  return Shade::Opaque;
+                              });
+    if (!done) return 0;
     return FinishWithMask(result, mask, outImage, outMask);
 }
 
@@ -70,12 +71,13 @@ int AlphaBlendByFrame(BITMAPINFOHEADER* image1, BITMAPINFOHEADER* mask1, const P
     ComposedFrame result;
     if (!result.Open(r.Width(), r.Height())) return 0;
     const Bgr back = FromColorRef(background);
-    Compose(result, r, f1, &f2,
-            [&](const unsigned char* over, const unsigned char* under, unsigned char* out) {
-                if (!over) return Shade::Blank;
-                Blend255(under ? under : back.c, over, alpha, out);
-                return Shade::Opaque;
-            });
+    const bool done = Compose(result, r, f1, &f2,
+                              [&](const unsigned char* over, const unsigned char* under, unsigned char* out) {
+                                  if (!over) return Shade::Blank;
+                                  Blend255(under ? under : back.c, over, alpha, out);
+                                  return Shade::Opaque;
+                              });
+    if (!done) return 0;
     return FinishWithMask(result, mask1, outImage, outMask);
 }
 

@@ -50,11 +50,18 @@ int CropFrame(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, HRGN region, BITM
         CopyPixels(p.Row(sy), b.left, dst.Row(y), 0, w, p.bitCount);
         rows.Row(sy, b.left, b.right, inside.data());
         unsigned char* maskRow = dstMask.Row(y);
-        for (int x = 0; x < w; ++x) {
-            if (inside[x] && !m.Transparent(b.left + x, sy)) continue;
-            SetBit(maskRow, x);
-            anyTransparent = true;
-        }
+        ForEachMaskRun(m.RowOrNull(sy), b.left, b.right, [&](int start, int end, bool transparent) {
+            if (transparent) {
+                FillBits(maskRow, start - b.left, end - b.left, true);
+                anyTransparent = true;
+                return;
+            }
+            for (int x = start - b.left; x < end - b.left; ++x) {
+                if (inside[x]) continue;
+                SetBit(maskRow, x);
+                anyTransparent = true;
+            }
+        });
     }
     *outImage = result.release();
     *outMask = anyTransparent ? resultMask.release() : nullptr;
@@ -68,7 +75,7 @@ BITMAPINFOHEADER* Crop32BitsDIB(BITMAPINFOHEADER* image, HRGN region) {
         return nullptr;
     const int width = image->biWidth, height = image->biHeight;
     Rows src;
-    src.bits = dib::Bytes(image) + image->biSize + (image->biCompression == 3 ? 12 : 0);
+    src.bits = dib::Bytes(image) + KivCommon::PixelOffsetAfterHeaderAndMasks(image);
     src.stride = 4 * std::int64_t{width};
     src.height = height;
     RegionRows rows;

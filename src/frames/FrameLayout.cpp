@@ -81,12 +81,26 @@ void CopyBits(const unsigned char* src, int sx, unsigned char* dst, int dx, int 
 
 void FillPixels(unsigned char* row, int from, int to, int bits, std::uint32_t value) {
     if (from >= to) return;
+    const unsigned char b0 = static_cast<unsigned char>(value), b1 = static_cast<unsigned char>(value >> 8),
+                        b2 = static_cast<unsigned char>(value >> 16);
     switch (bits) {
         case 1:
             FillBits(row, from, to, value & 1);
             return;
         case 8:
-            std::memset(row + from, static_cast<int>(value & 0xFF), static_cast<std::size_t>(to - from));
+            std::memset(row + from, b0, static_cast<std::size_t>(to - from));
+            return;
+        case 16:
+            for (unsigned char* p = row + 2 * std::size_t(from); p < row + 2 * std::size_t(to); p += 2)
+                p[0] = b0, p[1] = b1;
+            return;
+        case 24:
+            for (unsigned char* p = row + 3 * std::size_t(from); p < row + 3 * std::size_t(to); p += 3)
+                p[0] = b0, p[1] = b1, p[2] = b2;
+            return;
+        case 32:
+            for (unsigned char* p = row + 4 * std::size_t(from); p < row + 4 * std::size_t(to); p += 4)
+                std::memcpy(p, &value, 4);
             return;
         default:
             for (int x = from; x < to; ++x) PutPixelValue(row, x, bits, value);

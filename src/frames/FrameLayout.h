@@ -63,6 +63,8 @@ struct Rows {
 struct MaskRows : Rows {
     bool Present() const { return bits != nullptr; }
     bool Transparent(int x, int y) const { return bits && ((Row(y)[x >> 3] >> (7 - (x & 7))) & 1); }
+    // Row y, or null without a mask (for ForEachMaskRun).
+    const unsigned char* RowOrNull(int y) const { return bits ? Row(y) : nullptr; }
 };
 
 // Reads an optional mask for a width x height image: true with no rows for null,
@@ -103,6 +105,32 @@ inline std::uint32_t PixelValue(const unsigned char* row, int x, int bits) {
 inline void PutPixelValue(unsigned char* row, int x, int bits, std::uint32_t value) {
     KivPlatform::draw::SetRowPixel(row, x, bits, value);
 }
+// Calls run(start, end, transparent) for the maximal runs of equal bits in [from, to)
+// of a mask row, whole bytes at a time where they are uniform; a null row is one
+// opaque run.
+template <class Run>
+void ForEachMaskRun(const unsigned char* row, int from, int to, Run run) {
+    if (!row) {
+        if (from < to) run(from, to, false);
+        return;
+    }
+    for (int x = from; x < to;) {
+        const bool bit = GetBit(row, x);
+        const unsigned char uniform = bit ? 0xFF : 0x00;
+        int end = x + 1;
+        while (end < to) {
+            if ((end & 7) == 0 && end + 8 <= to && row[end >> 3] == uniform) {
+                end += 8;
+                continue;
+            }
+            if (GetBit(row, end) != bit) break;
+            ++end;
+        }
+        run(x, end, bit);
+        x = end;
+    }
+}
+
 // Pixels [from, to) of a row set to one stored value.
 void FillPixels(unsigned char* row, int from, int to, int bits, std::uint32_t value);
 // Copies `count` stored pixel values from column sx to column dx of rows of one depth.
@@ -167,6 +195,23 @@ public:
         if (y < m_rect.top || y >= m_rect.bottom) return;
         m_row = static_cast<int>(y - m_rect.top);
         m_line = m_rgb.Read(m_row);
+    }
+    // ORs `bit` into flags[x - left] for every canvas column x in [left, right) where
+    // the loaded row is opaque.
+    void MarkOpaque(std::int64_t left, std::int64_t right, unsigned char* flags, unsigned char bit) const {
+        if (!m_line) return;
+        const int from = static_cast<int>(std::max(left, m_rect.left) - m_rect.left);
+        const int to = static_cast<int>(std::min(right, m_rect.right) - m_rect.left);
+        const std::int64_t shift = m_rect.left - left;
+        ForEachMaskRun(m_mask.RowOrNull(m_row), from, to, [&](int start, int end, bool transparent) {
+            if (!transparent) {
+                for (int c = start; c < end; ++c) flags[c + shift] |= bit;
+            }
+        });
+    }
+    // Blue, green, red at canvas column x of the loaded row, which the frame covers.
+    const unsigned char* At(std::int64_t x) const {
+        return m_line + 3 * static_cast<std::size_t>(x - m_rect.left);
     }
     // Blue, green, red at canvas column x of the loaded row where the frame is opaque;
     // null where it is transparent or absent.

@@ -99,9 +99,9 @@ BITMAPINFOHEADER* InflateDib(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, un
         FillPixels(row, 0, from, f.bits, f.fill);
         CopyFlat(p, f, p.Row(srcY), from - left, row, from, to - from);
         FillPixels(row, to, width, f.bits, f.fill);
-        if (!m.Present()) continue;
-        for (int x = from; x < to; ++x)
-            if (m.Transparent(x - left, srcY)) PutPixelValue(row, x, f.bits, f.fill);
+        ForEachMaskRun(m.RowOrNull(srcY), from - left, to - left, [&](int start, int end, bool transparent) {
+            if (transparent) FillPixels(row, start + left, end + left, f.bits, f.fill);
+        });
     }
     return result;
 }

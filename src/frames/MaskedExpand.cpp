@@ -33,16 +33,11 @@ int CMaskedBitmapTransform::ExpandDIB(BITMAPINFOHEADER* image, BITMAPINFOHEADER*
         if (sy < 0 || sy >= p.height || from >= to) continue;
         const int srcY = static_cast<int>(sy);
         unsigned char* row = dst.Row(y);
-        if (!m.Present()) {
-            CopyPixels(p.Row(srcY), from - left, row, from, to - from, p.bitCount);
-            FillBits(maskRow, from, to, false);
-            continue;
-        }
-        for (int x = from; x < to; ++x) {
-            if (m.Transparent(x - left, srcY)) continue;
-            CopyPixels(p.Row(srcY), x - left, row, x, 1, p.bitCount);
-            ClearBit(maskRow, x);
-        }
+        ForEachMaskRun(m.RowOrNull(srcY), from - left, to - left, [&](int start, int end, bool transparent) {
+            if (transparent) return;
+            CopyPixels(p.Row(srcY), start, row, start + left, end - start, p.bitCount);
+            FillBits(maskRow, start + left, end + left, false);
+        });
     }
     *outImage = result.release();
     *outMask = resultMask.release();
@@ -65,7 +60,7 @@ int CMaskedBitmapTransform::Spilt32BitsDIBForGIF(BITMAPINFOHEADER* image, unsign
     const int width = image->biWidth;
     const bool topDown = image->biHeight < 0;
     const int height = static_cast<int>(dib::AbsHeight(image));
-    const unsigned char* src = dib::Bytes(image) + image->biSize + (image->biCompression == 3 ? 12 : 0);
+    const unsigned char* src = dib::Bytes(image) + KivCommon::PixelOffsetAfterHeaderAndMasks(image);
     const std::int64_t srcStride = 4 * std::int64_t{width};
     BlockGuard result(CBitmapCreator::CreateDibImage(width, height, 24, 0));
     if (!result.get()) return 0;

@@ -1,8 +1,8 @@
 // Masks edited by region and rectangle, and frames turned into mark pictures.
 #include "KivImageTransform/MaskedBitmapTransform.h"
+#include "KivImageTransform/PaletteFuns.h"
 #include "common/NoThrow.h"
 #include "frames/FrameLayout.h"
-#include "frames/LowerBits.h"
 
 namespace KivImageTransform {
 
@@ -125,8 +125,8 @@ BITMAPINFOHEADER* CMaskedBitmapTransform::MarkLowBitsDIB(BITMAPINFOHEADER* image
     if (bits > 8) return m.copy.release();
     const std::uint32_t on = PixelValue(m.picture.Row(0), 0, bits);
     const RGBQUAD& c = m.picture.table[on];
-    const std::uint32_t off = static_cast<std::uint32_t>(
-        FarthestEntry(m.picture.table, m.picture.entries, c.rgbRed, c.rgbGreen, c.rgbBlue));
+    const std::uint32_t off = static_cast<std::uint32_t>(CPaletteFuns::GetMaxDifferenceColor(
+        m.picture.table, m.picture.entries, c.rgbRed, c.rgbGreen, c.rgbBlue));
     for (int y = 0; y < m.height; ++y) {
         unsigned char* row = m.rows.Row(y);
         for (int x = 0; x < m.width; ++x) PutPixelValue(row, x, bits, m.Mark(x, y) ? on : off);

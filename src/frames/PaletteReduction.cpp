@@ -1,7 +1,7 @@
 // Composed frame results and their reduction to the smallest palette depth.
 #include "frames/PaletteReduction.h"
 
-#include "frames/LowerBits.h"
+#include "KivImageTransform/BitmapConverter.h"
 
 namespace KivImageTransform::frames {
 
@@ -45,7 +45,7 @@ bool ComposedFrame::Finish(BITMAPINFOHEADER** image, BITMAPINFOHEADER** mask) {
             m_map.SetAt(0, 0);
             if (m_map.IsEmpty()) return false;
         }
-        BITMAPINFOHEADER* reduced = LowerBitsFrom24(m_image.get(), m_map);
+        BITMAPINFOHEADER* reduced = Convert24BitsDIBToLowerBitsDIB(m_image.get(), m_map);
         if (!reduced) return false;
         m_image.reset(reduced);
     }

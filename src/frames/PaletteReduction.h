@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "KivImageTransform/HostClasses.h"
+#include "common/NoThrow.h"
 #include "frames/FrameLayout.h"
 
 namespace KivImageTransform::frames {
@@ -71,17 +72,26 @@ enum class Shade {
 
 // Fills a result that covers canvas rectangle r: for every point, `pixel`(over, under,
 // out) gets the colours frame 1 and frame 2 (if any) show there, or null where they are
-// transparent or absent, and says what the point becomes. False when the mask could
-// not be made.
+// transparent or absent, and says what the point becomes. False when the mask or the
+// row flags could not be had.
 template <class Pixel>
-bool Compose(ComposedFrame& result, const CanvasRect& r, PlacedFrame& f1, PlacedFrame* f2, Pixel pixel) {
+[[nodiscard]] bool Compose(ComposedFrame& result, const CanvasRect& r, PlacedFrame& f1, PlacedFrame* f2,
+                           Pixel pixel) {
+    std::vector<unsigned char> flags;  // per column: bit 0 frame 1 opaque, bit 1 frame 2
+    if (!KivCommon::TryResize(flags, static_cast<std::size_t>(r.Width()))) return false;
     for (int y = 0; y < r.Height(); ++y) {
+        std::memset(flags.data(), 0, flags.size());
         f1.Seek(r.top + y);
-        if (f2) f2->Seek(r.top + y);
+        f1.MarkOpaque(r.left, r.right, flags.data(), 1);
+        if (f2) {
+            f2->Seek(r.top + y);
+            f2->MarkOpaque(r.left, r.right, flags.data(), 2);
+        }
         unsigned char* row = result.Row(y);
         for (int x = 0; x < r.Width(); ++x) {
-            const unsigned char* over = f1.Opaque(r.left + x);
-            const unsigned char* under = f2 ? f2->Opaque(r.left + x) : nullptr;
+            const unsigned f = flags[x];
+            const unsigned char* over = f & 1 ? f1.At(r.left + x) : nullptr;
+            const unsigned char* under = f & 2 ? f2->At(r.left + x) : nullptr;
             unsigned char out[3];
             const Shade shade = pixel(over, under, out);
             if (shade == Shade::Opaque) {

@@ -111,6 +111,41 @@ TEST(EffectSmoothEdge, RecordsTheLowerSideOfEveryStep) {
     EXPECT_EQ(got, expected);
 }
 
+// The rule as stated: pad by a ring of 0, and for every inner pixel and each of its
+// four neighbours that differs, mark the lower of the two.
+TEST(EffectSmoothEdge, RecordsTheMarksOfThePairRule) {
+    const int w = 13, h = 7;
+    CKivObjImage alpha(w, h, 8);
+    std::vector<int> padded((w + 2) * (h + 2), 0);
+    unsigned seed = 3;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int a = static_cast<int>((seed >> 28) % 3) * 100;  // 0, 100, 200: many ties
+            *alpha.GetBits(x, y) = static_cast<unsigned char>(a);
+            padded[(y + 1) * (w + 2) + x + 1] = a;
+        }
+    }
+    std::vector<bool> mark(padded.size(), false);
+    for (int py = 1; py <= h; ++py) {
+        for (int px = 1; px <= w; ++px) {
+            const int p = py * (w + 2) + px;
+            for (int n : {p - (w + 2), p + (w + 2), p - 1, p + 1}) {
+                if (padded[n] != padded[p]) mark[padded[n] > padded[p] ? p : n] = true;
+            }
+        }
+    }
+    std::vector<std::pair<int, int>> expected, got;
+    for (std::size_t i = 0; i < mark.size(); ++i) {
+        if (mark[i])
+            expected.emplace_back(static_cast<int>(i % (w + 2)) - 1, static_cast<int>(i / (w + 2)) - 1);
+    }
+    std::deque<POINT> points;
+    CKivPixelSmoothEdge::RecordHaloPoint(alpha, points);
+    for (const POINT& p : points) got.emplace_back(p.x, p.y);
+    EXPECT_EQ(got, expected);
+}
+
 TEST(EffectSmoothEdge, HaloStampStaysInsideItsBrushAndImage) {
     // An even 4 x 4 brush of zeros stamps its centred 3 x 3 part; a point left of the
     // image reaches only column 0.

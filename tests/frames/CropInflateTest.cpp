@@ -7,8 +7,7 @@ using namespace kivtest;
 
 namespace {
 
-[[maybe_unused]] const std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000,
-                                     T = kClear;
+const std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000;
 
 struct Region {
     HRGN h;
@@ -186,6 +185,46 @@ TEST(ExclusiveWhiteFill2BitsDib, SetsEveryBitOutsideTheRectangleOnly) {
     RECT outside{20, 20, 30, 30};
     ExclusiveWhiteFill2BitsDib(Bytes(m.get()) + 48, 10, 4, outside);
     EXPECT_EQ(MaskRowsOf(m.get())[1], "##########");
+}
+
+}  // namespace
+
+namespace {
+
+// Masks wider than a byte, with runs that start and end inside bytes and whole bytes
+// of one value, through every function that walks mask runs.
+TEST(FrameMasks, RunsAcrossBytesKeepEveryPixel) {
+    const int w = 45;
+    std::vector<std::string> rows{"", "", ""};
+    Grid g(3, std::vector<std::uint32_t>(w));
+    for (int x = 0; x < w; ++x) {
+        rows[0] += (x / 5) % 3 == 0 ? '#' : '.';
+        rows[1] += x >= 6 && x < 35 ? '#' : '.';
+        rows[2] += x < 16 || x == 40 ? '.' : '#';
+        for (int y = 0; y < 3; ++y) g[y][x] = 0x010203u * (x + 1) + 0x100000u * y;
+    }
+    DibPtr f = Picture(24, g);
+    DibPtr m = Mask(rows);
+    const std::uint32_t fill = 0xABCDEF;
+    DibPtr flat(InflateDib(f.get(), m.get(), Ref(fill), 3, 0, 0, 0));
+    Out expanded;
+    ASSERT_EQ(
+        CMaskedBitmapTransform::ExpandDIB(f.get(), m.get(), &expanded.image, &expanded.mask, 3, 0, 0, 0), 1);
+    HRGN rgn = CreateRectRgn(1, 0, w, 3);
+    Out cropped;
+    ASSERT_EQ(CropFrame(f.get(), m.get(), rgn, &cropped.image, &cropped.mask), 1);
+    DeleteObject(rgn);
+    ASSERT_NE(flat, nullptr);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool clear = rows[y][x] == '#';
+            EXPECT_EQ(ColorAt(flat.get(), x + 3, y), clear ? fill : g[y][x]) << x << "," << y;
+            EXPECT_EQ(Stored(expanded.mask, x + 3, y), clear ? 1u : 0u) << x << "," << y;
+            EXPECT_EQ(ColorAt(expanded.image, x + 3, y), clear ? 0u : g[y][x]) << x << "," << y;
+            if (x > 0) {
+                EXPECT_EQ(Stored(cropped.mask, x - 1, y), clear ? 1u : 0u) << x << "," << y;
+            }
+        }
 }
 
 }  // namespace

@@ -28,22 +28,7 @@ inline RGBQUAD* Table(BITMAPINFOHEADER* h) { return reinterpret_cast<RGBQUAD*>(B
 
 // The stored value of pixel (x, y): index, 16-bit word, or the pixel's bytes.
 inline std::uint32_t Stored(BITMAPINFOHEADER* h, int x, int y) {
-    const unsigned char* r = PixelRow(h, y);
-    switch (h->biBitCount) {
-        case 1:
-            return (r[x / 8] >> (7 - x % 8)) & 1;
-        case 4:
-            return x % 2 ? r[x / 2] & 15 : r[x / 2] >> 4;
-        case 8:
-            return r[x];
-        case 16:
-            return r[2 * x] | (r[2 * x + 1] << 8);
-        case 24:
-            return r[3 * x] | (r[3 * x + 1] << 8) | (r[3 * x + 2] << 16);
-        default:
-            return r[4 * x] | (r[4 * x + 1] << 8) | (r[4 * x + 2] << 16) |
-                   (std::uint32_t(r[4 * x + 3]) << 24);
-    }
+    return StoredPixel(h, x, y, 4 * TableEntries(h));
 }
 
 inline void Store(BITMAPINFOHEADER* h, int x, int y, std::uint32_t v) {

@@ -7,8 +7,7 @@ using namespace kivtest;
 
 namespace {
 
-[[maybe_unused]] const std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000,
-                                     T = kClear;
+const std::uint32_t R = 0xFF0000, G = 0x00FF00, W = 0xFFFFFF, K = 0x000000, T = kClear;
 
 // The splitter with its counts visible.
 template <class Base>

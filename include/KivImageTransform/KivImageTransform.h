@@ -13,6 +13,7 @@
 #include "ObjImage.h"
 #include "PaletteFuns.h"
 #include "PixelProcess.h"
+#include "Quantize.h"
 #include "Platform.h"
 #include "FiltersArtistic.h"
 #include "FiltersEffects.h"

@@ -104,7 +104,9 @@ bool TrueColourFrame(const CKivObjImage& image, GifAnimation& a, std::string& er
             if (p[3] < 128) {
                 clear[start + x] = anyClear = true;
             } else if (!colours.Index(p[0] | p[1] << 8 | p[2] << 16, f.indices[start + x])) {
-                return Fail(error, "more than 256 colours: GIF holds palette pictures only");
+                return Fail(
+                    error,
+                    "more than 256 colours, which GIF cannot hold (convert --colors 256 reduces them)");
             }
         }
     }

@@ -1,6 +1,7 @@
 // kivimg inside selections: 'apply --select', 'layer' and 'outline' write what the
 // selection classes give for the same pictures, and bad selections are refused with
 // one line, an exit status and nothing left behind.
+#include "GifFile.h"
 #include "ImageFile.h"
 #include "KivimgSupport.h"
 
@@ -120,6 +121,39 @@ TEST_F(SelectionCommands, OutlineFramesCarryTheMarchingBorder) {
                 }
             }
         }
+    }
+}
+
+TEST_F(SelectionCommands, OutlineAnimationHoldsTheFramesOfTheStrip) {
+    std::string error;
+    ASSERT_TRUE(kivimg::SaveImageFile(picture, Random32(12, 9, 5, true), error)) << error;
+    const std::vector<std::string> common{
+        "outline", "--select", "ellipse:1,1,10,7", "--zoom", "-1", "--frames", "4", picture};
+    std::vector<std::string> strip = common, gif = common;
+    strip.push_back(out);
+    gif.push_back(dir / "out.gif");
+    ASSERT_EQ(RunTool(strip).status, 0);
+    ASSERT_EQ(RunTool(gif).status, 0);
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(kivimg::ReadWholeFile(dir / "out.gif", bytes, error)) << error;
+    kivimg::GifAnimation animation;
+    ASSERT_TRUE(kivimg::DecodeGif(bytes.data(), bytes.size(), animation, error)) << error;
+    ASSERT_EQ(animation.frames.size(), 4u);
+    EXPECT_EQ(animation.screen.loopCount, 0);
+    const CKivObjImage frames = LoadPicture(out);
+    for (int f = 0; f < 4; ++f) {
+        CKivObjImage frame;
+        ASSERT_TRUE(kivimg::DecodeGifPicture(bytes.data(), bytes.size(), f, frame, error)) << error;
+        ASSERT_EQ(frame.ColorBits(), 8);
+        const RGBQUAD* table = frame.GetPalette();
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const RGBQUAD c = table[frame.GetBits(y)[x]];
+                const unsigned char* want = frames.GetBits(x, f * 9 + y);
+                EXPECT_EQ((std::vector<int>{c.rgbBlue, c.rgbGreen, c.rgbRed}),
+                          (std::vector<int>{want[0], want[1], want[2]}))
+                    << f << ":" << x << "," << y;
+            }
     }
 }
 

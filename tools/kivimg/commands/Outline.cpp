@@ -1,9 +1,15 @@
 // kivimg outline [--select SHAPE ...] [--feather N] [--zoom Z] [--frames N] IN OUT: the
 // marching-ants outline of a selection over the picture at a view zoom, one frame per
-// step of the ants, as a strip of frames top to bottom.
+// step of the ants: an animated GIF when OUT ends in .gif, else a strip of the frames
+// top to bottom.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
+#include "DepthChange.h"
 #include "Dib32Args.h"
+#include "GifFile.h"
+#include "Interrupt.h"
 #include "SelectionArgs.h"
 
 namespace kivimg {
@@ -50,6 +56,66 @@ bool DrawFrame(CKivObjSelection& selection, const CKivObjImage& view, int zoom, 
     return true;
 }
 
+bool EndsWithGif(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == ".gif";
+}
+
+// The frames as an animation on one palette: the view's colours picked by the octree
+// (254 at most) and exact black and white for the dashes. Each frame keeps the view's
+// index where the ants left the view as it was.
+int SaveAnimation(CKivObjSelection& selection, const CKivObjImage& view, int zoom, int frames,
+                  const std::string& in, const std::string& out) {
+    CKivObjImage wide, indexed, frame;
+    PaletteColours colours;
+    if (!ConvertDepth(view, 24, wide) || !OctreePalette(wide, 254, nullptr, colours) ||
+        !MapOntoPalette(wide, 8, colours, indexed) || !frame.Create(view.Width(), view.Height(), 32, 0)) {
+        return FileError(in, "out of memory");
+    }
+    const int black = static_cast<int>(colours.size()), white = black + 1;
+    colours.push_back(0x000000);
+    colours.push_back(0xFFFFFF);
+    GifAnimation animation;
+    animation.screen.width = view.Width();
+    animation.screen.height = view.Height();
+    animation.screen.loopCount = 0;
+    for (const unsigned c : colours) {
+        animation.screen.globalTable.push_back(RGBQUAD{
+            static_cast<BYTE>(c & 255), static_cast<BYTE>((c >> 8) & 255), static_cast<BYTE>(c >> 16), 0});
+    }
+    const int w = view.Width(), h = view.Height();
+    for (int f = 0; f < frames; ++f) {
+        if (!DrawFrame(selection, view, zoom, frame, 0)) return FileError(in, "out of memory");
+        GifFrame g;
+        g.width = w;
+        g.height = h;
+        g.delay = 10;
+        g.disposal = kGifKeep;
+        g.indices.resize(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const unsigned char *drawn = frame.GetBits(y), *under = view.GetBits(y),
+                                *index = indexed.GetBits(y);
+            for (int x = 0; x < w; ++x, drawn += 4, under += 4) {
+                const bool same = std::memcmp(drawn, under, 3) == 0;
+                g.indices[static_cast<std::size_t>(y) * w + x] =
+                    static_cast<unsigned char>(same            ? index[x]
+                                               : drawn[0] == 0 ? black
+                                                               : white);
+            }
+        }
+        animation.frames.push_back(std::move(g));
+        if (Interrupted()) return InterruptedExit();
+    }
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!EncodeGif(animation, bytes, error)) return FileError(out, error);
+    if (!WriteFileAtomically(out, bytes, error))
+        return Interrupted() ? InterruptedExit() : FileError(out, error);
+    return kExitOk;
+}
+
 int RunOutline(const std::vector<std::string>& args) {
     SelectionArgs selectArgs;
     ParsedArgs parsed;
@@ -77,11 +143,14 @@ int RunOutline(const std::vector<std::string>& args) {
         return FileError(in, "the picture is too small or too large at this zoom");
     if (static_cast<long long>(view.Height()) * frames > kMaxSide || view.Width() > kMaxSide) {
         return FileError(in,
-                         "the strip of frames would be larger than " + std::to_string(kMaxSide) + " pixels");
+                         "the frames together would be larger than " + std::to_string(kMaxSide) + " pixels");
+    }
+    selection.RecalculateEdge(static_cast<int>(zoom), true);
+    if (EndsWithGif(out)) {
+        return SaveAnimation(selection, view, static_cast<int>(zoom), static_cast<int>(frames), in, out);
     }
     if (!strip.Create(view.Width(), view.Height() * static_cast<int>(frames), 32, 0))
         return FileError(in, "out of memory");
-    selection.RecalculateEdge(static_cast<int>(zoom), true);
     for (int f = 0; f < frames; ++f) {
         if (!DrawFrame(selection, view, static_cast<int>(zoom), strip, f * view.Height())) {
             return FileError(in, "out of memory");
@@ -93,15 +162,16 @@ int RunOutline(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(outline) {
-    return CommandEntry{"outline",
-                        "outline [--select SHAPE ...] [--feather N] [--zoom Z] [--frames N] IN OUT",
-                        "Draws the marching outline of a selection over a picture, frame by frame",
-                        "  --zoom Z     view zoom: 2 ... 16 magnify, -2 ... -16 reduce (default 1)\n"
-                        "  --frames N   frames, each with the dashes one step further (1-64, default 8)\n" +
-                            std::string(kSelectionHelp) +
-                            "  Without --select the outline is the ellipse inside the picture's border.\n"
-                            "  OUT is a strip of the frames, top to bottom, each the picture at the zoom.\n",
-                        RunOutline};
+    return CommandEntry{
+        "outline", "outline [--select SHAPE ...] [--feather N] [--zoom Z] [--frames N] IN OUT",
+        "Draws the marching outline of a selection over a picture as an animation",
+        "  --zoom Z     view zoom: 2 ... 16 magnify, -2 ... -16 reduce (default 1)\n"
+        "  --frames N   frames, each with the dashes one step further (1-64, default 8)\n" +
+            std::string(kSelectionHelp) +
+            "  Without --select the outline is the ellipse inside the picture's border.\n"
+            "  OUT: an animated GIF (.gif) of the frames, each the picture at the zoom, or a\n"
+            "  strip of them top to bottom (.png, .bmp).\n",
+        RunOutline};
 }
 
 }  // namespace kivimg

@@ -33,6 +33,8 @@ inline void CopyPixels(const CKivObjImage& src, CKivObjImage& dst) {
 // The yardstick as a benchmark body: copies `source` into an image of its size.
 inline void RunPlainCopy(benchmark::State& state, const CKivObjImage& source) {
     CKivObjImage dst(source.Width(), source.Height(), source.ColorBits());
+    // Touch every page of the destination once so that no iteration pays for first use.
+    CopyPixels(source, dst);
     for (auto _ : state) {
         CopyPixels(source, dst);
         benchmark::DoNotOptimize(dst.GetMemStart());

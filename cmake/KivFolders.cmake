@@ -1,5 +1,6 @@
 # One executable per folder below `root` (tests and benchmarks mirror src/):
-# <prefix>_<folder> from the folder's *.cpp files, linked with LIBS; folders named
+# <prefix>_<folder> from the folder's *.cpp files, linked with LIBS (which name the
+# library to use); folders named
 # in SKIP are left out. The list of targets made is returned in `out_var`.
 function(kiv_folder_programs root prefix out_var)
   cmake_parse_arguments(ARG "" "" "LIBS;SKIP" ${ARGN})
@@ -19,7 +20,7 @@ function(kiv_folder_programs root prefix out_var)
     endif()
     set(target ${prefix}_${name})
     add_executable(${target} ${sources})
-    target_link_libraries(${target} PRIVATE KivImageTransform ${ARG_LIBS})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${root})
     kiv_strict_warnings(${target})
     list(APPEND made ${target})

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "KivImageTransform/PlatformTypes.h"
+#include "common/DibLayout.h"
 
 namespace KivVecLib::detail {
 
@@ -30,10 +31,9 @@ inline bool View32(const KivPlatform::BITMAPINFOHEADER* h, Dib32& out) noexcept 
     out.width = h->biWidth;
     out.topDown = h->biHeight < 0;
     out.height = out.topDown ? -h->biHeight : h->biHeight;
-    out.stride = 4 * static_cast<std::size_t>(out.width);
-    const std::size_t masks = h->biCompression == 3 ? 12 : 0;
-    out.bits =
-        reinterpret_cast<unsigned char*>(const_cast<KivPlatform::BITMAPINFOHEADER*>(h)) + h->biSize + masks;
+    out.stride = static_cast<std::size_t>(KivCommon::Stride(out.width, 32));
+    out.bits = reinterpret_cast<unsigned char*>(const_cast<KivPlatform::BITMAPINFOHEADER*>(h)) +
+               KivCommon::PixelOffsetAfterHeaderAndMasks(h);
     return true;
 }
 

@@ -27,6 +27,8 @@ CKivObjImage& Source() {
 
 void BM_PlainCopy(benchmark::State& state) {
     CKivObjImage dst(kSize, kSize, 32);
+    // Touch every page of the destination once so that no iteration pays for first use.
+    CopyPixels(Source(), dst);
     for (auto _ : state) {
         CopyPixels(Source(), dst);
         benchmark::ClobberMemory();

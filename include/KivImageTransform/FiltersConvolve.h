@@ -102,18 +102,22 @@ private:
 };
 
 // Each pixel takes the colour of the most frequent grey value of its window.
-class KIV_API CKivPixelOilPaint : public CKivPixelBackupProcess {
+class KIV_API CKivPixelOilPaint : public CKivPixelBackupProcess, public CKivRowProcess {
 public:
     explicit CKivPixelOilPaint(int radius);
 
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
 
+    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    const std::type_info& RowPathOwner() const override;
+
     int GetRadius() const { return m_radius; }
 
     int m_radius;
     int m_window;
-    CKivObjImage m_gray;  // grey copy of the widened image
+    CKivObjImage m_gray;                           // grey copy of the widened image
+    std::vector<std::uint32_t> m_levelsWithCount;  // row path: levels per window count
 };
 
 // Grey relief from the difference to the right-hand neighbour.

@@ -48,9 +48,6 @@ protected:
     const std::type_info* m_rowOwner = nullptr;
 };
 
-// True unless `process` is a distortion that changes the size of the image it runs on.
-KIV_API bool ProcessKeepsImageSize(CKivInterfacePixelProcess& process);
-
 class KIV_API CKivPixelCylinder : public CKivPixelBilinearDistord {
 public:
     CKivPixelCylinder();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/Memory.h"
+
 namespace KivImageTransform::dib32 {
 
 // What the growth does with a neighbour.
@@ -27,7 +29,7 @@ public:
     SpanStack() = default;
     SpanStack(const SpanStack&) = delete;
     SpanStack& operator=(const SpanStack&) = delete;
-    ~SpanStack() { std::free(m_spans); }
+    ~SpanStack() { KivCommon::Release(m_spans); }
 
     bool Push(const Span& s) {
         if (m_size == m_capacity && !Grow()) return false;
@@ -44,8 +46,8 @@ private:
     // Starts with room for 100 spans and doubles.
     bool Grow() {
         const std::size_t cap = m_capacity ? m_capacity * 2 : 100;
-        void* p = std::realloc(m_spans, cap * sizeof(Span));
-        if (!p) return false;
+        void* p = m_spans;
+        if (!KivCommon::TryGrow(p, m_capacity * sizeof(Span), cap * sizeof(Span))) return false;
         m_spans = static_cast<Span*>(p);
         m_capacity = cap;
         return true;
@@ -60,13 +62,14 @@ public:
     bool Init(int width, int height) {
         m_width = width;
         const std::uint64_t bits = std::uint64_t(width) * std::uint64_t(height);
-        m_words = static_cast<std::uint64_t*>(std::calloc(static_cast<std::size_t>((bits + 63) / 64) + 1, 8));
+        m_words = static_cast<std::uint64_t*>(
+            KivCommon::TryAllocateZeroed((static_cast<std::size_t>((bits + 63) / 64) + 1) * 8));
         return m_words != nullptr;
     }
     VisitedBits() = default;
     VisitedBits(const VisitedBits&) = delete;
     VisitedBits& operator=(const VisitedBits&) = delete;
-    ~VisitedBits() { std::free(m_words); }
+    ~VisitedBits() { KivCommon::Release(m_words); }
 
     bool Test(int x, int y) const {
         const std::uint64_t i = std::uint64_t(y) * m_width + x;

@@ -6,28 +6,20 @@
 // can occur (below 2^17).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
+#include "common/Reciprocals.h"
 #include "dib32/Lanes.h"
 
 namespace KivImageTransform::dib32::inline KIV_DIB32_ISA {
-
-struct Reciprocals {
-    std::array<std::uint64_t, 256> r{};
-    constexpr Reciprocals() {
-        for (unsigned d = 1; d < 256; ++d) r[d] = (std::uint64_t{1} << 32) / d + 1;
-    }
-};
-inline constexpr Reciprocals kReciprocals{};
 
 inline unsigned OverAlpha(unsigned ad, unsigned s) { return 255 - (255 - ad) * (255 - s) / 255; }
 
 // One colour channel; n < 2^17 for channel values and alphas of 0..255.
 inline unsigned char OverValue(unsigned ad, unsigned s, unsigned cd, unsigned cs, unsigned ao) {
     std::uint64_t n = (255 - s) * ad * cd / 255 + cs * s;
-    if (ao != 0) n = (n * kReciprocals.r[ao]) >> 32;
+    if (ao != 0) n = (n * KivCommon::kReciprocals.value[ao]) >> 32;
     return static_cast<unsigned char>(n > 255 ? 255 : n);
 }
 

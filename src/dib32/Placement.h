@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "KivImageTransform/PlatformTypes.h"
+#include "common/DibLayout.h"
 
 namespace KivImageTransform::dib32 {
 
@@ -19,14 +20,10 @@ using KivPlatform::RGBQUAD;
 // First pixel byte: after the header, 12 mask bytes for bit-field images, and the
 // colour table of images of 8 bits or less.
 inline std::int64_t PixelOffset(const BITMAPINFOHEADER* h) {
-    std::int64_t off = h->biSize;
-    if (h->biCompression == 3) off += 12;
-    if (h->biBitCount <= 8)
-        off += 4 * static_cast<std::int64_t>(h->biClrUsed ? h->biClrUsed : (1u << h->biBitCount));
-    return off;
+    return KivCommon::PixelOffsetAfterHeaderAndMasks(h);
 }
 
-inline std::int64_t RowStride(std::int64_t width, int bits) { return ((width * bits + 31) / 32) * 4; }
+inline std::int64_t RowStride(std::int64_t width, int bits) { return KivCommon::Stride(width, bits); }
 
 inline unsigned char* ColorTable(BITMAPINFOHEADER* h) {
     return reinterpret_cast<unsigned char*>(h) + h->biSize;
@@ -116,8 +113,7 @@ struct Palette {
     RGBQUAD entries[256] = {};
     explicit Palette(BITMAPINFOHEADER* h) {
         if (!h || h->biBitCount > 8) return;
-        const std::uint64_t n =
-            std::min<std::uint64_t>(h->biClrUsed ? h->biClrUsed : (1u << h->biBitCount), 256);
+        const auto n = static_cast<std::uint64_t>(std::min<std::int64_t>(KivCommon::TableEntries(h), 256));
         std::memcpy(entries, ColorTable(h), 4 * n);
     }
     // Blue, green and red of an entry.

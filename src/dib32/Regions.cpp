@@ -6,6 +6,7 @@
 
 #include "KivImageTransform/BitmapCreator.h"
 #include "KivImageTransform/DIB32.h"
+#include "common/Memory.h"
 #include "dib32/Flood.h"
 #include "dib32/Placement.h"
 #include "dib32/ToleranceBox.h"
@@ -25,12 +26,12 @@ constexpr DWORD kBatchBytes = sizeof(RGNDATAHEADER) + kBatchRects * sizeof(RECT)
 // far fewer list searches.
 class RegionBuilder {
 public:
-    RegionBuilder() { m_data = static_cast<RGNDATA*>(std::calloc(1, kBatchBytes)); }
+    RegionBuilder() { m_data = static_cast<RGNDATA*>(KivCommon::TryAllocateZeroed(kBatchBytes)); }
     RegionBuilder(const RegionBuilder&) = delete;
     RegionBuilder& operator=(const RegionBuilder&) = delete;
     ~RegionBuilder() {
         if (m_region) DeleteObject(m_region);
-        std::free(m_data);
+        KivCommon::Release(m_data);
     }
 
     bool Ok() const { return m_data && m_ok; }
@@ -233,7 +234,7 @@ bool DrawLine(const RECT& bounds, const RECT& box, POINT s, POINT e, int penWidt
             } info{};
             info.h = BITMAPINFOHEADER{40, w, h, 1, 32, 0, 0, 0, 0, 0, 0};
             const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-            auto* px = static_cast<unsigned char*>(std::malloc(4 * n));
+            auto* px = static_cast<unsigned char*>(KivCommon::TryAllocate(4 * n));
             ok = px && GetDIBits(dc, bitmap, 0, static_cast<UINT>(h), px,
                                  reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) == h;
             const Layer d = MakeLayer(out, k8Bits);
@@ -242,7 +243,7 @@ bool DrawLine(const RECT& bounds, const RECT& box, POINT s, POINT e, int penWidt
                 unsigned char* dst = d.Row(y);
                 for (int x = 0; x < w; ++x) dst[x] = (src[4 * x] | src[4 * x + 1] | src[4 * x + 2]) ? 255 : 0;
             }
-            std::free(px);
+            KivCommon::Release(px);
         }
     }
     if (local) DeleteObject(local);

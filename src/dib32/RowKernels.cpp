@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "common/Cpu.h"
 #include "dib32/RowKernelTable.h"
 
 namespace KivImageTransform::dib32 {
@@ -12,10 +13,7 @@ namespace {
 std::atomic<bool> g_baselineOnly{false};
 
 const RowKernels& Detect() {
-#if defined(KIV_DIB32_AVX2)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return *Avx2RowKernels();
-#endif
+    if (KivCommon::RunsAvx2()) return *Avx2RowKernels();
     return BaselineRowKernels();
 }
 
@@ -23,7 +21,7 @@ const RowKernels& Detect() {
 
 const RowKernels& BaselineRowKernels() { return kRowKernels; }
 
-#if !defined(KIV_DIB32_AVX2)
+#if !defined(KIV_AVX2)
 const RowKernels* Avx2RowKernels() { return nullptr; }
 #endif
 

@@ -3,8 +3,6 @@
 // build (SSE2 on x86-64, the one-pixel steps elsewhere). Both give the same bytes.
 #pragma once
 
-#include "KivImageTransform/Export.h"
-
 namespace KivImageTransform::dib32 {
 
 struct RowKernels {
@@ -24,8 +22,8 @@ const RowKernels* Avx2RowKernels();
 // The kernels every member uses.
 const RowKernels& ActiveRowKernels();
 
-// Makes ActiveRowKernels() return the baseline build while set. Exported for the
-// tests that compare the two builds; not part of the library's interface.
-KIV_API void UseBaselineRowKernels(bool on);
+// Makes ActiveRowKernels() return the baseline build while set. For the tests that
+// compare the two builds (through the internal library); not exported.
+void UseBaselineRowKernels(bool on);
 
 }  // namespace KivImageTransform::dib32

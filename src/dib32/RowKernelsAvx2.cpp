@@ -2,7 +2,7 @@
 // is only called after the processor reported AVX2.
 #include "dib32/RowKernels.h"
 
-#if defined(KIV_DIB32_AVX2)
+#if defined(KIV_AVX2)
 #if !defined(__AVX2__)
 #error "this unit must be compiled with AVX2 enabled"
 #endif

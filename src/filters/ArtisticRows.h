@@ -4,20 +4,11 @@
 #pragma once
 
 #include "KivImageTransform/PixelProcess.h"
-
-namespace KivImageTransform::artistic {
-
-template <class P>
-inline void EachPixel(P& process, CKivObjImage* image, int y, unsigned char* row, int width) {
-    const int step = image->ColorBits() / 8;
-    for (int x = 0; x < width; ++x, row += step) process.P::ProcessPixel(image, x, y, row);
-}
-
-}  // namespace KivImageTransform::artistic
+#include "common/RowByPixels.h"
 
 // Defines ProcessRow and RowPathOwner of class C after its ProcessPixel.
 #define KIV_ARTISTIC_ROW_PATH(C)                                                    \
     void C::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) { \
-        artistic::EachPixel(*this, image, y, row, width);                           \
+        KivCommon::RowByPixels(*this, image, y, row, width);                        \
     }                                                                               \
     const std::type_info& C::RowPathOwner() const { return typeid(C); }

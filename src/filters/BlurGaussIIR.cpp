@@ -8,6 +8,7 @@
 #include "KivImageTransform/FiltersBlur.h"
 #include "KivImageTransform/FiltersGeometry.h"
 #include "filters/BlurIirKernel.h"
+#include "common/Cpu.h"
 #include "common/NoThrow.h"
 
 namespace KivImageTransform {
@@ -19,8 +20,8 @@ int RowPassPortable(CKivObjImage* image, const Coefficients& k, CKivCommonProgre
 }
 
 RowPass SelectedRowPass() {
-#ifdef KIV_IIR_AVX2_KERNEL
-    if (__builtin_cpu_supports("avx2")) return RowPassAvx2;
+#ifdef KIV_AVX2
+    if (KivCommon::RunsAvx2()) return RowPassAvx2;
 #endif
     return RowPassPortable;
 }

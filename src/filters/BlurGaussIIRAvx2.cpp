@@ -3,7 +3,7 @@
 // and is called only where the processor reports AVX2.
 #include "filters/BlurIirKernel.h"
 
-#ifdef KIV_IIR_AVX2_KERNEL
+#ifdef KIV_AVX2
 #ifndef __AVX2__
 #error "BlurGaussIIRAvx2.cpp must be compiled with -mavx2"
 #endif

@@ -6,10 +6,6 @@
 #include "KivImageTransform/ObjImage.h"
 #include "KivImageTransform/PixelProcess.h"
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#define KIV_IIR_AVX2_KERNEL 1
-#endif
-
 namespace KivImageTransform::iir {
 
 // Numerators and denominators of the causal (P) and anti-causal (M) recursions and
@@ -23,7 +19,7 @@ struct Coefficients {
 using RowPass = int (*)(CKivObjImage* image, const Coefficients& k, CKivCommonProgress* progress);
 
 int RowPassPortable(CKivObjImage* image, const Coefficients& k, CKivCommonProgress* progress);
-#ifdef KIV_IIR_AVX2_KERNEL
+#ifdef KIV_AVX2
 int RowPassAvx2(CKivObjImage* image, const Coefficients& k, CKivCommonProgress* progress);
 #endif
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "KivImageTransform/FiltersGeometry.h"
-#include "filters/RowByPixels.h"
+#include "common/RowByPixels.h"
 #include "image/BlockOps.h"
 #include "common/NoThrow.h"
 
@@ -38,7 +38,7 @@ void CKivPixelCombineColor::ProcessPixel(CKivObjImage*, int, int, unsigned char*
 }
 
 void CKivPixelTransparency::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
-    pixels::RowByPixels(*this, image, y, row, width);
+    KivCommon::RowByPixels(*this, image, y, row, width);
 }
 
 const std::type_info& CKivPixelTransparency::RowPathOwner() const { return typeid(CKivPixelTransparency); }
@@ -61,7 +61,7 @@ void CKivPixelCombineColor::OnEnterProcess(CKivObjImage*) {
 
 void CKivPixelCombineColor::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
     if (m_composite.size() != 4 * 256 * 256) {  // not entered: compose pixel by pixel
-        pixels::RowByPixels(*this, image, y, row, width);
+        KivCommon::RowByPixels(*this, image, y, row, width);
         return;
     }
     const unsigned char* table = m_composite.data();

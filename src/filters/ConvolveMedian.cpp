@@ -1,10 +1,12 @@
 // Median filter: each pixel takes the colour of the window cell of median grey.
-#include <cstdlib>
+#include <algorithm>
+#include <cstddef>
 #include <new>
 #include <utility>
 
 #include "KivImageTransform/FiltersConvolve.h"
 #include "filters/NeighbourCopies.h"
+#include "filters/SlidingWindow.h"
 #include "common/NoThrow.h"
 
 namespace KivImageTransform {
@@ -61,6 +63,64 @@ void MedianSpan3(const CKivObjImage& grey, const CKivObjImage& colour, int x0, i
     }
 }
 
+// Grey-level counts of an n x n window with the median level kept up to date: `level`
+// is the grey of sorted entry `target` and `below` counts the cells darker than it.
+class MedianHistogram {
+public:
+    explicit MedianHistogram(std::size_t target) : m_target(target) {}
+    void Add(unsigned char v) {
+        ++m_counts[v];
+        m_below += v < m_level;
+    }
+    void Remove(unsigned char v) {
+        --m_counts[v];
+        m_below -= v < m_level;
+    }
+    // Moves the level until below <= target < below + counts[level].
+    void Settle() {
+        while (m_below > m_target) m_below -= m_counts[--m_level];
+        while (m_below + m_counts[m_level] <= m_target) m_below += m_counts[m_level++];
+    }
+    unsigned char Level() const { return static_cast<unsigned char>(m_level); }
+    // Rank of the target entry among the cells of the median level.
+    std::size_t RankInLevel() const { return m_target - m_below; }
+
+private:
+    std::size_t m_counts[256] = {};
+    std::size_t m_below = 0;
+    std::size_t m_target;
+    int m_level = 0;
+};
+
+// n x n windows of a whole row, sliding one column at a time. Sorting a window by grey
+// with equal greys kept in row-major order puts at entry n * n / 2 the k-th cell of the
+// median level, k = n * n / 2 minus the cells darker than it; that cell gives the colour.
+void MedianSpanSliding(const CKivObjImage& grey, const CKivObjImage& colour, int n, int y, unsigned char* out,
+                       int outStep, int width) {
+    const filters::WindowRows rows(grey, y);
+    MedianHistogram histogram(static_cast<std::size_t>(n) * static_cast<std::size_t>(n) / 2);
+    for (int j = 0; j < n; ++j) {
+        const unsigned char* r = rows.Row(j);
+        for (int i = 0; i < n; ++i) histogram.Add(r[i]);
+    }
+    for (int x = 0; x < width; ++x, out += outStep) {
+        if (x > 0) {
+            for (int j = 0; j < n; ++j) {
+                const unsigned char* r = rows.Row(j);
+                histogram.Remove(r[x - 1]);
+                histogram.Add(r[x + n - 1]);
+            }
+        }
+        histogram.Settle();
+        const filters::WindowCell cell =
+            filters::FindNthOfLevel(rows, x, n, histogram.Level(), histogram.RankInLevel());
+        const unsigned char* src = colour.GetBits(x + cell.i, y + cell.j);
+        out[0] = src[0];
+        out[1] = src[1];
+        out[2] = src[2];
+    }
+}
+
 }  // namespace
 
 CKivPixelMedianFilter::CKivPixelMedianFilter(int size) : m_size(size) {}
@@ -94,7 +154,10 @@ void CKivPixelMedianFilter::MedianOfWindow(int x, int y, unsigned char* pixel) {
         const int bpp = m_colour.ColorBits() / 8;
         for (int i = 0; i < m_size; ++i, ++cell, c += bpp) *cell = WorkCell{c[0], c[1], c[2], g[i]};
     }
-    std::qsort(m_work.data(), m_work.size(), sizeof(WorkCell), &__CompareGray);
+    // A stable sort: among equal greys the cells stay in row-major order, the order the
+    // row path picks from as well.
+    std::stable_sort(m_work.begin(), m_work.end(),
+                     [](const WorkCell& a, const WorkCell& b) { return __CompareGray(&a, &b) < 0; });
     const WorkCell& median = m_work[m_work.size() / 2];
     pixel[0] = median.blue;
     pixel[1] = median.green;
@@ -107,11 +170,12 @@ void CKivPixelMedianFilter::ProcessPixel(CKivObjImage*, int x, int y, unsigned c
 
 void CKivPixelMedianFilter::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
     const int step = image->ColorBits() / 8;
-    if (m_size == 3 && !m_work.empty()) {
+    if (m_size < 1 || m_work.empty()) return;
+    if (m_size == 3) {
         MedianSpan3(m_backup, m_colour, 0, y, row, step, width);
         return;
     }
-    for (int x = 0; x < width; ++x, row += step) MedianOfWindow(x, y, row);
+    MedianSpanSliding(m_backup, m_colour, m_size, y, row, step, width);
 }
 
 const std::type_info& CKivPixelMedianFilter::RowPathOwner() const { return typeid(CKivPixelMedianFilter); }

@@ -1,5 +1,6 @@
 // The distortion base: source copy, shared inverse-mapping step and the sampler.
 #include "filters/DistortRow.h"
+#include "filters/DistortSize.h"
 
 namespace KivImageTransform {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "KivImageTransform/FiltersStatistics.h"
+#include "common/Rounding.h"
 
 namespace KivImageTransform {
 
@@ -11,7 +12,6 @@ namespace {
 int ClampLevel(int v) { return std::clamp(v, 0, 255); }
 
 // Nearest integer, halves away from zero.
-long Nearest(double v) { return static_cast<long>(v > 0 ? v + 0.5 : v - 0.5); }
 
 // Index of a channel in the blue, green, red arrays.
 int ChannelSlot(IMAGE_CHANNEL channel) {
@@ -83,7 +83,8 @@ void CKivPixelColorLevel::OnEnterProcess(CKivObjImage* image) {
         const int lo = m_low[c], hi = m_high[c];
         for (int v = 0; v < 256; ++v) {
             const double mapped = lo == hi ? double(v - lo) * 255 : double(v - lo) / (hi - lo) * 255;
-            m_table[c][v] = static_cast<unsigned char>(std::clamp<long>(Nearest(mapped), 0, 255));
+            m_table[c][v] =
+                static_cast<unsigned char>(std::clamp<long>(KivCommon::RoundAway<long>(mapped), 0, 255));
         }
     }
 }

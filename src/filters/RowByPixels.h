@@ -1,16 +1,8 @@
-// The row path of a per-pixel process that has no faster rule of its own: the
-// process's own ProcessPixel, called without virtual dispatch for every pixel of the
-// row, so the bytes are those of the per-pixel rule by construction.
+// Kept for code that includes the old path; the walker lives in common/RowByPixels.h.
 #pragma once
 
-#include "KivImageTransform/PixelProcess.h"
+#include "common/RowByPixels.h"
 
 namespace KivImageTransform::pixels {
-
-template <class P>
-void RowByPixels(P& process, CKivObjImage* image, int y, unsigned char* row, int width) {
-    const int step = image->ColorBits() / 8;
-    for (int x = 0; x < width; ++x, row += step) process.P::ProcessPixel(image, x, y, row);
-}
-
+using KivCommon::RowByPixels;
 }  // namespace KivImageTransform::pixels

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "KivImageTransform/FiltersTone.h"
-#include "filters/RowByPixels.h"
+#include "common/RowByPixels.h"
 
 namespace KivImageTransform {
 
@@ -59,13 +59,13 @@ void CKivPixelThreshold::ProcessPixel(CKivObjImage*, int, int, unsigned char* pi
 }
 
 void CKivPixelAdjustRange::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
-    pixels::RowByPixels(*this, image, y, row, width);
+    KivCommon::RowByPixels(*this, image, y, row, width);
 }
 
 const std::type_info& CKivPixelAdjustRange::RowPathOwner() const { return typeid(CKivPixelAdjustRange); }
 
 void CKivPixelThreshold::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
-    pixels::RowByPixels(*this, image, y, row, width);
+    KivCommon::RowByPixels(*this, image, y, row, width);
 }
 
 const std::type_info& CKivPixelThreshold::RowPathOwner() const { return typeid(CKivPixelThreshold); }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "KivImageTransform/FiltersTone.h"
-#include "filters/RowByPixels.h"
+#include "common/RowByPixels.h"
 #include "common/NoThrow.h"
 
 namespace KivImageTransform {
@@ -225,7 +225,7 @@ void CKivPixelHueSaturation::OnEnterProcess(CKivObjImage*) {
 
 void CKivPixelHueSaturation::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
     if (m_pairs.size() != kPairCount || m_pairsSaturation != m_nSaturation) {
-        pixels::RowByPixels(*this, image, y, row, width);  // not entered
+        KivCommon::RowByPixels(*this, image, y, row, width);  // not entered
         return;
     }
     const int step = image->ColorBits() / 8;
@@ -242,7 +242,7 @@ void CKivPixelHueSaturation::ProcessRow(CKivObjImage* image, int y, unsigned cha
 const std::type_info& CKivPixelHueSaturation::RowPathOwner() const { return typeid(CKivPixelHueSaturation); }
 
 void CKivPixelColorTone::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
-    pixels::RowByPixels(*this, image, y, row, width);
+    KivCommon::RowByPixels(*this, image, y, row, width);
 }
 
 const std::type_info& CKivPixelColorTone::RowPathOwner() const { return typeid(CKivPixelColorTone); }

@@ -15,6 +15,11 @@ inline unsigned char GreyLevel(unsigned blue, unsigned green, unsigned red) {
     return static_cast<unsigned char>((green * 601 + blue * 117 + red * 306) >> 10);
 }
 
+// Grey levels of one row of `width` pixels of `step` bytes (blue, green, red first).
+void GreyRow(const unsigned char* s, unsigned char* d, int width, int step) {
+    for (int x = 0; x < width; ++x, s += step) d[x] = GreyLevel(s[0], s[1], s[2]);
+}
+
 }  // namespace
 
 void CKivObjImage::ExpandFrame(bool replicate, int left, int top, int right, int bottom) {
@@ -110,9 +115,13 @@ bool CKivObjImage::GrayScale() {
         for (int i = 0; i < 256; ++i) {
             grey[i] = GreyLevel(table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed);
         }
-        for (int y = 0; y < Height(); ++y) {
+        bool identity = true;
+        for (int i = 0; i < 256; ++i) identity = identity && grey[i] == i;
+        // Already grey levels on the identity ramp: the pixels stay as they are.
+        const int width = identity ? 0 : Width();
+        for (int y = 0; width > 0 && y < Height(); ++y) {
             unsigned char* p = GetBits(y);
-            for (int x = 0; x < Width(); ++x) p[x] = grey[p[x]];
+            for (int x = 0; x < width; ++x) p[x] = grey[p[x]];
         }
         SetGrayPalette();
         return true;
@@ -128,10 +137,15 @@ bool CKivObjImage::GrayScale() {
         }
     }
     const bool is565 = GetBitField() == 0x07E0;
-    for (int y = 0; y < Height(); ++y) {
+    const int width = Width(), height = Height();
+    for (int y = 0; y < height; ++y) {
         const unsigned char* s = GetBits(y);
         unsigned char* d = out.GetBits(y);
-        for (int x = 0; x < Width(); ++x) {
+        if (bits > 16) {
+            GreyRow(s, d, width, bits / 8);
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
             if (bits <= 8) {
                 d[x] = grey[BlindGetPixelIndex(x, y)];
             } else if (bits == 16) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "KivImageTransform/PixelProcess.h"
-#include "filters/DistortRow.h"
 #include "filters/ExactDivide.h"
+#include "common/Bilinear.h"
 #include "common/NoThrow.h"
 #include "image/BlockOps.h"
 
@@ -48,9 +48,9 @@ void SmoothRow(const unsigned char* top, const unsigned char* below, unsigned ch
         }
         const bool halfX = 2.0 * fx[i] == 1.0;
         if (exactY && (fxn[i] == 0 || halfX)) {
-            distort::SampleHalves(halfX, halfY, a, b, c, d, Bpp == 4, out);
+            KivCommon::SampleHalves(halfX, halfY, a, b, c, d, Bpp == 4, out);
         } else {
-            distort::Sample(fx[i], fy, a, b, c, d, Bpp == 4, out);
+            KivCommon::Sample(fx[i], fy, a, b, c, d, Bpp == 4, out);
         }
         std::memcpy(dst, out, Bpp);
     }
@@ -122,8 +122,68 @@ float Spline(float t) {
     return (p3(t + 2) - 4 * p3(t + 1) + 6 * p3(t) - 4 * p3(t - 1)) * 0.16666667f;
 }
 
+// The four source positions (clamped) and kernel weights of one new position of the
+// B-spline, shared by every row or column that has it.
+struct SplineTaps {
+    long at[4];
+    float weight[4];
+};
+
+SplineTaps SplineTapsAt(int i, float scale, long size) {
+    SplineTaps taps;
+    const float f = static_cast<float>(i) * scale - 0.5f;
+    const float fi = std::floor(f), d = f - fi;
+    for (int n = -1; n <= 2; ++n) {
+        taps.at[n + 1] = std::clamp(static_cast<long>(fi) + n, 0L, size - 1);
+        taps.weight[n + 1] = Spline(d - static_cast<float>(n));
+    }
+    return taps;
+}
+
+// Mode 2 on pixels of 24 or 32 bits: the column taps are tabled once and each row
+// reads its four source rows directly. Each weight is the same product wy * wx of the
+// same floats, summed in the same order, as the pixel-by-pixel rule.
+bool BSplineRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    std::vector<SplineTaps> columns;
+    if (!KivCommon::TryResize(columns, static_cast<std::size_t>(dst.Width()))) return false;
+    const long w = src.Width(), h = src.Height();
+    const int bpp = BytesPerPixel(src), outBpp = BytesPerPixel(dst);
+    for (int i = 0; i < dst.Width(); ++i) {
+        columns[i] = SplineTapsAt(i, xs, w);
+        for (long& at : columns[i].at) at *= bpp;
+    }
+    auto level = [](float v) { return static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255)); };
+    for (int j = 0; j < dst.Height(); ++j) {
+        const float fy = static_cast<float>(j) * ys - 0.5f;
+        const float yi = std::floor(fy), dy = fy - yi;
+        const unsigned char* rows[4];
+        float wy[4];
+        for (int m = -1; m <= 2; ++m) {
+            wy[m + 1] = Spline(static_cast<float>(m) - dy);
+            rows[m + 1] = src.GetBits(static_cast<int>(std::clamp(static_cast<long>(yi) + m, 0L, h - 1)));
+        }
+        unsigned char* out = dst.GetBits(j);
+        for (const SplineTaps& taps : columns) {
+            float sum[3] = {0, 0, 0};
+            for (int m = 0; m < 4; ++m) {
+                for (int n = 0; n < 4; ++n) {
+                    const float weight = wy[m] * taps.weight[n];
+                    const unsigned char* c = rows[m] + taps.at[n];
+                    sum[0] += weight * c[0];
+                    sum[1] += weight * c[1];
+                    sum[2] += weight * c[2];
+                }
+            }
+            out[0] = level(sum[0]), out[1] = level(sum[1]), out[2] = level(sum[2]);
+            out += outBpp;
+        }
+    }
+    return true;
+}
+
 // Mode 2: sixteen source pixels weighted by the B-spline kernel.
 void BSpline(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    if (src.ColorBits() > 16 && BSplineRows(src, dst, xs, ys)) return;
     ColourWriter write(dst);
     const long w = src.Width(), h = src.Height();
     for (int j = 0; j < dst.Height(); ++j) {
@@ -150,8 +210,49 @@ void BSpline(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
     }
 }
 
+// The source column, its right neighbour (as byte offsets) and the fraction of one new
+// column of the bilinear mode.
+struct BilinearColumn {
+    long left, right;
+    float fx;
+};
+
+// The default mode on pixels of 24 or 32 bits: the column positions are tabled once
+// and each row reads its two source rows directly, with the same float expressions as
+// the pixel-by-pixel rule.
+bool BilinearRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    std::vector<BilinearColumn> columns;
+    if (!KivCommon::TryResize(columns, static_cast<std::size_t>(dst.Width()))) return false;
+    const long w = src.Width(), h = src.Height();
+    const int bpp = BytesPerPixel(src), outBpp = BytesPerPixel(dst);
+    for (int i = 0; i < dst.Width(); ++i) {
+        const float px = static_cast<float>(i) * xs;
+        const long b = static_cast<long>(px), x1 = std::min(w - 1, b + 1);
+        columns[i] = {b * bpp, x1 * bpp, px - static_cast<float>(b)};
+    }
+    for (int j = 0; j < dst.Height(); ++j) {
+        const float py = static_cast<float>(j) * ys;
+        const long a = static_cast<long>(py), y1 = std::min(h - 1, a + 1);
+        const float fy = py - static_cast<float>(a);
+        const unsigned char* top = src.GetBits(static_cast<int>(a));
+        const unsigned char* below = src.GetBits(static_cast<int>(y1));
+        unsigned char* out = dst.GetBits(j);
+        for (const BilinearColumn& c : columns) {
+            const unsigned char *p00 = top + c.left, *p01 = below + c.left;
+            const unsigned char *p10 = top + c.right, *p11 = below + c.right;
+            for (int k = 0; k < 3; ++k) {
+                const float left = p00[k] + (p01[k] - p00[k]) * fy, right = p10[k] + (p11[k] - p10[k]) * fy;
+                out[k] = static_cast<unsigned char>(static_cast<int>(left + (right - left) * c.fx));
+            }
+            out += outBpp;
+        }
+    }
+    return true;
+}
+
 // The default mode outside the fast path: two-by-two interpolation.
 void Bilinear(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+    if (src.ColorBits() > 16 && BilinearRows(src, dst, xs, ys)) return;
     ColourWriter write(dst);
     const long w = src.Width(), h = src.Height();
     for (int j = 0; j < dst.Height(); ++j) {

@@ -2,6 +2,7 @@
 // histogram by four criteria, and locally adaptive thresholding.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <span>
 
 #include "KivImageTransform/ObjImage.h"
@@ -101,6 +102,19 @@ private:
     int m_count = 0;
 };
 
+// One row of bits, the first pixel in the top bit: 1 where grey > level.
+void ThresholdRow(const unsigned char* grey, const unsigned char* level, unsigned char* out, int width) {
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        unsigned bits = 0;
+        for (int k = 0; k < 8; ++k) bits |= static_cast<unsigned>(grey[x + k] > level[x + k]) << (7 - k);
+        out[x >> 3] = static_cast<unsigned char>(bits);
+    }
+    for (; x < width; ++x) {
+        if (grey[x] > level[x]) out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+    }
+}
+
 }  // namespace
 
 bool CKivObjImage::Threshold(CKivObjImage* thresholds) {
@@ -115,10 +129,17 @@ bool CKivObjImage::Threshold(CKivObjImage* thresholds) {
     if (!binary.Create(Width(), Height(), 1, 0) || !GrayScale()) return false;
     binary.SetPaletteColor(0, 0, 0, 0, 0);
     binary.SetPaletteColor(1, 255, 255, 255, 0);
-    for (int y = 0; y < Height(); ++y) {
+    const int width = Width(), height = Height();
+    const bool bytes = thresholds->ColorBits() == 8;
+    for (int y = 0; y < height; ++y) {
         const unsigned char* grey = GetBits(y);
+        const unsigned char* level = bytes ? thresholds->GetBits(y) : nullptr;
         unsigned char* out = binary.GetBits(y);
-        for (int x = 0; x < Width(); ++x) {
+        if (level) {
+            ThresholdRow(grey, level, out, width);
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
             if (grey[x] > thresholds->GetPixelIndex(x, y))
                 out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
         }
@@ -137,14 +158,20 @@ int CKivObjImage::OptimalThreshold(long method, RECT* box, CKivObjImage* mask) {
         first = std::max<long>(box->bottom, 0), end = std::min<long>(box->top, Height());
     }
     if (left >= right || first >= end) return kNoResult;
-    double histogram[256] = {};
+    // Whole counts first: below 2^53 each is exactly the sum of its ones in a double.
+    std::uint64_t counts[256] = {};
     for (long y = first; y < end; ++y) {
         const unsigned char* row = GetBits(static_cast<int>(y));
+        if (!mask) {
+            for (long x = left; x < right; ++x) ++counts[row[x]];
+            continue;
+        }
         for (long x = left; x < right; ++x) {
-            if (mask && mask->GetPixelIndex(x, y) == 0) continue;
-            histogram[row[x]] += 1;
+            if (mask->GetPixelIndex(x, y) != 0) ++counts[row[x]];
         }
     }
+    double histogram[256];
+    for (int k = 0; k < 256; ++k) histogram[k] = static_cast<double>(counts[k]);
     ThresholdSearch search(histogram);
     if (!search.Bounds()) return kNoResult;
     const int lo = search.Lo(), hi = search.Hi();

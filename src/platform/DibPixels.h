@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KivImageTransform/PlatformTypes.h"
+#include "common/DibLayout.h"
 
 namespace KivPlatform::pixels {
 
@@ -19,15 +20,11 @@ struct DibFormat {
     bool rgb565 = false;
 };
 
-inline bool IsSupportedBits(int bits) {
-    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
+inline bool IsSupportedBits(int bits) { return KivCommon::IsSupportedDepth(bits); }
 
 // Row bytes padded to 4 (packed bitmaps) or to 2 (device bitmap rows); 0 when invalid.
 inline std::int64_t RowBytes(std::int64_t width, int bits, int alignBytes = 4) {
-    if (width <= 0 || bits <= 0) return 0;
-    const std::int64_t alignBits = 8 * static_cast<std::int64_t>(alignBytes);
-    return ((width * bits + alignBits - 1) / alignBits) * alignBytes;
+    return KivCommon::Stride(width, bits, alignBytes);
 }
 
 // True when a 16-bit image with this compression and green mask is 5-6-5.

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "KivImageTransform/PlatformMemory.h"
+#include "common/Memory.h"
 #include "common/NoThrow.h"
 
 namespace KivPlatform {
@@ -29,16 +30,16 @@ GlobalBlock* Find(HGLOBAL block) {
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) noexcept {
-    auto* b = static_cast<GlobalBlock*>(std::calloc(1, sizeof(GlobalBlock)));
+    auto* b = static_cast<GlobalBlock*>(KivCommon::TryAllocateZeroed(sizeof(GlobalBlock)));
     if (!b) return nullptr;
     const std::size_t n = bytes == 0 ? 1 : bytes;
-    b->bytes = (flags & GMEM_ZEROINIT) ? std::calloc(n, 1) : std::malloc(n);
+    b->bytes = (flags & GMEM_ZEROINIT) ? KivCommon::TryAllocateZeroed(n) : KivCommon::TryAllocate(n);
     b->size = bytes;
     const bool registered =
         b->bytes && KivCommon::NoThrow(false, [&] { return LiveBlocks().insert(b).second; });
     if (!registered) {
-        std::free(b->bytes);
-        std::free(b);
+        KivCommon::Release(b->bytes);
+        KivCommon::Release(b);
         return nullptr;
     }
     return reinterpret_cast<HGLOBAL>(b);
@@ -62,8 +63,8 @@ HGLOBAL GlobalFree(HGLOBAL block) noexcept {
     GlobalBlock* b = Find(block);
     if (!b) return block;
     LiveBlocks().erase(b);
-    std::free(b->bytes);
-    std::free(b);
+    KivCommon::Release(b->bytes);
+    KivCommon::Release(b);
     return nullptr;
 }
 

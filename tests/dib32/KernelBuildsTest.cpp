@@ -1,12 +1,14 @@
-// The members that run the row kernels give the same bytes with the kernels built
-// for this processor (AVX2 where it has it) and with the baseline build, on rows of
-// every short length, starting at every alignment, and on a long row.
+// The members that run the row kernels give the same bytes with the AVX2 build and
+// with the baseline build, on rows of every short length, starting at every
+// alignment, and on a long row. Skipped where the AVX2 build cannot run, since the
+// comparison would then be of the baseline with itself.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "Dib32Support.h"
+#include "common/Cpu.h"
 #include "dib32/RowKernels.h"
 
 using namespace kivtest;
@@ -58,6 +60,7 @@ std::vector<unsigned char> After(Run run, bool baseline, const std::vector<Px>& 
 }
 
 TEST(KernelBuilds, SameBytesAtEveryLengthAndAlignment) {
+    if (!KivCommon::RunsAvx2()) GTEST_SKIP() << "no AVX2 build of the kernels runs here";
     std::vector<int> lengths;
     for (int n = 0; n <= 40; ++n) lengths.push_back(n);
     lengths.push_back(4099);

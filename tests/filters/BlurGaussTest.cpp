@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PixelGrid.h"
+#include "common/Cpu.h"
 #include "filters/BlurIirRows.h"
 
 using namespace kivtest;
@@ -168,8 +169,8 @@ TEST(BlurGaussIIR, NestedStepsAndCancelDuringTheTurn) {
 // that leave short last groups of rows.
 TEST(BlurGaussIIR, EveryBuildOfTheRowPassMatchesTheRecursion) {
     std::vector<std::pair<const char*, iir::RowPass>> builds = {{"portable", &iir::RowPassPortable}};
-#ifdef KIV_IIR_AVX2_KERNEL
-    if (__builtin_cpu_supports("avx2")) builds.emplace_back("avx2", &iir::RowPassAvx2);
+#ifdef KIV_AVX2
+    if (KivCommon::RunsAvx2()) builds.emplace_back("avx2", &iir::RowPassAvx2);
 #endif
     for (const auto& [name, pass] : builds) {
         for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 37}) {

@@ -204,41 +204,37 @@ TEST(Convolute, WindowsTooLargeToHoldRefuseTheRunAndKeepTheImage) {
     }
 }
 
-int ReferenceMedianGrey(const Pixels& in, int x, int y, int size) {
-    std::vector<int> greys;
+// The colour of entry size * size / 2 of the window sorted by grey, equal greys kept in
+// row-major order.
+const unsigned char* ReferenceMedianCell(const Pixels& in, int x, int y, int size) {
+    std::vector<std::pair<int, const unsigned char*>> cells;
     for (int j = 0; j < size; ++j)
-        for (int i = 0; i < size; ++i) greys.push_back(in.Grey(x + i - size / 2, y + j - size / 2));
-    std::sort(greys.begin(), greys.end());
-    return greys[greys.size() / 2];
+        for (int i = 0; i < size; ++i) {
+            const int cx = x + i - size / 2, cy = y + j - size / 2;
+            cells.emplace_back(in.Grey(cx, cy), in.At(cx, cy));
+        }
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return cells[cells.size() / 2].second;
 }
 
-TEST(MedianFilter, TakesTheColourOfACellWithTheMedianGrey) {
-    for (int size : {3, 5, 2}) {
+TEST(MedianFilter, TakesTheRowMajorCellOfTheMedianGreyOnBothPaths) {
+    for (int size : {1, 2, 3, 4, 5, 8}) {
         for (bool perPixel : {false, true}) {
-            Pixels in = RandomPixels(11, 7, 32, 3 * size);
-            // Few grey levels so that ties occur.
-            for (std::size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] &= 0xC0;
+            Pixels in = RandomPixels(19, 10, 32, 3 * size);
+            // Few grey levels, each reached by many colours, so that ties occur often.
+            for (std::size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] &= 0xC1;
             CKivObjImage image = ToImage(in);
             std::unique_ptr<CKivPixelMedianFilter> median =
                 perPixel ? std::make_unique<PerPixel<CKivPixelMedianFilter>>(size)
                          : std::make_unique<CKivPixelMedianFilter>(size);
             ASSERT_EQ(image.SinglePixelProcessProc(*median, nullptr), 1);
-            const Pixels out = FromImage(image);
-            for (int y = 0; y < in.height; ++y) {
-                for (int x = 0; x < in.width; ++x) {
-                    const unsigned char* got = out.At(x, y);
-                    const int want = ReferenceMedianGrey(in, x, y, size);
-                    bool found = false;
-                    for (int j = 0; j < size && !found; ++j) {
-                        for (int i = 0; i < size && !found; ++i) {
-                            const int cx = x + i - size / 2, cy = y + j - size / 2;
-                            found = in.Grey(cx, cy) == want && std::equal(got, got + 3, in.At(cx, cy));
-                        }
-                    }
-                    EXPECT_TRUE(found) << "size " << size << " at " << x << "," << y;
-                    EXPECT_EQ(got[3], in.At(x, y)[3]);
-                }
-            }
+            Pixels expected = in;
+            for (int y = 0; y < in.height; ++y)
+                for (int x = 0; x < in.width; ++x)
+                    std::copy_n(ReferenceMedianCell(in, x, y, size), 3,
+                                &expected.bytes[(static_cast<std::size_t>(y) * in.width + x) * 4]);
+            EXPECT_EQ(FromImage(image).bytes, expected.bytes) << "size " << size << " per pixel " << perPixel;
         }
     }
 }
@@ -262,30 +258,33 @@ TEST(OilPaint, TakesTheFirstCellToReachTheTopCount) {
     struct Case {
         int radius, window;
     };
-    for (const Case c : {Case{0, 3}, Case{1, 3}, Case{2, 5}}) {
-        Pixels in = RandomPixels(8, 6, 24, 11);
-        for (std::size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] &= 0x80;
-        CKivObjImage image = ToImage(in);
-        CKivPixelOilPaint oil(c.radius);
-        EXPECT_EQ(oil.m_window, c.window);
-        ASSERT_EQ(image.SinglePixelProcessProc(oil, nullptr), 1);
-        Pixels expected = in;
-        const int r = c.window / 2;
-        for (int y = 0; y < in.height; ++y) {
-            for (int x = 0; x < in.width; ++x) {
-                int counts[256] = {}, best = 0;
-                const unsigned char* pick = nullptr;
-                for (int j = -r; j <= r; ++j)
-                    for (int i = -r; i <= r; ++i)
-                        if (++counts[in.Grey(x + i, y + j)] > best) {
-                            best = counts[in.Grey(x + i, y + j)];
-                            pick = in.At(x + i, y + j);
-                        }
-                std::copy_n(pick, 3, &expected.bytes[(y * in.width + x) * 3]);
+    for (const Case c : {Case{0, 3}, Case{1, 3}, Case{2, 5}, Case{4, 9}})
+        for (bool perPixel : {false, true}) {
+            Pixels in = RandomPixels(17, 9, 24, 11 + c.radius);
+            for (std::size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] &= c.radius == 4 ? 0xE0 : 0x80;
+            CKivObjImage image = ToImage(in);
+            std::unique_ptr<CKivPixelOilPaint> oil =
+                perPixel ? std::make_unique<PerPixel<CKivPixelOilPaint>>(c.radius)
+                         : std::make_unique<CKivPixelOilPaint>(c.radius);
+            EXPECT_EQ(oil->m_window, c.window);
+            ASSERT_EQ(image.SinglePixelProcessProc(*oil, nullptr), 1);
+            Pixels expected = in;
+            const int r = c.window / 2;
+            for (int y = 0; y < in.height; ++y) {
+                for (int x = 0; x < in.width; ++x) {
+                    int counts[256] = {}, best = 0;
+                    const unsigned char* pick = nullptr;
+                    for (int j = -r; j <= r; ++j)
+                        for (int i = -r; i <= r; ++i)
+                            if (++counts[in.Grey(x + i, y + j)] > best) {
+                                best = counts[in.Grey(x + i, y + j)];
+                                pick = in.At(x + i, y + j);
+                            }
+                    std::copy_n(pick, 3, &expected.bytes[(y * in.width + x) * 3]);
+                }
             }
+            EXPECT_EQ(FromImage(image).bytes, expected.bytes) << c.radius << " per pixel " << perPixel;
         }
-        EXPECT_EQ(FromImage(image).bytes, expected.bytes) << c.radius;
-    }
 }
 
 TEST(Emboss, GreyFromTheRightNeighbour) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "filters/DistortSize.h"
 
 using namespace kivtest;
 

@@ -292,25 +292,33 @@ TEST(Resample, BSplineKeepsUniformColourAndLeavesAlphaZero) {
 }
 
 TEST(Resample, BSplineWeighsSixteenNeighbours) {
-    CKivObjImage image = Noise(6, 5, 24);
-    const CKivObjImage input = Noise(6, 5, 24);
-    ASSERT_TRUE(image.Resample(4, 7, 2, nullptr));
-    auto R = [](float t) {
-        auto P = [](float u) { return u > 0 ? u * u * u : 0.0f; };
-        return t > 2 ? 0.0f : (P(t + 2) - 4 * P(t + 1) + 6 * P(t) - 4 * P(t - 1)) * 0.16666667f;
+    struct Case {
+        int bits, nw, nh;
     };
-    const float xs = 6.0f / 4, ys = 5.0f / 7;
-    for (int j = 0; j < 7; ++j) {
-        for (int i = 0; i < 4; ++i) {
-            const float y = j * ys - 0.5f, x = i * xs - 0.5f;
-            const float yi = std::floor(y), xi = std::floor(x), dy = y - yi, dx = x - xi;
-            float sum[3] = {};
-            for (int m = -1; m <= 2; ++m)
-                for (int n = -1; n <= 2; ++n)
-                    for (int k = 0; k < 3; ++k)
-                        sum[k] += R(m - dy) * R(dx - n) *
-                                  Px(input, std::clamp(int(xi) + n, 0, 5), std::clamp(int(yi) + m, 0, 4))[k];
-            for (int k = 0; k < 3; ++k) EXPECT_EQ(Px(image, i, j)[k], int(sum[k])) << i << "," << j;
+    for (const Case c : {Case{24, 4, 7}, Case{32, 4, 7}, Case{32, 13, 3}}) {
+        CKivObjImage image = Noise(6, 5, c.bits);
+        const CKivObjImage input = Noise(6, 5, c.bits);
+        ASSERT_TRUE(image.Resample(c.nw, c.nh, 2, nullptr));
+        auto R = [](float t) {
+            auto P = [](float u) { return u > 0 ? u * u * u : 0.0f; };
+            return t > 2 ? 0.0f : (P(t + 2) - 4 * P(t + 1) + 6 * P(t) - 4 * P(t - 1)) * 0.16666667f;
+        };
+        const float xs = 6.0f / c.nw, ys = 5.0f / c.nh;
+        for (int j = 0; j < c.nh; ++j) {
+            for (int i = 0; i < c.nw; ++i) {
+                const float y = j * ys - 0.5f, x = i * xs - 0.5f;
+                const float yi = std::floor(y), xi = std::floor(x), dy = y - yi, dx = x - xi;
+                float sum[3] = {};
+                for (int m = -1; m <= 2; ++m)
+                    for (int n = -1; n <= 2; ++n)
+                        for (int k = 0; k < 3; ++k)
+                            sum[k] +=
+                                R(m - dy) * R(dx - n) *
+                                Px(input, std::clamp(int(xi) + n, 0, 5), std::clamp(int(yi) + m, 0, 4))[k];
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(Px(image, i, j)[k], std::clamp(int(sum[k]), 0, 255))
+                        << c.bits << " " << i << "," << j;
+            }
         }
     }
 }

@@ -153,6 +153,26 @@ TEST(Threshold, ComparesEachPixelWithItsThreshold) {
         for (int x = 0; x < 3; ++x) EXPECT_EQ(image.GetPixelIndex(x, y), want[y][x]) << x << "," << y;
 }
 
+TEST(Threshold, WholeBytesAndTheirTailOnGreyImages) {
+    // Widths below, at and beyond whole bytes of eight pixels; the grey image keeps its
+    // levels and each bit is set where the level exceeds its threshold.
+    for (int width : {7, 8, 19}) {
+        std::vector<std::vector<int>> levels(3), limits(3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x)
+                levels[y].push_back((x * 37 + y * 91) % 256), limits[y].push_back(128 + (x % 3 - 1));
+        CKivObjImage image = Grey(width, levels), map = Grey(width, limits);
+        ASSERT_TRUE(image.Threshold(&map));
+        BITMAPINFOHEADER* dib = image.GetImageBits();
+        for (int y = 0; y < 3; ++y) {
+            const unsigned char* bits = Row(dib, y, 8);
+            for (int x = 0; x < width; ++x)
+                EXPECT_EQ((bits[x / 8] >> (7 - x % 8)) & 1, levels[y][x] > limits[y][x] ? 1 : 0)
+                    << width << ": " << x << "," << y;
+        }
+    }
+}
+
 TEST(Threshold, Refusals) {
     CKivObjImage binary(5, 5, 1);
     const BITMAPINFOHEADER* before = binary.GetImageBits();

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "BmpFile.h"
+#include "Formats.h"
 #include "ImageFile.h"
 #include "KivimgSupport.h"
 #include "PixelRows.h"
@@ -120,6 +121,29 @@ TEST(ImageFiles, SaveAndLoadGoThroughTheExtensionAndTheSignature) {
     std::string error;
     EXPECT_FALSE(kivimg::SaveImageFile(dir / "c.gif", image, error));
     EXPECT_EQ(dir.Files().size(), 2u);  // no temporary file is left behind
+}
+
+// Every registered format that writes is chosen by its extension in any case, and
+// the file it writes is read back by its own signature test and by no other.
+TEST(ImageFiles, EachFormatReadsBackWhatItWrites) {
+    const CKivObjImage image = PatternImage(5, 3, 32);
+    ASSERT_FALSE(kivimg::Formats().empty());
+    for (const kivimg::FormatEntry& format : kivimg::Formats()) {
+        SCOPED_TRACE(format.name);
+        if (!format.encode) continue;
+        for (const std::string& ext : format.extensions) {
+            std::string upper = ext;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            EXPECT_EQ(kivimg::FormatForWriting("x" + ext), &format);
+            EXPECT_EQ(kivimg::FormatForWriting("dir.d/x" + upper), &format);
+        }
+        std::vector<unsigned char> bytes;
+        std::string error;
+        ASSERT_TRUE(format.encode(image, bytes, error)) << error;
+        for (const kivimg::FormatEntry& other : kivimg::Formats())
+            EXPECT_EQ(other.matches(bytes.data(), bytes.size()), &other == &format) << other.name;
+        EXPECT_EQ(kivimg::FormatOfBytes(bytes.data(), bytes.size()), &format);
+    }
 }
 
 // PNG files of every colour type, written here sample by sample with libpng.

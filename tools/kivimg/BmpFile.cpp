@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Formats.h"
 #include "ImageFile.h"
 #include "PixelRows.h"
+#include "common/DibLayout.h"
 
 namespace kivimg {
 
@@ -135,7 +137,7 @@ bool CheckPlacement(const Bytes& f, BmpLayout& l, std::string& error) {
     if (PlannedBlockBytes(l.width, l.height, l.bits, l.entries, l.masks565) == 0) {
         return Fail(error, "image too large (" + Num(l.width) + " x " + Num(l.height) + ")");
     }
-    l.stride = ((l.width * l.bits + 31) / 32) * 4;
+    l.stride = KivCommon::Stride(l.width, l.bits);
     if (l.stride * l.height > size - l.pixelsAt) return Fail(error, "truncated BMP pixel data");
     return true;
 }
@@ -245,5 +247,15 @@ bool EncodeBmp(const CKivObjImage& image, std::vector<unsigned char>& out, std::
     out.insert(out.end(), start, start + pixels);
     return true;
 }
+
+namespace {
+
+bool IsBmpSignature(const unsigned char* data, std::size_t size) {
+    return size >= 2 && data[0] == 'B' && data[1] == 'M';
+}
+
+}  // namespace
+
+KIVIMG_FORMAT(bmp) { return FormatEntry{"BMP", {".bmp"}, IsBmpSignature, DecodeBmp, EncodeBmp}; }
 
 }  // namespace kivimg

@@ -58,7 +58,7 @@ int FileError(const std::string& file, const std::string& message) {
 
 int OutputFormatError(const std::string& out) {
     if (IsWritableImagePath(out)) return 0;
-    return UsageError(out + ": unsupported output format (use .png or .bmp)");
+    return UsageError(out + ": " + UnsupportedOutputMessage());
 }
 
 int InterruptedExit() {

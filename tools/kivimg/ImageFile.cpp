@@ -10,22 +10,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "BmpFile.h"
+#include "Formats.h"
 #include "Interrupt.h"
-#include "PngFile.h"
 
 namespace kivimg {
 
 using KivImageTransform::CKivObjImage;
 
 namespace {
-
-std::string Extension(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
 
 bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
     std::size_t done = 0;
@@ -120,29 +112,22 @@ bool LoadImageFile(const std::string& path, CKivObjImage& out, std::string& erro
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(path, bytes, error)) return false;
     if (bytes.empty()) return Fail(error, "empty file");
-    if (IsPngSignature(bytes.data(), bytes.size())) return DecodePng(bytes.data(), bytes.size(), out, error);
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-        return DecodeBmp(bytes.data(), bytes.size(), out, error);
-    }
-    return Fail(error, "unsupported file format (not PNG or BMP)");
+    const FormatEntry* format = FormatOfBytes(bytes.data(), bytes.size());
+    if (!format) return Fail(error, "unsupported file format (not " + ReadFormatNames() + ")");
+    return format->decode(bytes.data(), bytes.size(), out, error);
 }
 
-bool IsWritableImagePath(const std::string& path) {
-    const std::string ext = Extension(path);
-    return ext == ".png" || ext == ".bmp";
+bool IsWritableImagePath(const std::string& path) { return FormatForWriting(path) != nullptr; }
+
+std::string UnsupportedOutputMessage() {
+    return "unsupported output format (use " + WrittenExtensions() + ")";
 }
 
 bool SaveImageFile(const std::string& path, const CKivObjImage& image, std::string& error) {
+    const FormatEntry* format = FormatForWriting(path);
+    if (!format) return Fail(error, UnsupportedOutputMessage());
     std::vector<unsigned char> bytes;
-    const std::string ext = Extension(path);
-    bool ok;
-    if (ext == ".png")
-        ok = EncodePng(image, bytes, error);
-    else if (ext == ".bmp")
-        ok = EncodeBmp(image, bytes, error);
-    else
-        return Fail(error, "unsupported output format (use .png or .bmp)");
-    return ok && WriteFileAtomically(path, bytes, error);
+    return format->encode(image, bytes, error) && WriteFileAtomically(path, bytes, error);
 }
 
 }  // namespace kivimg

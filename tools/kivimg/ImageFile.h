@@ -1,5 +1,5 @@
-// Reading and writing picture files: the format is found from the file's first
-// bytes when reading and from the extension (.png, .bmp) when writing. Output goes
+// Reading and writing picture files: the format (see Formats.h) is found from the
+// file's first bytes when reading and from the extension when writing. Output goes
 // to a temporary file beside the target that is renamed into place, so a failed or
 // interrupted write never leaves a partial file.
 #pragma once
@@ -48,6 +48,8 @@ bool SaveImageFile(const std::string& path, const KivImageTransform::CKivObjImag
 
 // True when the extension of `path` names a format the tool writes.
 bool IsWritableImagePath(const std::string& path);
+// "unsupported output format (use .bmp or .png)", listing the extensions written.
+std::string UnsupportedOutputMessage();
 
 // Stores the message and returns false, for one-line failure returns.
 inline bool Fail(std::string& error, std::string message) {

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "common/DibLayout.h"
+
 namespace kivimg {
 
 using namespace KivImageTransform;
 
 namespace {
-
-std::int64_t Stride(std::int64_t width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
 unsigned IndexAt(const unsigned char* row, int x, int bits) {
     switch (bits) {
@@ -58,7 +58,7 @@ std::int64_t PlannedBlockBytes(std::int64_t width, std::int64_t height, int bits
                                bool masks565) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return 0;
     const std::int64_t table = masks565 ? 12 : 4 * std::int64_t{entries};
-    const std::int64_t bytes = 40 + table + Stride(width, bits) * height;
+    const std::int64_t bytes = 40 + table + KivCommon::Stride(width, bits) * height;
     return bytes > kMaxBlockBytes ? 0 : bytes;
 }
 

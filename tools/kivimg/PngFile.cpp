@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Formats.h"
 #include "ImageFile.h"
 #include "PixelRows.h"
 
@@ -370,5 +371,7 @@ bool EncodePng(const CKivObjImage& image, std::vector<unsigned char>& out, std::
     std::free(st.buf);
     return ok || Fail(error, st.messages.error);
 }
+
+KIVIMG_FORMAT(png) { return FormatEntry{"PNG", {".png"}, IsPngSignature, DecodePng, EncodePng}; }
 
 }  // namespace kivimg

@@ -1,0 +1,23 @@
+#include "common/Cpu.h"
+
+namespace KivCommon {
+
+namespace {
+
+bool ProcessorHasAvx2() noexcept {
+#if defined(KIV_AVX2)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+bool RunsAvx2() noexcept {
+    static const bool runs = ProcessorHasAvx2();
+    return runs;
+}
+
+}  // namespace KivCommon

@@ -1,0 +1,70 @@
+#include "Formats.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace kivimg {
+
+namespace {
+
+std::vector<FormatEntry>& Storage() {
+    static std::vector<FormatEntry> entries;
+    return entries;
+}
+
+std::string LowerExtension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+std::string OrList(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " or " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+void RegisterFormat(FormatEntry entry) {
+    auto& all = Storage();
+    const auto at = std::upper_bound(all.begin(), all.end(), entry.name,
+                                     [](const std::string& n, const FormatEntry& e) { return n < e.name; });
+    all.insert(at, std::move(entry));
+}
+
+const std::vector<FormatEntry>& Formats() { return Storage(); }
+
+const FormatEntry* FormatOfBytes(const unsigned char* data, std::size_t size) {
+    for (const auto& f : Storage())
+        if (f.matches && f.decode && f.matches(data, size)) return &f;
+    return nullptr;
+}
+
+const FormatEntry* FormatForWriting(const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    for (const auto& f : Storage())
+        if (f.encode && std::find(f.extensions.begin(), f.extensions.end(), ext) != f.extensions.end())
+            return &f;
+    return nullptr;
+}
+
+std::string ReadFormatNames() {
+    std::vector<std::string> names;
+    for (const auto& f : Storage())
+        if (f.decode) names.push_back(f.name);
+    return OrList(names);
+}
+
+std::string WrittenExtensions() {
+    std::vector<std::string> extensions;
+    for (const auto& f : Storage())
+        if (f.encode) extensions.insert(extensions.end(), f.extensions.begin(), f.extensions.end());
+    return OrList(extensions);
+}
+
+}  // namespace kivimg

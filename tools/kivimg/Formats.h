@@ -1,0 +1,54 @@
+// The picture file formats of kivimg. Each format lives in its own file and registers
+// itself like the processes and commands do, with its name, the extensions it writes
+// and reads by, a test of a file's first bytes, and its decoder and encoder:
+//
+//   KIVIMG_FORMAT(png) {
+//       return FormatEntry{"PNG", {".png"}, IsPngSignature, DecodePng, EncodePng};
+//   }
+//
+// Reading picks the format whose signature test accepts the file; writing picks the
+// format by the extension of the output path.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <KivImageTransform/KivImageTransform.h>
+
+namespace kivimg {
+
+struct FormatEntry {
+    std::string name;                     // upper case, as messages show it: "PNG"
+    std::vector<std::string> extensions;  // lower case with the dot: ".png"
+    // True when the file's first bytes are this format's signature.
+    bool (*matches)(const unsigned char* data, std::size_t size) = nullptr;
+    // Decodes a whole file; false with a one-line message.
+    bool (*decode)(const unsigned char* data, std::size_t size, KivImageTransform::CKivObjImage& out,
+                   std::string& error) = nullptr;
+    // Encodes an image as a whole file; null for a format the tool only reads.
+    bool (*encode)(const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
+                   std::string& error) = nullptr;
+};
+
+void RegisterFormat(FormatEntry entry);
+// Every format, sorted by name.
+const std::vector<FormatEntry>& Formats();
+// The format that reads a file starting with these bytes, or null.
+const FormatEntry* FormatOfBytes(const unsigned char* data, std::size_t size);
+// The format that writes files with the extension of `path` (any case), or null.
+const FormatEntry* FormatForWriting(const std::string& path);
+// "PNG or BMP" style lists of the formats read and of the extensions written.
+std::string ReadFormatNames();
+std::string WrittenExtensions();
+
+struct FormatRegistrar {
+    explicit FormatRegistrar(FormatEntry (*make)()) { RegisterFormat(make()); }
+};
+
+#define KIVIMG_FORMAT(id)                                                                     \
+    static ::kivimg::FormatEntry kivimg_format_##id();                                        \
+    static const ::kivimg::FormatRegistrar kivimg_format_registrar_##id(&kivimg_format_##id); \
+    static ::kivimg::FormatEntry kivimg_format_##id()
+
+}  // namespace kivimg

@@ -10,6 +10,7 @@
 #include "Gradients.h"
 #include "HostClasses.h"
 #include "ObjImage.h"
+#include "PaletteFuns.h"
 #include "PixelProcess.h"
 #include "Platform.h"
 #include "FiltersArtistic.h"

@@ -1,32 +1,65 @@
-// kivimg convert [--depth 8|24|32] IN OUT
+// kivimg convert [--depth 1|4|8|16|24|32] [--grey] IN OUT
+#include <algorithm>
+
 #include "Command.h"
+#include "DepthChange.h"
 #include "ImageFile.h"
-#include "PixelRows.h"
+#include "Interrupt.h"
+#include "Progress.h"
 
 namespace kivimg {
 
 namespace {
 
-int RunConvert(const std::vector<std::string>& args) {
-    ParsedArgs parsed;
-    if (const int status = SplitArgs(args, {"depth"}, {}, parsed); status != kExitOk) return status;
-    if (parsed.positional.size() != 2) return UsageError("convert needs an input and an output file");
-    int depth = 0;
-    if (const auto it = parsed.options.find("depth"); it != parsed.options.end()) {
-        if (it->second != "8" && it->second != "24" && it->second != "32") {
-            return UsageError("--depth must be 8, 24 or 32, not '" + it->second + "'");
-        }
-        depth = std::stoi(it->second);
+const std::vector<std::string> kDepths = {"1", "4", "8", "16", "24", "32"};
+
+// One option of the command: its name and how its value goes into the options.
+struct ValueOption {
+    std::string name;
+    int (*take)(const std::string& value, DepthOptions& options);
+};
+
+int TakeDepth(const std::string& value, DepthOptions& options) {
+    if (std::find(kDepths.begin(), kDepths.end(), value) == kDepths.end())
+        return UsageError("--depth must be 1, 4, 8, 16, 24 or 32, not '" + value + "'");
+    options.depth = std::stoi(value);
+    return kExitOk;
+}
+
+const std::vector<ValueOption> kValueOptions = {{"depth", TakeDepth}};
+const std::vector<std::string> kFlags = {"grey"};
+
+int ParseOptions(const std::vector<std::string>& args, DepthOptions& options, ParsedArgs& parsed) {
+    std::vector<std::string> names;
+    for (const ValueOption& o : kValueOptions) names.push_back(o.name);
+    if (const int status = SplitArgs(args, names, kFlags, parsed); status != kExitOk) return status;
+    for (const ValueOption& o : kValueOptions) {
+        const auto it = parsed.options.find(o.name);
+        if (it == parsed.options.end()) continue;
+        if (const int status = o.take(it->second, options); status != kExitOk) return status;
     }
+    options.grey = parsed.options.count("grey") != 0;
+    if (parsed.positional.size() != 2) return UsageError("convert needs an input and an output file");
+    return kExitOk;
+}
+
+int RunConvert(const std::vector<std::string>& args) {
+    DepthOptions options;
+    ParsedArgs parsed;
+    if (const int status = ParseOptions(args, options, parsed); status != kExitOk) return status;
     const std::string& in = parsed.positional[0];
     const std::string& out = parsed.positional[1];
     if (const int refused = OutputFormatError(out)) return refused;
     CKivObjImage image;
     std::string error;
     if (!LoadImageFile(in, image, error)) return FileError(in, error);
-    if (depth) {
+    if (options.depth || options.grey) {
+        TerminalProgress progress("convert");
         CKivObjImage converted;
-        if (!ConvertDepth(image, depth, converted)) return FileError(in, "out of memory");
+        const bool ok = ChangeDepth(image, options, &progress, converted, error);
+        progress.Finish();
+        if (Interrupted() || progress.m_bCancel) return InterruptedExit();
+        if (!ok) return FileError(in, error);
         image.Transfer(converted);
     }
     return SaveOutput(out, image);
@@ -35,9 +68,15 @@ int RunConvert(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(convert) {
-    return CommandEntry{"convert", "convert [--depth 8|24|32] IN OUT",
-                        "Converts a picture between PNG and BMP, optionally to another depth",
-                        "  --depth N   24 or 32 bits, or 8-bit grey\n", RunConvert};
+    return CommandEntry{"convert", "convert [--depth 1|4|8|16|24|32] [--grey] IN OUT",
+                        "Converts a picture between PNG and BMP, optionally to another depth or to grey",
+                        "  --depth N   1, 4 or 8 bits with a colour table, or 16 (5-5-5), 24 or 32 bits.\n"
+                        "              A palette depth keeps the picture's colours when they fit; otherwise\n"
+                        "              each pixel takes the nearest colour of a fixed palette (black and\n"
+                        "              white, the 16 standard colours, or a 6x6x6 cube with 40 greys)\n"
+                        "  --grey      grey levels first: 256 greys at 8 bits, 16 at 4, black and white\n"
+                        "              at the automatic threshold at 1; 8 bits when no depth is given\n",
+                        RunConvert};
 }
 
 }  // namespace kivimg

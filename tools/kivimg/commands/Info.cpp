@@ -9,6 +9,8 @@
 
 namespace kivimg {
 
+using namespace KivImageTransform;
+
 namespace {
 
 struct ColourUse {
@@ -53,6 +55,25 @@ std::string AlphaText(const CKivObjImage& image, const ColourUse& use) {
            " partly transparent pixels";
 }
 
+// The colour table: how many entries the pixels use, then the entries, eight a line.
+void PrintPalette(const CKivObjImage& image) {
+    const int entries = image.GetPaletteEntryCount();
+    if (entries == 0) return;
+    PaletteIndexMap used;
+    const int count = CPaletteFuns::GetColorsNumFromPaletteDib(image.GetImageBits(), &used);
+    const bool grey = CPaletteFuns::IsGrayScaleImage(image.GetImageBits()) != 0;
+    std::printf("palette:       %d of %d entries used%s\n", count, entries, grey ? ", grey ramp" : "");
+    const RGBQUAD* table = image.GetPalette();
+    for (int i = 0; i < entries; i += 8) {
+        std::printf("  %3d:", i);
+        for (int k = i; k < entries && k < i + 8; ++k) {
+            std::printf(" #%02X%02X%02X%s", table[k].rgbRed, table[k].rgbGreen, table[k].rgbBlue,
+                        used.PLookup(k) ? "" : "-");
+        }
+        std::printf("\n");
+    }
+}
+
 int RunInfo(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     if (const int status = SplitArgs(args, {}, {}, parsed); status != kExitOk) return status;
@@ -68,6 +89,7 @@ int RunInfo(const std::vector<std::string>& args) {
     std::printf("colour table:  %d entries\n", image.GetPaletteEntryCount());
     std::printf("colours:       %llu\n", static_cast<unsigned long long>(use.colours));
     std::printf("alpha:         %s\n", AlphaText(image, use).c_str());
+    PrintPalette(image);
     return kExitOk;
 }
 
@@ -75,7 +97,10 @@ int RunInfo(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(info) {
     return CommandEntry{"info", "info FILE",
-                        "Shows size, depth, colour table, number of colours and alpha use", "", RunInfo};
+                        "Shows size, depth, colour table, number of colours and alpha use",
+                        "  Palette pictures also list their colour table as #RRGGBB, eight\n"
+                        "  entries a line; an entry no pixel uses is marked with '-'\n",
+                        RunInfo};
 }
 
 }  // namespace kivimg

@@ -1,0 +1,40 @@
+// Changing a picture's depth for `kivimg convert`, in three stages so that further
+// ways of choosing colours and of mapping pixels onto them slot in:
+//   1. grey (--grey): the picture becomes 8-bit grey first;
+//   2. palette (palette depths): the picture's own colours when they fit, else a
+//      palette chosen by PickPalette;
+//   3. mapping: each pixel takes the nearest palette colour (MapOntoPalette).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <KivImageTransform/KivImageTransform.h>
+
+namespace kivimg {
+
+using KivImageTransform::CKivCommonProgress;
+using KivImageTransform::CKivObjImage;
+
+struct DepthOptions {
+    int depth = 0;      // 1, 4, 8, 16, 24 or 32; 0 keeps the depth (8 with grey)
+    bool grey = false;  // grey levels (black and white at 1 bit)
+};
+
+// Palette colours as 0xRRGGBB.
+using PaletteColours = std::vector<unsigned>;
+
+// The palette for a picture with more colours than `depth` bits index: black and
+// white at 1 bit, the 16 standard colours at 4, a 6 x 6 x 6 colour cube with 40 greys
+// at 8.
+PaletteColours PickPalette(const CKivObjImage& picture, int depth);
+
+// The 24-bit picture at a palette depth, each pixel the nearest of `colours`.
+bool MapOntoPalette(const CKivObjImage& wide, int depth, const PaletteColours& colours, CKivObjImage& out);
+
+// The picture converted as `options` say; false with the reason (or "interrupted"
+// when the progress object was cancelled).
+bool ChangeDepth(const CKivObjImage& picture, const DepthOptions& options, CKivCommonProgress* progress,
+                 CKivObjImage& out, std::string& error);
+
+}  // namespace kivimg

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Entry point for the two everyday jobs:
 #   ./dev.sh demo   build kivimg and render the demo gallery
-#   ./dev.sh test   build, run the unit tests, the sanitizer build and the install check,
-#                   then each fuzz target for a few seconds (when clang has libFuzzer)
+#   ./dev.sh test   build, run the unit tests (GCC and clang), the sanitizer build and the
+#                   install check, then each fuzz target for a few seconds (when clang has
+#                   libFuzzer's runtime); warnings are errors here
 #   ./dev.sh fuzz   only the fuzz targets; KIV_FUZZ_SECONDS (default 45) is the time for
 #                   all of them together
+#   ./dev.sh tidy   run clang-tidy (.clang-tidy) over the library and the tool
 # KIV_JOBS limits the parallel build and test jobs (default: every processor).
 set -euo pipefail
 
@@ -12,8 +14,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 BUILD="${KIV_BUILD_DIR:-$ROOT/build}"
 JOBS="${KIV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 FUZZ_SECONDS="${KIV_FUZZ_SECONDS:-45}"
-PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libgif-dev)
+PACKAGES=(cmake ninja-build g++ clang clang-tidy pkg-config libgtest-dev libgmock-dev
+          libbenchmark-dev libpng-dev libgif-dev)
 # For the fuzz targets only: without them the fuzzing step is skipped.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
@@ -71,12 +73,17 @@ run_demo() {
 }
 
 run_tests() {
-    configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=Release
+    configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKIV_WERROR=ON
     ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+
+    echo "== clang =="
+    CC=clang CXX=clang++ configure_and_build "$BUILD-clang" -DCMAKE_BUILD_TYPE=Release \
+        -DKIV_WERROR=ON -DKIV_BUILD_BENCH=OFF
+    ctest --test-dir "$BUILD-clang" --output-on-failure -j "$JOBS"
 
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
     configure_and_build "$BUILD-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON \
-        -DKIV_BUILD_BENCH=OFF
+        -DKIV_WERROR=ON -DKIV_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$BUILD-sanitize" --output-on-failure -j "$JOBS"
 
@@ -85,7 +92,7 @@ run_tests() {
         local lib="$BUILD-install-$shared" prefix="$BUILD-install-$shared/prefix"
         rm -rf "$prefix"
         configure_and_build "$lib" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared \
-            -DKIV_BUILD_TESTS=OFF -DKIV_BUILD_BENCH=OFF -DKIV_BUILD_TOOLS=OFF \
+            -DKIV_WERROR=ON -DKIV_BUILD_TESTS=OFF -DKIV_BUILD_BENCH=OFF -DKIV_BUILD_TOOLS=OFF \
             -DCMAKE_INSTALL_PREFIX="$prefix"
         cmake --install "$lib" >/dev/null
         cmake -S "$ROOT/examples/consumer" -B "$lib/consumer" -G Ninja \
@@ -107,7 +114,8 @@ run_fuzz() {
     fi
     local dir="$BUILD-fuzz"
     configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-        -DCMAKE_CXX_COMPILER=clang++ -DKIV_BUILD_FUZZ=ON -DKIV_BUILD_TESTS=OFF -DKIV_BUILD_BENCH=OFF
+        -DCMAKE_CXX_COMPILER=clang++ -DKIV_WERROR=ON -DKIV_BUILD_FUZZ=ON -DKIV_BUILD_TESTS=OFF \
+        -DKIV_BUILD_BENCH=OFF
     local targets=("$dir"/fuzz/kiv_fuzz_*)
     local seconds=$((FUZZ_SECONDS / ${#targets[@]}))
     [ "$seconds" -ge 3 ] || seconds=3
@@ -129,9 +137,17 @@ run_fuzz() {
     done
 }
 
+run_tidy() {  # over the clang build's compile commands, which clang-tidy understands
+    CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD-clang" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DKIV_BUILD_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+    find "$ROOT/src" "$ROOT/tools" "$ROOT/KivVectorRender/src" -name '*.cpp' -print0 |
+        xargs -0 -n 8 -P "$JOBS" clang-tidy -p "$BUILD-clang" --quiet --warnings-as-errors='*'
+}
+
 case "${1:-}" in
     demo) shift; ensure_packages; run_demo "$@" ;;
     test) ensure_packages; run_tests; run_fuzz ;;
     fuzz) ensure_packages; run_fuzz ;;
-    *) echo "usage: ./dev.sh demo | test | fuzz" >&2; exit 2 ;;
+    tidy) ensure_packages; run_tidy ;;
+    *) echo "usage: ./dev.sh demo | test | fuzz | tidy" >&2; exit 2 ;;
 esac

@@ -1,7 +1,6 @@
 # One executable per folder below `root` (tests and benchmarks mirror src/):
 # <prefix>_<folder> from the folder's *.cpp files, linked with LIBS (which name the
-# library to use); folders named
-# in SKIP are left out. The list of targets made is returned in `out_var`.
+# library to use); folders named in SKIP are left out. The list of targets made is returned in `out_var`.
 function(kiv_folder_programs root prefix out_var)
   cmake_parse_arguments(ARG "" "" "LIBS;SKIP" ${ARGN})
   set(made)

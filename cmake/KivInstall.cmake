@@ -7,6 +7,8 @@ install(TARGETS KivImageTransform KivVectorRender EXPORT KivImageTransformTarget
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/KivImageTransform
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_BINARY_DIR}/include/KivImageTransform/Version.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/KivImageTransform)
 install(EXPORT KivImageTransformTargets NAMESPACE KivImageTransform::
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/KivImageTransform)
 

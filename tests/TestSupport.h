@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <KivImageTransform/KivImageTransform.h>
@@ -46,6 +47,26 @@ inline unsigned char* Row(BITMAPINFOHEADER* h, int y, int tableBytes) {
            static_cast<std::size_t>(Stride(h->biWidth, h->biBitCount)) * (h->biHeight - 1 - y);
 }
 
+// The stored value of pixel (x, y) of top-down row y: the index, the 16-bit word, or
+// the pixel's 3 or 4 bytes as a little-endian number.
+inline std::uint32_t StoredPixel(BITMAPINFOHEADER* h, int x, int y, int tableBytes) {
+    const unsigned char* row = Row(h, y, tableBytes);
+    switch (h->biBitCount) {
+        case 1:
+            return (row[x / 8] >> (7 - x % 8)) & 1;
+        case 4:
+            return x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4;
+        case 8:
+            return row[x];
+        default: {
+            std::uint32_t v = 0;
+            for (int k = 0; k < h->biBitCount / 8; ++k)
+                v |= std::uint32_t{row[x * (h->biBitCount / 8) + k]} << (8 * k);
+            return v;
+        }
+    }
+}
+
 // A 24- or 32-bit image whose rows are given top-down as raw bytes (no padding).
 inline CKivObjImage ImageFromRows(int width, int bits,
                                   std::initializer_list<std::vector<unsigned char>> rows) {
@@ -70,6 +91,12 @@ inline std::string SampleImagesDir() {
 #else
     return "";
 #endif
+}
+
+// The (mangled) name of the dynamic type of `object`, for failure messages.
+template <class T>
+const char* DynamicTypeName(const T& object) {
+    return typeid(object).name();
 }
 
 }  // namespace kivtest

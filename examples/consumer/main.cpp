@@ -1,5 +1,6 @@
 // Uses the installed library: inverts a small image through the process driver.
 #include <cstdio>
+#include <string>
 
 #include <KivImageTransform/KivImageTransform.h>
 
@@ -22,6 +23,10 @@ int main() {
     Invert invert;
     if (image.SinglePixelProcessProc(invert, nullptr) != 1 || image.GetPixelData(1, 1) != 0xEFDFCF) {
         std::puts("consumer: unexpected result");
+        return 1;
+    }
+    if (std::string(GetVersion()) != KIV_VERSION_STRING) {
+        std::puts("consumer: headers and library of different versions");
         return 1;
     }
     std::puts("consumer: ok");

@@ -32,7 +32,6 @@ public:
     explicit CKivPixelNoisify(int amount);
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     // Sum of four draws scaled to roughly zero mean and unit variance.
     static double GenGauss();
     int m_nAmount;
@@ -49,7 +48,6 @@ public:
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     int m_nAmount;
     // Offset added for each draw 0 ... 32767.
     std::vector<short> m_offsets;
@@ -61,7 +59,6 @@ public:
     CKivPixel3DGrid(int size, int depth);
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     int m_nSize;
     int m_nDepth;
 };
@@ -69,10 +66,9 @@ public:
 // Black-and-white ordered dither with the 8 x 8 Bayer matrix.
 class KIV_API CKivPixelHalftoneM3 : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
-    CKivPixelHalftoneM3() = default;
+    CKivPixelHalftoneM3() { m_rowOwner = &typeid(CKivPixelHalftoneM3); }
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     static const int BayerPattern[8][8];
 };
 
@@ -82,7 +78,6 @@ public:
     explicit CKivPixelVideo(VIDEO_TYPE type);
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     VIDEO_TYPE m_type;
 
     static const int pattern_width[4];
@@ -99,7 +94,6 @@ public:
     bool ValidateColorBits(const CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     SCAN_FIELDS m_field;
 };
 
@@ -110,7 +104,6 @@ public:
     bool ValidateColorBits(const CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     int m_nSize;
 
 private:
@@ -125,7 +118,6 @@ public:
     explicit CKivPixelSplash(int radius);
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     int m_nRadius;
 };
 
@@ -136,7 +128,6 @@ public:
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     int m_nDivisions;
     double m_fHalfDiagonal = 0.0;
     int m_nOffset = 0;
@@ -152,7 +143,6 @@ public:
     bool ValidateColorBits_Selection(const CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     const CKivObjImage* m_pBump;
     double m_fLx;
     double m_fLy;
@@ -167,7 +157,6 @@ public:
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     int m_nWidth;
     // Outer edge, end of the outer bevel, end of the flat band, end of the inner bevel.
     RECT m_rect[4] = {};
@@ -186,7 +175,6 @@ public:
     bool ValidateColorBits_Selection(const CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     RGBQUAD m_colour;
     int m_nAlpha;
     bool m_bFillAlpha = false;
@@ -201,7 +189,6 @@ public:
     CKivPixelFillGrid(RGBQUAD first, RGBQUAD second, int size);
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     RGBQUAD m_first;
     RGBQUAD m_second;
     int m_nSize;
@@ -216,7 +203,6 @@ public:
     bool ValidateColorBits_Selection(const CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     CKivObjImage* m_pPattern;
     int m_nOpacity;
     bool m_bTexture;

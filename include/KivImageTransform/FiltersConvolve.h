@@ -22,7 +22,6 @@ public:
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 
     const std::vector<int>& GetKernel() const { return m_kernel; }
     int GetSize() const { return m_size; }
@@ -33,10 +32,6 @@ public:
     int m_size = 0;
     int m_divisor = 1;
     int m_offset = 0;
-
-protected:
-    // The class whose ProcessPixel the row path reproduces; set by each library class.
-    const std::type_info* m_rowOwner = nullptr;
 
 private:
     // Per-run arithmetic set by OnEnterProcess: the divisor's reciprocal and whether
@@ -88,7 +83,6 @@ public:
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 
     int GetSize() const { return m_size; }
 
@@ -110,7 +104,6 @@ public:
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 
     int GetRadius() const { return m_radius; }
 

@@ -41,11 +41,6 @@ public:
     // mapping is complete with it; the library members replace it by a row loop over
     // their own mapping.
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
-
-protected:
-    // The dynamic type whose row path is certified; set by each library member.
-    const std::type_info* m_rowOwner = nullptr;
 };
 
 class KIV_API CKivPixelCylinder : public CKivPixelBilinearDistord {

@@ -47,7 +47,6 @@ public:
         explicit __CKivPixelFillInnerBevel(const CKivObjImage* lightMap);
         void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
         void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-        const std::type_info& RowPathOwner() const override;
         const CKivObjImage* m_pLightMap;
     };
 };

@@ -12,33 +12,30 @@ namespace KivImageTransform {
 // Swaps the top and bottom halves row for row (a vertical flip). 8 bits or more.
 class KIV_API CKivPixelFlip : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
-    CKivPixelFlip() = default;
+    CKivPixelFlip() { m_rowOwner = &typeid(CKivPixelFlip); }
     bool ValidateColorBits(const CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 };
 
 // Swaps the left and right halves of every row (a horizontal mirror). 8 bits or more.
 class KIV_API CKivPixelMirror : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
-    CKivPixelMirror() = default;
+    CKivPixelMirror() { m_rowOwner = &typeid(CKivPixelMirror); }
     bool ValidateColorBits(const CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 };
 
 // A quarter turn clockwise: the image is re-created with width and height swapped.
 // 8 bits or more.
 class KIV_API CKivPixelRotate90 : public CKivPixelBackupProcess, public CKivRowProcess {
 public:
-    CKivPixelRotate90() = default;
+    CKivPixelRotate90() { m_rowOwner = &typeid(CKivPixelRotate90); }
     bool ValidateColorBits(const CKivObjImage* image) override;
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 
 protected:
     // Rows of the turned image gathered a band at a time from m_backup, so that the
@@ -54,21 +51,19 @@ protected:
 // A quarter turn counter-clockwise.
 class KIV_API CKivPixelRotate270 : public CKivPixelRotate90 {
 public:
-    CKivPixelRotate270() = default;
+    CKivPixelRotate270() { m_rowOwner = &typeid(CKivPixelRotate270); }
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 };
 
 // A half turn. 8 bits or more.
 class KIV_API CKivPixelRotate180 : public CKivPixelBackupProcess, public CKivRowProcess {
 public:
-    CKivPixelRotate180() = default;
+    CKivPixelRotate180() { m_rowOwner = &typeid(CKivPixelRotate180); }
     bool ValidateColorBits(const CKivObjImage* image) override;
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 };
 
 // Shifts every row left or right by a random amount of up to maxShift pixels,
@@ -110,12 +105,11 @@ public:
 // Re-creates the image as 16-bit 5-5-5. Every depth except 16.
 class KIV_API CKivPixelConvertTo16Bit : public CKivPixelBackupProcess, public CKivRowProcess {
 public:
-    CKivPixelConvertTo16Bit() = default;
+    CKivPixelConvertTo16Bit() { m_rowOwner = &typeid(CKivPixelConvertTo16Bit); }
     bool ValidateColorBits(const CKivObjImage* image) override;
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 
 private:
     static unsigned short Combine16Bit_555(const void* pixel);
@@ -124,21 +118,19 @@ private:
 // Re-creates the image as 8-bit grey levels; its colour table is left all zero.
 class KIV_API CKivPixelConvertTo8BitGray : public CKivPixelBackupProcess, public CKivRowProcess {
 public:
-    CKivPixelConvertTo8BitGray() = default;
+    CKivPixelConvertTo8BitGray() { m_rowOwner = &typeid(CKivPixelConvertTo8BitGray); }
     bool ValidateColorBits(const CKivObjImage* image) override;
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 };
 
 // Replaces blue, green and red by the pixel's luminance.
 class KIV_API CKivPixelGrayscale : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
-    CKivPixelGrayscale() = default;
+    CKivPixelGrayscale() { m_rowOwner = &typeid(CKivPixelGrayscale); }
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 };
 
 // Lowers alpha by `amount` (a negative amount raises it). 32 bits only.
@@ -148,7 +140,6 @@ public:
     bool ValidateColorBits(const CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
     // Lowers alpha by the level's share of the amount instead of blending.
     void ProcessSelectedPixel(CKivObjImage* image, int x, int y, unsigned char* pixel,
                               unsigned char level) override;
@@ -165,7 +156,6 @@ public:
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 
     RGBQUAD m_colour;
 

@@ -66,7 +66,6 @@ public:
     CKivPixelAdjustRGB(int red, int green, int blue);
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 
     int m_nRed;
     int m_nGreen;
@@ -86,7 +85,6 @@ public:
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 
     int m_nPercent;
     int m_table[256] = {};
@@ -99,7 +97,6 @@ public:
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 
     int m_nHue;
     int m_nSaturation;
@@ -120,7 +117,6 @@ public:
     explicit CKivPixelColorTone(RGBQUAD tone);
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 
     int m_redTable[256];
     int m_greenTable[256];
@@ -133,7 +129,6 @@ public:
     explicit CKivPixelThreshold(int level);
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override;
 
     int m_nLevel;
 };

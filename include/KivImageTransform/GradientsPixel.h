@@ -42,7 +42,6 @@ public:
     // per pixel; a class derived outside the library needs only CalculateFactor and
     // is driven pixel by pixel.
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override { return typeid(void); }
 
     // The factor after the repeat mode. A result that is not a finite number becomes
     // 1 in every mode, so that the colour is always defined.
@@ -70,7 +69,6 @@ public:
     double m_len;  // distance P0 -> P1
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override { return typeid(CKivPixelGradientLine); }
 
 protected:
     double CalculateFactor(int x, int y) override { return LineFactor(x, y); }
@@ -86,9 +84,11 @@ protected:
 
 class KIV_API CKivPixelGradientBiLine : public CKivPixelGradientLine {
 public:
-    using CKivPixelGradientLine::CKivPixelGradientLine;
+    CKivPixelGradientBiLine(POINT start, POINT end, RGBQUAD first, RGBQUAD second, REPEAT_MODE mode)
+        : CKivPixelGradientLine(start, end, first, second, mode) {
+        m_rowOwner = &typeid(CKivPixelGradientBiLine);
+    }
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override { return typeid(CKivPixelGradientBiLine); }
 
 protected:
     double CalculateFactor(int x, int y) override { return BiLineFactor(x, y); }
@@ -97,9 +97,11 @@ protected:
 
 class KIV_API CKivPixelGradientConicalSym : public CKivPixelGradientLine {
 public:
-    using CKivPixelGradientLine::CKivPixelGradientLine;
+    CKivPixelGradientConicalSym(POINT start, POINT end, RGBQUAD first, RGBQUAD second, REPEAT_MODE mode)
+        : CKivPixelGradientLine(start, end, first, second, mode) {
+        m_rowOwner = &typeid(CKivPixelGradientConicalSym);
+    }
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override { return typeid(CKivPixelGradientConicalSym); }
 
 protected:
     double CalculateFactor(int x, int y) override { return ConicalFactor(x, y); }
@@ -108,9 +110,11 @@ protected:
 
 class KIV_API CKivPixelGradientConicalASym : public CKivPixelGradientLine {
 public:
-    using CKivPixelGradientLine::CKivPixelGradientLine;
+    CKivPixelGradientConicalASym(POINT start, POINT end, RGBQUAD first, RGBQUAD second, REPEAT_MODE mode)
+        : CKivPixelGradientLine(start, end, first, second, mode) {
+        m_rowOwner = &typeid(CKivPixelGradientConicalASym);
+    }
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override { return typeid(CKivPixelGradientConicalASym); }
 
 protected:
     double CalculateFactor(int x, int y) override { return SweepFactor(x, y); }
@@ -127,7 +131,6 @@ public:
     double m_ry;
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override { return typeid(CKivPixelGradientRadial); }
 
 protected:
     double CalculateFactor(int x, int y) override { return EllipseFactor(x, y); }
@@ -145,7 +148,6 @@ public:
     double m_ry;
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    const std::type_info& RowPathOwner() const override { return typeid(CKivPixelGradientRect); }
 
 protected:
     double CalculateFactor(int x, int y) override { return BoxFactor(x, y); }

@@ -2,6 +2,7 @@
 // the channel set used by the tone filters.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <new>
 #include <typeinfo>
@@ -20,59 +21,52 @@ enum IMAGE_CHANNEL {
     CHANNEL_RGB = 7,
 };
 
-// The host's progress and cancellation object. The host derives from it; the
-// library only receives a pointer (null means no reports and no cancellation).
+// The host's progress and cancellation object. The host derives from it and
+// implements SetProgress; the library only receives a pointer (null means no reports
+// and no cancellation). Processes split their work into nested steps, each a share
+// of the step around it; a report's fraction is of the innermost open step.
 class KIV_API CKivCommonProgress {
 public:
+    CKivCommonProgress() = default;
+    CKivCommonProgress(const CKivCommonProgress&) = default;
+    CKivCommonProgress& operator=(const CKivCommonProgress&) = default;
+    virtual ~CKivCommonProgress();
+
     // Reports that `fraction` (0.0 ... 1.0) of the innermost open step is done.
     virtual void SetProgress(float fraction) = 0;
 
+    // Opens a step worth `share` (0 ... 1) of the step around it. A step that cannot be
+    // recorded for want of memory is merged into the step around it, and so is every
+    // step opened inside it; nothing is thrown.
+    void BeginStep(float share) noexcept;
+    // Closes the innermost open step and counts its whole share as done. Without an
+    // open step it counts 1 (the whole run) as done.
+    void EndStep() noexcept;
+
+    // The part of the whole run done: the sum of the shares of the closed steps.
+    float Done() const noexcept { return m_fDone; }
+    // The share of the whole run the innermost recorded step stands for; 1 when none
+    // is open.
+    float StepScale() const noexcept { return m_stepScales.empty() ? 1.0f : m_stepScales.back(); }
+    // Steps opened and not yet closed, merged ones included.
+    std::size_t OpenSteps() const noexcept {
+        return m_stepScales.size() + static_cast<std::size_t>(m_mergedSteps);
+    }
+
+    // Asks the running process to stop (it fails its run, returning 0, at its next
+    // check), or with false withdraws the request.
+    void Cancel(bool cancel = true) noexcept { m_bCancel = cancel; }
+    bool IsCancelled() const noexcept { return m_bCancel; }
+
+private:
     float m_fDone = 0.0f;
+    // The share of the whole run of each recorded open step, innermost last.
     std::deque<float> m_stepScales;
-    bool m_bCancel = false;
-
-    // A step that cannot be recorded for want of memory is merged into the step around
-    // it, and so is every step opened inside it; nothing is thrown.
-    void BeginStep(float share) {
-        const float scale = m_stepScales.empty() ? 1.0f : m_stepScales.back();
-        if (m_mergedSteps == 0) {
-            bool scaled = false;
-            try {
-                m_stepScales.push_back(scale * share);
-                scaled = true;
-                m_doneAtBegin.push_back(m_fDone);
-                return;
-            } catch (const std::bad_alloc&) {
-                if (scaled) m_stepScales.pop_back();
-            }
-        }
-        ++m_mergedSteps;
-    }
-    // Closing a step counts its whole share as done. The shares of steps nested in it
-    // were already added when they closed; they are part of this share, so m_fDone is
-    // set from its value at BeginStep instead of adding to it, and stays the sum of the
-    // closed shares however deep the nesting.
-    void EndStep() {
-        if (m_mergedSteps > 0) {
-            --m_mergedSteps;
-            return;
-        }
-        const float scale = m_stepScales.empty() ? 1.0f : m_stepScales.back();
-        if (!m_stepScales.empty()) m_stepScales.pop_back();
-        if (m_doneAtBegin.empty()) {
-            m_fDone += scale;
-        } else {
-            m_fDone = m_doneAtBegin.back() + scale;
-            m_doneAtBegin.pop_back();
-        }
-    }
-
-    // m_fDone at each open BeginStep, innermost last.
+    // m_fDone at each recorded open BeginStep, innermost last.
     std::deque<float> m_doneAtBegin;
-    // Open steps that were merged into the one around them, innermost last.
+    // Open steps that were merged into the one around them.
     int m_mergedSteps = 0;
-
-    virtual ~CKivCommonProgress() = default;
+    bool m_bCancel = false;
 };
 
 // Reports f = floor(100 * done / total) / 100 for a row-by-row pass and returns true
@@ -132,11 +126,18 @@ public:
 // row path only when the object's dynamic type is exactly RowPathOwner(), so a host
 // class that derives from a library process and overrides ProcessPixel is still
 // driven pixel by pixel.
+//
+// Each constructor of a library class with a row path sets m_rowOwner to its own
+// class; a class that leaves it null has no row path (RowPathOwner() is void).
 class KIV_API CKivRowProcess {
 public:
     virtual ~CKivRowProcess();
     virtual void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) = 0;
-    virtual const std::type_info& RowPathOwner() const = 0;
+    virtual const std::type_info& RowPathOwner() const { return m_rowOwner ? *m_rowOwner : typeid(void); }
+
+protected:
+    // The dynamic type whose row path is certified.
+    const std::type_info* m_rowOwner = nullptr;
 };
 
 // The row path of `process`, or null when it has none or when its dynamic type is not
@@ -194,14 +195,9 @@ public:
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     virtual int InitLUTtable(int value) = 0;
 
+    // Every library LUT filter inherits ProcessPixel unchanged and sets m_rowOwner, so
+    // the row path holds for exactly the classes that do; see FindRowPath.
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
-    // Every library LUT filter inherits ProcessPixel unchanged, so the row path holds
-    // for exactly the classes that do; see FindRowPath.
-    const std::type_info& RowPathOwner() const override;
-
-protected:
-    // The dynamic type that certified the row path; set by library subclasses.
-    const std::type_info* m_rowOwner = nullptr;
 };
 
 }  // namespace KivImageTransform

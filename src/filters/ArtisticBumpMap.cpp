@@ -13,6 +13,7 @@ namespace KivImageTransform {
 CKivPixelBumpMap::CKivPixelBumpMap(const CKivObjImage* bump, int azimuth, int elevation, int depth,
                                    int flatLight)
     : m_pBump(bump), m_nDepth(depth == 0 ? 1 : depth) {
+    m_rowOwner = &typeid(CKivPixelBumpMap);
     const double az = azimuth * std::numbers::pi / 180.0;
     const double el = elevation * std::numbers::pi / 180.0;
     m_fLx = std::cos(az) * std::cos(el);
@@ -45,7 +46,7 @@ void CKivPixelBumpMap::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* 
     };
     double nx = height(-1, -1) + height(-1, 0) + height(-1, 1) - height(1, -1) - height(1, 0) - height(1, 1);
     double ny = height(-1, 1) + height(0, 1) + height(1, 1) - height(-1, -1) - height(0, -1) - height(1, -1);
-    double nz = 1530 / m_nDepth;
+    double nz = 1530 / m_nDepth;  // NOLINT(bugprone-integer-division): the integer quotient is the rule
     const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (len != 0) nx /= len, ny /= len, nz /= len;
     const double shade = m_fLx * nx + m_fLy * ny + m_fLz * nz;

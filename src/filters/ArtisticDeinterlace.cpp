@@ -4,7 +4,9 @@
 
 namespace KivImageTransform {
 
-CPixelDeinterlace::CPixelDeinterlace(SCAN_FIELDS field) : m_field(field) {}
+CPixelDeinterlace::CPixelDeinterlace(SCAN_FIELDS field) : m_field(field) {
+    m_rowOwner = &typeid(CPixelDeinterlace);
+}
 
 bool CPixelDeinterlace::ValidateColorBits(const CKivObjImage* image) {
     return image && image->IsValidImage() && image->ColorBits() == 32;

@@ -8,7 +8,9 @@
 
 namespace KivImageTransform {
 
-CKivPixelFillColor::CKivPixelFillColor(RGBQUAD colour, int alpha) : m_colour(colour), m_nAlpha(alpha) {}
+CKivPixelFillColor::CKivPixelFillColor(RGBQUAD colour, int alpha) : m_colour(colour), m_nAlpha(alpha) {
+    m_rowOwner = &typeid(CKivPixelFillColor);
+}
 
 void CKivPixelFillColor::__PrepareAlpha(const CKivObjImage* image) {
     m_bFillAlpha = m_nAlpha != -1 && image->ColorBits() == 32;
@@ -35,7 +37,9 @@ void CKivPixelFillColor::ProcessPixel(CKivObjImage*, int, int, unsigned char* pi
 KIV_ARTISTIC_ROW_PATH(CKivPixelFillColor)
 
 CKivPixelFillGrid::CKivPixelFillGrid(RGBQUAD first, RGBQUAD second, int size)
-    : m_first(first), m_second(second), m_nSize(size < 2 ? 1 : size) {}
+    : m_first(first), m_second(second), m_nSize(size < 2 ? 1 : size) {
+    m_rowOwner = &typeid(CKivPixelFillGrid);
+}
 
 void CKivPixelFillGrid::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
     const int k = x / m_nSize + y / m_nSize;
@@ -45,7 +49,9 @@ void CKivPixelFillGrid::ProcessPixel(CKivObjImage*, int x, int y, unsigned char*
 KIV_ARTISTIC_ROW_PATH(CKivPixelFillGrid)
 
 CKivPixelFillPattern::CKivPixelFillPattern(CKivObjImage* pattern, int opacity, bool texture)
-    : m_pPattern(pattern), m_nOpacity(std::clamp(opacity, 0, 255)), m_bTexture(texture) {}
+    : m_pPattern(pattern), m_nOpacity(std::clamp(opacity, 0, 255)), m_bTexture(texture) {
+    m_rowOwner = &typeid(CKivPixelFillPattern);
+}
 
 bool CKivPixelFillPattern::ValidateColorBits(const CKivObjImage* image) {
     return image && image->IsValidImage() && image->ColorBits() == 32 && m_pPattern &&

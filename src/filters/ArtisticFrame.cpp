@@ -22,7 +22,9 @@ bool Inside(const RECT& rc, int x, int y) {
 
 }  // namespace
 
-CKivPixelFill3DSolidFrame::CKivPixelFill3DSolidFrame(int width) : m_nWidth(width < 4 ? 3 : width) {}
+CKivPixelFill3DSolidFrame::CKivPixelFill3DSolidFrame(int width) : m_nWidth(width < 4 ? 3 : width) {
+    m_rowOwner = &typeid(CKivPixelFill3DSolidFrame);
+}
 
 void CKivPixelFill3DSolidFrame::OnEnterProcess(CKivObjImage* image) {
     CKivPixelBackupProcess::OnEnterProcess(image);

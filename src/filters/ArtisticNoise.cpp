@@ -18,7 +18,10 @@ void SeedWithTime() { KivSrand(static_cast<unsigned>(std::time(nullptr))); }
 
 }  // namespace
 
-CKivPixelNoisify::CKivPixelNoisify(int amount) : m_nAmount(std::clamp(amount, 0, 100)) { SeedWithTime(); }
+CKivPixelNoisify::CKivPixelNoisify(int amount) : m_nAmount(std::clamp(amount, 0, 100)) {
+    m_rowOwner = &typeid(CKivPixelNoisify);
+    SeedWithTime();
+}
 
 double CKivPixelNoisify::GenGauss() {
     // Four uniform draws 0 ... 32767 summed and centred: mean 0, variance about 1.
@@ -33,9 +36,13 @@ void CKivPixelNoisify::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixe
 
 KIV_ARTISTIC_ROW_PATH(CKivPixelNoisify)
 
-CKivPixelAddRandomNoise::CKivPixelAddRandomNoise(int amount) : m_nAmount(amount) { SeedWithTime(); }
+CKivPixelAddRandomNoise::CKivPixelAddRandomNoise(int amount) : m_nAmount(amount) {
+    m_rowOwner = &typeid(CKivPixelAddRandomNoise);
+    SeedWithTime();
+}
 
 CKivPixelAddRandomNoise::CKivPixelAddRandomNoise(int amount, int seed) : m_nAmount(amount) {
+    m_rowOwner = &typeid(CKivPixelAddRandomNoise);
     KivSrand(static_cast<unsigned>(seed));
 }
 

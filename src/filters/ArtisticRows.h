@@ -6,9 +6,9 @@
 #include "KivImageTransform/PixelProcess.h"
 #include "common/RowByPixels.h"
 
-// Defines ProcessRow and RowPathOwner of class C after its ProcessPixel.
+// Defines ProcessRow of class C after its ProcessPixel; C's constructors set
+// m_rowOwner to C.
 #define KIV_ARTISTIC_ROW_PATH(C)                                                    \
     void C::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) { \
         KivCommon::RowByPixels(*this, image, y, row, width);                        \
-    }                                                                               \
-    const std::type_info& C::RowPathOwner() const { return typeid(C); }
+    }

@@ -12,7 +12,9 @@
 
 namespace KivImageTransform {
 
-CKivPixelMosaic::CKivPixelMosaic(int size) : m_nSize(size < 3 ? 2 : size) {}
+CKivPixelMosaic::CKivPixelMosaic(int size) : m_nSize(size < 3 ? 2 : size) {
+    m_rowOwner = &typeid(CKivPixelMosaic);
+}
 
 bool CKivPixelMosaic::ValidateColorBits(const CKivObjImage* image) {
     return image && image->IsValidImage() && image->ColorBits() == 32;
@@ -67,9 +69,8 @@ void CKivPixelMosaic::ProcessRow(CKivObjImage* image, int y, unsigned char* row,
     }
 }
 
-const std::type_info& CKivPixelMosaic::RowPathOwner() const { return typeid(CKivPixelMosaic); }
-
 CKivPixelSplash::CKivPixelSplash(int radius) : m_nRadius(radius < 4 ? 3 : radius) {
+    m_rowOwner = &typeid(CKivPixelSplash);
     KivSrand(static_cast<unsigned>(std::time(nullptr)));
 }
 
@@ -86,7 +87,9 @@ KIV_ARTISTIC_ROW_PATH(CKivPixelSplash)
 
 // No sectors would divide by zero; that count becomes one sector. A negative count
 // gives the sectors of its magnitude and is kept.
-CKivPixelIllusion::CKivPixelIllusion(int divisions) : m_nDivisions(divisions == 0 ? 1 : divisions) {}
+CKivPixelIllusion::CKivPixelIllusion(int divisions) : m_nDivisions(divisions == 0 ? 1 : divisions) {
+    m_rowOwner = &typeid(CKivPixelIllusion);
+}
 
 void CKivPixelIllusion::OnEnterProcess(CKivObjImage* image) {
     CKivPixelBackupProcess::OnEnterProcess(image);

@@ -16,13 +16,16 @@ inline bool InsideCell(int c, int size) { return c % size != 0 && (c + 1) % size
 
 }  // namespace
 
-CKivPixel3DGrid::CKivPixel3DGrid(int size, int depth) : m_nSize(size < 2 ? 1 : size), m_nDepth(depth) {}
+CKivPixel3DGrid::CKivPixel3DGrid(int size, int depth) : m_nSize(size < 2 ? 1 : size), m_nDepth(depth) {
+    m_rowOwner = &typeid(CKivPixel3DGrid);
+}
 
 void CKivPixel3DGrid::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
     const int c = m_nSize;
     // Any depth beyond 255 limits the channels just as 255 does, and cannot overflow.
     const int depth = std::clamp(m_nDepth, -255, 255);
     int v = 0;
+    // NOLINTNEXTLINE(bugprone-branch-clone): the order of the tests decides each line's shade
     if ((y - 1) % c == 0 && InsideCell(x, c)) {
         v = -depth;
     } else if (((y + 2) % c == 0 && InsideCell(x, c)) || ((x - 1) % c == 0 && InsideCell(y, c))) {
@@ -64,7 +67,9 @@ const int CKivPixelVideo::video_pattern[4][75] = {
 
 // The tables hold four layouts; any other value takes the first.
 CKivPixelVideo::CKivPixelVideo(VIDEO_TYPE type)
-    : m_type(type >= VIDEO_STAGGERED && type <= VIDEO_BRAIDED ? type : VIDEO_STAGGERED) {}
+    : m_type(type >= VIDEO_STAGGERED && type <= VIDEO_BRAIDED ? type : VIDEO_STAGGERED) {
+    m_rowOwner = &typeid(CKivPixelVideo);
+}
 
 void CKivPixelVideo::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
     const int w = pattern_width[m_type];

@@ -2,12 +2,14 @@
 // that are themselves slid down one row at a time, so the cost per pixel does not
 // depend on the box size. The integer sums equal the full window sums exactly.
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 #include <vector>
 
 #include "KivImageTransform/FiltersBlur.h"
 #include "filters/BlurSupport.h"
+#include "filters/ExactDivide.h"
 #include "filters/NeighbourCopies.h"
 #include "common/NoThrow.h"
 
@@ -54,6 +56,15 @@ int CKivPixelBlurBox::BlurRows(CKivObjImage* image, CKivCommonProgress* progress
         const unsigned char* p = m_backup.GetBits(k);
         for (int j = 0; j < columns; ++j, p += bpp) filters::AddWeighted(&column[4 * j], p, alpha);
     }
+    // A window of opaque pixels only (every one of them in a 24-bit image) has the
+    // alpha sum 255 n^2: its colours are divided by that constant, and a 32-bit alpha
+    // by n^2, with exact reciprocals.
+    const long long full = 255 * area;
+    const filters::ExactDivider byFull(full < (1LL << 31) ? static_cast<int>(full) : 1);
+    const filters::ExactDivider byArea(area < (1LL << 31) ? static_cast<int>(area) : 1);
+    auto quotient = [](Sum v, const filters::ExactDivider& d) {
+        return static_cast<unsigned char>((static_cast<std::uint64_t>(v) * d.Multiplier()) >> d.Shift());
+    };
     for (int i = 0; i < height; ++i) {
         Sum window[4] = {0, 0, 0, 0};
         for (int j = 0; j < n; ++j) {
@@ -62,7 +73,15 @@ int CKivPixelBlurBox::BlurRows(CKivObjImage* image, CKivCommonProgress* progress
         unsigned char* out = image->GetBits(i);
         for (int x = 0;; ++x, out += bpp) {
             if constexpr (std::is_same_v<Sum, int>) {
-                in_SetPixel(window[2], window[1], window[0], window[3], out);
+                if (window[3] == full) {
+                    // Sums of bytes times weights: never negative, below 2^31.
+                    out[0] = quotient(window[0], byFull);
+                    out[1] = quotient(window[1], byFull);
+                    out[2] = quotient(window[2], byFull);
+                    if (alpha) out[3] = quotient(window[3], byArea);
+                } else {
+                    in_SetPixel(window[2], window[1], window[0], window[3], out);
+                }
             } else {
                 filters::WriteWeighted(window, area, alpha, out);
             }

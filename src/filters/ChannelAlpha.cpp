@@ -16,7 +16,9 @@ unsigned char ClampAlpha(long long v) { return static_cast<unsigned char>(std::c
 
 }  // namespace
 
-CKivPixelTransparency::CKivPixelTransparency(int amount) : m_nAmount(amount) {}
+CKivPixelTransparency::CKivPixelTransparency(int amount) : m_nAmount(amount) {
+    m_rowOwner = &typeid(CKivPixelTransparency);
+}
 
 bool CKivPixelTransparency::ValidateColorBits(const CKivObjImage* image) { return Is32Bit(image); }
 
@@ -29,7 +31,9 @@ void CKivPixelTransparency::ProcessSelectedPixel(CKivObjImage*, int, int, unsign
     pixel[3] = ClampAlpha(pixel[3] - static_cast<long long>(level) * m_nAmount / 255);
 }
 
-CKivPixelCombineColor::CKivPixelCombineColor(RGBQUAD colour) : m_colour(colour) {}
+CKivPixelCombineColor::CKivPixelCombineColor(RGBQUAD colour) : m_colour(colour) {
+    m_rowOwner = &typeid(CKivPixelCombineColor);
+}
 
 bool CKivPixelCombineColor::ValidateColorBits(const CKivObjImage* image) { return Is32Bit(image); }
 
@@ -40,8 +44,6 @@ void CKivPixelCombineColor::ProcessPixel(CKivObjImage*, int, int, unsigned char*
 void CKivPixelTransparency::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
     KivCommon::RowByPixels(*this, image, y, row, width);
 }
-
-const std::type_info& CKivPixelTransparency::RowPathOwner() const { return typeid(CKivPixelTransparency); }
 
 void CKivPixelCombineColor::OnEnterProcess(CKivObjImage*) {
     // The colour is fixed, so each result channel depends only on the destination's
@@ -73,7 +75,5 @@ void CKivPixelCombineColor::ProcessRow(CKivObjImage* image, int y, unsigned char
         row[3] = byAlpha[3];
     }
 }
-
-const std::type_info& CKivPixelCombineColor::RowPathOwner() const { return typeid(CKivPixelCombineColor); }
 
 }  // namespace KivImageTransform

@@ -116,8 +116,6 @@ void CKivPixelGrayscale::ProcessRow(CKivObjImage* image, int, unsigned char* row
     pixels::WithPixelSize(image->ColorBits() / 8, [&](auto n) { GreyRow<n()>(row, width); });
 }
 
-const std::type_info& CKivPixelGrayscale::RowPathOwner() const { return typeid(CKivPixelGrayscale); }
-
 void CKivPixelConvertTo16Bit::ProcessRow(CKivObjImage*, int y, unsigned char* row, int width) {
     if (!m_backup.IsValidImage() || m_backup.ColorBits() < 24) return;
     const unsigned char* src = m_backup.GetBits(y);
@@ -130,20 +128,12 @@ void CKivPixelConvertTo16Bit::ProcessRow(CKivObjImage*, int y, unsigned char* ro
     });
 }
 
-const std::type_info& CKivPixelConvertTo16Bit::RowPathOwner() const {
-    return typeid(CKivPixelConvertTo16Bit);
-}
-
 void CKivPixelConvertTo8BitGray::ProcessRow(CKivObjImage*, int y, unsigned char* row, int width) {
     if (!m_backup.IsValidImage() || m_backup.ColorBits() < 24) return;
     const unsigned char* src = m_backup.GetBits(y);
     pixels::WithPixelSize(m_backup.ColorBits() / 8, [&](auto n) {
         for (int x = 0; x < width; ++x, src += n()) row[x] = Luminance(src);
     });
-}
-
-const std::type_info& CKivPixelConvertTo8BitGray::RowPathOwner() const {
-    return typeid(CKivPixelConvertTo8BitGray);
 }
 
 }  // namespace KivImageTransform

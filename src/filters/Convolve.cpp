@@ -316,7 +316,7 @@ void CKivPixelConvolute::ConvolveSpan(int x, int y, unsigned char* out, int coun
         ConvolveSpanSized<std::int64_t>(top, down, bpp, k, out, count);
 }
 
-CKivPixelConvolute::CKivPixelConvolute() : m_rowOwner(&typeid(CKivPixelConvolute)) {}
+CKivPixelConvolute::CKivPixelConvolute() { m_rowOwner = &typeid(CKivPixelConvolute); }
 
 void CKivPixelConvolute::SetKernel(const int* kernel, int size, int divisor, int offset) {
     if (!kernel || size < 1) return;
@@ -382,10 +382,6 @@ void CKivPixelConvolute::ProcessRow(CKivObjImage* image, int y, unsigned char* r
             ConvolveSpan(0, y, row, width);
             break;
     }
-}
-
-const std::type_info& CKivPixelConvolute::RowPathOwner() const {
-    return m_rowOwner ? *m_rowOwner : typeid(void);
 }
 
 CKivPixelGaussianBlur3x3::CKivPixelGaussianBlur3x3() {

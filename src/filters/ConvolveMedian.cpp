@@ -123,7 +123,9 @@ void MedianSpanSliding(const CKivObjImage& grey, const CKivObjImage& colour, int
 
 }  // namespace
 
-CKivPixelMedianFilter::CKivPixelMedianFilter(int size) : m_size(size) {}
+CKivPixelMedianFilter::CKivPixelMedianFilter(int size) : m_size(size) {
+    m_rowOwner = &typeid(CKivPixelMedianFilter);
+}
 
 int CKivPixelMedianFilter::__CompareGray(const void* a, const void* b) {
     return static_cast<const WorkCell*>(a)->grey - static_cast<const WorkCell*>(b)->grey;
@@ -177,7 +179,5 @@ void CKivPixelMedianFilter::ProcessRow(CKivObjImage* image, int y, unsigned char
     }
     MedianSpanSliding(m_backup, m_colour, m_size, y, row, step, width);
 }
-
-const std::type_info& CKivPixelMedianFilter::RowPathOwner() const { return typeid(CKivPixelMedianFilter); }
 
 }  // namespace KivImageTransform

@@ -81,7 +81,9 @@ private:
 CKivPixelOilPaint::CKivPixelOilPaint(int radius)
     : m_radius(radius < 2 ? 1 : radius),
       // A window too wide for an int cannot be run anyway: its widened copy fails.
-      m_window(m_radius > (INT_MAX - 1) / 2 ? INT_MAX : 2 * m_radius + 1) {}
+      m_window(m_radius > (INT_MAX - 1) / 2 ? INT_MAX : 2 * m_radius + 1) {
+    m_rowOwner = &typeid(CKivPixelOilPaint);
+}
 
 void CKivPixelOilPaint::OnEnterProcess(CKivObjImage* image) {
     if (!image) return;
@@ -127,7 +129,5 @@ void CKivPixelOilPaint::ProcessRow(CKivObjImage* image, int y, unsigned char* ro
         row[2] = c[2];
     }
 }
-
-const std::type_info& CKivPixelOilPaint::RowPathOwner() const { return typeid(CKivPixelOilPaint); }
 
 }  // namespace KivImageTransform

@@ -35,10 +35,6 @@ void CKivPixelBilinearDistord::ProcessRow(CKivObjImage* image, int y, unsigned c
     for (int x = 0; x < width; ++x, row += step) ProcessPixel(image, x, y, row);
 }
 
-const std::type_info& CKivPixelBilinearDistord::RowPathOwner() const {
-    return m_rowOwner ? *m_rowOwner : typeid(void);
-}
-
 bool ProcessKeepsImageSize(CKivInterfacePixelProcess& process) {
     const auto* distortion = dynamic_cast<const CKivPixelBilinearDistord*>(&process);
     return !distortion || distortion->KeepsImageSize();

@@ -2,6 +2,7 @@
 // whirl and pinch, fractal trace and lens.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 #include "filters/DistortRow.h"
@@ -26,6 +27,65 @@ struct SquareFrame {
         cy = h * 0.5;
     }
 };
+
+// One row of a mapping that depends on the distance from the centre, walked in pairs
+// x and w - x: their offsets from the centre are exact negatives of each other, so
+// they have the same distance and `radial` (the costly part) is evaluated once for
+// both. radial(r, terms) is false for a pixel that keeps its value; place(terms, dx,
+// dy, sx, sy) gives the source position. Both are the steps of the per-pixel mapping.
+template <class Terms, class Radial, class Place>
+void RadialRow(const distort::SourceView& view, const SquareFrame& f, int y, unsigned char* row,
+               Radial radial, Place place) {
+    const int w = view.width;
+    const double dy = (y - f.cy) * f.syScale, dyy = dy * dy;
+    auto map = [&](const Terms& terms, int x) {
+        double sx, sy;
+        place(terms, (x - f.cx) * f.sxScale, dy, sx, sy);
+        view.SampleInto(sx, sy, row + static_cast<std::ptrdiff_t>(x) * view.outBytes);
+    };
+    for (int x = 0; x <= w / 2; ++x) {
+        const double dx = (x - f.cx) * f.sxScale;
+        Terms terms;
+        if (!radial(std::sqrt(dx * dx + dyy), terms)) continue;
+        map(terms, x);
+        if (x >= 1 && w - x > x) map(terms, w - x);
+    }
+}
+
+// The terms of whirl and pinch that depend on the distance r alone. False outside
+// the disc of the given radius and at its centre.
+struct WhirlTerms {
+    double factor, c, s;
+};
+
+bool WhirlPinchTerms(double r, double radius, double whirl, double pinch, WhirlTerms& t) {
+    if (r < distort::kOnPixel || r >= radius) return false;
+    const double d = r / radius;
+    // pow(v, 0) is 1 and pow(v, 1) is v exactly, whatever v.
+    const double exponent = -pinch;
+    if (exponent == 0)
+        t.factor = 1;
+    else if (exponent == 1)
+        t.factor = std::sin(d * kPi / 2);
+    else
+        t.factor = std::pow(std::sin(d * kPi / 2), exponent);
+    const double angle = (1 - d) * (1 - d) * whirl;
+    // cos(+-0) is 1 and sin(+-0) is the same zero.
+    t.c = angle == 0 ? 1.0 : std::cos(angle);
+    t.s = angle == 0 ? angle : std::sin(angle);
+    return true;
+}
+
+void WhirlPinchPlace(const WhirlTerms& t, const SquareFrame& f, double dx, double dy, double& sx,
+                     double& sy) {
+    const double px = t.factor * dx, py = t.factor * dy;
+    sx = (t.c * px - t.s * py) / f.sxScale + f.cx;
+    sy = (t.c * py + t.s * px) / f.syScale + f.cy;
+}
+
+double WaveShift(double r, int period, double phase, int amplitude) {
+    return std::sin(r * 6.283185307179586 / period + phase) * amplitude;
+}
 
 }  // namespace
 
@@ -69,15 +129,27 @@ CKivPixelWave::CKivPixelWave(int halfPeriod, int amplitude, double phase)
 bool CKivPixelWave::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
     const SquareFrame f(m_backup);
     const double dx = (x - f.cx) * f.sxScale, dy = (y - f.cy) * f.syScale;
-    const double r = std::sqrt(dx * dx + dy * dy);
-    const double t = std::sin(r * 6.283185307179586 / m_period + m_phase) * m_amplitude;
+    const double t = WaveShift(std::sqrt(dx * dx + dy * dy), m_period, m_phase, m_amplitude);
     sx = (dx + t) / f.sxScale + f.cx;
     sy = (dy + t) / f.syScale + f.cy;
     return true;
 }
 
 void CKivPixelWave::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
-    distort::DistortRow(*this, image, y, row, width);
+    distort::SourceView view;
+    if (!image || !view.Open(m_backup, *image)) return;
+    if (width != view.width) return distort::DistortRow(*this, image, y, row, width);
+    const SquareFrame f(m_backup);
+    RadialRow<double>(
+        view, f, y, row,
+        [this](double r, double& t) {
+            t = WaveShift(r, m_period, m_phase, m_amplitude);
+            return true;
+        },
+        [&f](double t, double dx, double dy, double& sx, double& sy) {
+            sx = (dx + t) / f.sxScale + f.cx;
+            sy = (dy + t) / f.syScale + f.cy;
+        });
 }
 
 // Whirl and pinch.
@@ -90,25 +162,30 @@ CKivPixelWhirlPinch::CKivPixelWhirlPinch(double whirl, double pinch)
 bool CKivPixelWhirlPinch::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
     const SquareFrame f(m_backup);
     const double dx = (x - f.cx) * f.sxScale, dy = (y - f.cy) * f.syScale;
-    const double r = std::sqrt(dx * dx + dy * dy);
-    const double radius = std::max(f.cx, f.cy);
-    if (r < distort::kOnPixel || r >= radius) {
+    WhirlTerms t;
+    if (!WhirlPinchTerms(std::sqrt(dx * dx + dy * dy), std::max(f.cx, f.cy), m_whirl, m_pinch, t)) {
         sx = x;
         sy = y;
         return false;
     }
-    const double d = r / radius;
-    const double factor = std::pow(std::sin(d * kPi / 2), -m_pinch);
-    const double px = factor * dx, py = factor * dy;
-    const double angle = (1 - d) * (1 - d) * m_whirl;
-    const double c = std::cos(angle), s = std::sin(angle);
-    sx = (c * px - s * py) / f.sxScale + f.cx;
-    sy = (c * py + s * px) / f.syScale + f.cy;
+    WhirlPinchPlace(t, f, dx, dy, sx, sy);
     return true;
 }
 
 void CKivPixelWhirlPinch::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
-    distort::DistortRow(*this, image, y, row, width);
+    distort::SourceView view;
+    if (!image || !view.Open(m_backup, *image)) return;
+    if (width != view.width) return distort::DistortRow(*this, image, y, row, width);
+    const SquareFrame f(m_backup);
+    const double radius = std::max(f.cx, f.cy), dy = (y - f.cy) * f.syScale;
+    // No pixel of a row beyond the disc moves.
+    if (std::sqrt(dy * dy) >= radius) return;
+    RadialRow<WhirlTerms>(
+        view, f, y, row,
+        [&](double r, WhirlTerms& t) { return WhirlPinchTerms(r, radius, m_whirl, m_pinch, t); },
+        [&f](const WhirlTerms& t, double dx, double dy, double& sx, double& sy) {
+            WhirlPinchPlace(t, f, dx, dy, sx, sy);
+        });
 }
 
 // Fractal trace.

@@ -25,7 +25,9 @@ int LightLevel(int x, int y, int w, int h, int b) {
 
 using FillBevel = CKivPixelInnerBevel::__CKivPixelFillInnerBevel;
 
-FillBevel::__CKivPixelFillInnerBevel(const CKivObjImage* lightMap) : m_pLightMap(lightMap) {}
+FillBevel::__CKivPixelFillInnerBevel(const CKivObjImage* lightMap) : m_pLightMap(lightMap) {
+    m_rowOwner = &typeid(FillBevel);
+}
 
 namespace {
 
@@ -47,8 +49,6 @@ void FillBevel::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int w
     const unsigned char* light = m_pLightMap->GetBits(y) + 3;
     for (int x = 0; x < n; ++x, row += step, light += 4) Light(row, *light);
 }
-
-const std::type_info& FillBevel::RowPathOwner() const { return typeid(FillBevel); }
 
 CKivPixelInnerBevel::CKivPixelInnerBevel(int width, int blur) : m_nWidth(std::max(width, 1)), m_nBlur(blur) {}
 

@@ -25,17 +25,17 @@ int CKivPixelAddShadow::ProcessWholeImage(CKivObjImage* image, CKivCommonProgres
     const long long left = std::min(0LL, ox - blur), top = std::min(0LL, oy - blur);
     const long long right = std::max(w, w + ox + blur), bottom = std::max(h, h + oy + blur);
     if (right - left > INT_MAX || bottom - top > INT_MAX) return 0;
-    // Built beside the picture first, so a failed allocation leaves the picture intact.
+    // Built beside the picture and put in its place when complete, so a run that fails
+    // (for want of memory, or cancelled) leaves the picture as it was.
     CKivObjImage enlarged;
     if (!enlarged.Create(static_cast<int>(right - left), static_cast<int>(bottom - top), 32, 0)) return 0;
-    image->Transfer(enlarged);
     {
         effects::ProgressStep step(progress, 0.2f);
         const DWORD c = m_shadow.crShadow;
         const unsigned char blue = c & 0xFF, green = (c >> 8) & 0xFF, red = (c >> 16) & 0xFF;
         for (int y = 0; y < h; ++y) {
             const unsigned char* s = source.GetBits(y);
-            unsigned char* d = image->GetBits(static_cast<int>(y + oy - top)) + (ox - left) * 4;
+            unsigned char* d = enlarged.GetBits(static_cast<int>(y + oy - top)) + (ox - left) * 4;
             for (int x = 0; x < w; ++x, s += 4, d += 4) {
                 d[0] = blue, d[1] = green, d[2] = red;
                 d[3] = static_cast<unsigned char>(s[3] * m_shadow.nOpacity / 100);
@@ -46,10 +46,11 @@ int CKivPixelAddShadow::ProcessWholeImage(CKivObjImage* image, CKivCommonProgres
     {
         effects::ProgressStep step(progress, 0.5f);
         CKivPixelBlurBox box(m_shadow.nBlurSize, false);
-        if (image->SinglePixelProcessProc(box, progress) == 0) return 0;
+        if (enlarged.SinglePixelProcessProc(box, progress) == 0) return 0;
     }
     effects::ProgressStep step(progress, 0.3f);
-    image->CombineImage(source, static_cast<int>(-left), static_cast<int>(-top), 100);
+    enlarged.CombineImage(source, static_cast<int>(-left), static_cast<int>(-top), 100);
+    image->Transfer(enlarged);
     return 1;
 }
 

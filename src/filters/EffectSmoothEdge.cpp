@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "EffectSteps.h"
@@ -26,7 +27,13 @@ void Halo::OnEnterProcess(CKivObjImage* image) {
         return;
     }
     const int n = static_cast<int>(side);
-    image->Create(n, n, 8, 0);
+    // Made beside the image, so that without the memory the run fails and keeps it.
+    CKivObjImage brush;
+    if (!brush.Create(n, n, 8, 0)) {
+        m_bEnterFailed = true;
+        return;
+    }
+    image->Transfer(brush);
 }
 
 void Halo::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
@@ -46,29 +53,80 @@ bool CKivPixelSmoothEdge::ValidateColorBits(const CKivObjImage* image) { return 
 
 namespace {
 
-// Appends the edge points of a valid alpha image: every pixel next to a higher one.
-void AppendEdgePoints(const CKivObjImage& alpha, std::deque<POINT>& points) {
+// The edge marks of a valid alpha image padded by one pixel of 0 on every side: a
+// pw x ph array, row by row, set on every pixel next to a higher one.
+struct EdgeMarks {
+    std::size_t pw = 0, ph = 0;
+    std::vector<unsigned char> mark;
+
+    const unsigned char* Row(std::size_t py) const { return mark.data() + py * pw; }
+};
+
+// Of two 4-neighbours that differ the lower is marked, so a pixel is marked exactly
+// when one of its 4-neighbours is higher. The padded image is read from a copy with a
+// second ring of zeros, which gives every pixel of the first ring four neighbours
+// without being higher than any of them.
+EdgeMarks MarkEdges(const CKivObjImage& alpha) {
     const int w = alpha.Width(), h = alpha.Height();
-    const std::size_t pw = static_cast<std::size_t>(w) + 2;
-    const std::size_t ph = static_cast<std::size_t>(h) + 2;
-    std::vector<unsigned char> v(pw * ph, 0), mark(pw * ph, 0);
+    EdgeMarks marks;
+    marks.pw = static_cast<std::size_t>(w) + 2;
+    marks.ph = static_cast<std::size_t>(h) + 2;
+    const std::size_t vw = marks.pw + 2;
+    std::vector<unsigned char> v(vw * (marks.ph + 2), 0);
+    marks.mark.assign(marks.pw * marks.ph, 0);
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = alpha.GetBits(y);
-        std::copy(row, row + w, v.begin() + static_cast<std::ptrdiff_t>((y + 1) * pw + 1));
+        std::copy(row, row + w, v.begin() + static_cast<std::ptrdiff_t>((y + 2) * vw + 2));
     }
-    const std::ptrdiff_t steps[4] = {-static_cast<std::ptrdiff_t>(pw), static_cast<std::ptrdiff_t>(pw), -1,
-                                     1};
-    for (std::size_t py = 1; py <= static_cast<std::size_t>(h); ++py) {
-        for (std::size_t px = 1; px <= static_cast<std::size_t>(w); ++px) {
-            const std::size_t p = py * pw + px;
-            for (const std::ptrdiff_t s : steps) {
-                const std::size_t n = p + static_cast<std::size_t>(s);
-                if (v[n] != v[p]) mark[v[n] > v[p] ? p : n] = 1;
-            }
+    for (std::size_t py = 0; py < marks.ph; ++py) {
+        const unsigned char* up = v.data() + py * vw + 1;
+        const unsigned char* centre = up + vw;
+        const unsigned char* down = centre + vw;
+        unsigned char* mark = marks.mark.data() + py * marks.pw;
+        for (std::size_t px = 0; px < marks.pw; ++px) {
+            const unsigned char c = centre[px];
+            mark[px] = static_cast<unsigned char>((up[px] > c) | (down[px] > c) | (centre[px - 1] > c) |
+                                                  (centre[px + 1] > c));
         }
     }
-    for (std::size_t i = 0; i < mark.size(); ++i) {
-        if (mark[i]) points.push_back(POINT{static_cast<LONG>(i % pw) - 1, static_cast<LONG>(i / pw) - 1});
+    return marks;
+}
+
+// Appends the edge points of a valid alpha image, rows top down, columns left to right.
+void AppendEdgePoints(const CKivObjImage& alpha, std::deque<POINT>& points) {
+    const EdgeMarks marks = MarkEdges(alpha);
+    for (std::size_t i = 0; i < marks.mark.size(); ++i) {
+        if (marks.mark[i])
+            points.push_back(POINT{static_cast<LONG>(i % marks.pw) - 1, static_cast<LONG>(i / marks.pw) - 1});
+    }
+}
+
+// The halo stamps of every point of one row py at once, for rows dense with points.
+// Every stamp lowers O(q) to max(floor, A(q) * brush / 255) at most, and taking minima
+// is free of order, so sweeping each brush cell along the whole row gives the bytes of
+// stamping point by point. `floors` holds, for columns px = -half ... W - 1 + half at
+// index px + half, the floor of a point there or 256, which no stamp value reaches.
+void StampDenseRow(CKivObjImage& out, const CKivObjImage& alpha, const CKivObjImage& brush, int half, int py,
+                   const std::uint16_t* floors) {
+    const int width = std::min(out.Width(), alpha.Width()), height = std::min(out.Height(), alpha.Height());
+    for (int j = 0; j <= 2 * half; ++j) {
+        const int qy = py + j - half;
+        if (qy < 0 || qy >= height) continue;
+        unsigned char* o = out.GetBits(qy);
+        const unsigned char* a = alpha.GetBits(qy);
+        const unsigned char* b = brush.GetBits(j);
+        for (int i = 0; i <= 2 * half; ++i) {
+            // A full-strength cell gives at least A(q), which O(q) never exceeds.
+            const std::uint16_t weight = b[i];
+            if (weight == 255) continue;
+            // The point of column qx - (i - half) sits at index qx + 2 half - i.
+            const std::uint16_t* f = floors + (2 * half - i);
+            for (int qx = 0; qx < width; ++qx) {
+                const std::uint16_t v =
+                    std::max<std::uint16_t>(f[qx], static_cast<std::uint16_t>(a[qx] * weight / 255));
+                o[qx] = static_cast<unsigned char>(std::min<std::uint16_t>(o[qx], v));
+            }
+        }
     }
 }
 
@@ -118,9 +176,11 @@ int CKivPixelSmoothEdge::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
     return KivCommon::NoThrow(0, [&] {
         CKivObjImage alpha;
         image->GetAlphaChannel(&alpha);
-        std::deque<POINT> points;
-        RecordHaloPoint(alpha, points);
-        if (points.empty()) return 0;
+        if (!alpha.IsValidImage()) return 0;
+        // The points of RecordHaloPoint, read from their marks row by row.
+        const EdgeMarks marks = MarkEdges(alpha);
+        const long long n = static_cast<long long>(std::count(marks.mark.begin(), marks.mark.end(), 1));
+        if (n == 0) return 0;
 
         CKivObjImage brush(1, 1, 8);
         {
@@ -136,11 +196,35 @@ int CKivPixelSmoothEdge::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
         if (!out.IsValidImage()) return 0;
         {
             effects::ProgressStep step(progress, 0.5f);
-            const long long n = static_cast<long long>(points.size());
+            const int half = (std::min(brush.Width(), brush.Height()) - 1) / 2;
+            std::vector<std::uint16_t> floors(static_cast<std::size_t>(alpha.Width()) +
+                                              2 * static_cast<std::size_t>(half));
             long long done = 0;
-            for (const POINT& pt : points) {
-                DrawHalo(out, alpha, brush, pt);
-                if (ReportRowProgress(progress, ++done, n)) return 0;
+            // A row with more points than one in eight columns is stamped at once; the
+            // points of sparser rows one by one.
+            for (std::size_t py = 0; py < marks.ph; ++py) {
+                const unsigned char* row = marks.Row(py);
+                const long long count = std::count(row, row + marks.pw, 1);
+                const int y = static_cast<int>(py) - 1;
+                if (count == 0) continue;
+                if (count * 8 <= alpha.Width()) {
+                    for (std::size_t px = 0; px < marks.pw; ++px) {
+                        if (!row[px]) continue;
+                        DrawHalo(out, alpha, brush, POINT{static_cast<LONG>(px) - 1, y});
+                        if (ReportRowProgress(progress, ++done, n)) return 0;
+                    }
+                    continue;
+                }
+                std::fill(floors.begin(), floors.end(), std::uint16_t{256});
+                for (std::size_t px = 0; px < marks.pw; ++px) {
+                    const int x = static_cast<int>(px) - 1;
+                    if (row[px])
+                        floors[static_cast<std::size_t>(x + half)] =
+                            alpha.IsInside(x, y) ? *alpha.GetBits(x, y) : 0;
+                }
+                StampDenseRow(out, alpha, brush, half, y, floors.data());
+                done += count;
+                if (ReportRowProgress(progress, done, n)) return 0;
             }
         }
         effects::ProgressStep step(progress, 0.2f);

@@ -22,7 +22,7 @@ private:
     CKivCommonProgress* m_progress;
 };
 
-inline bool Cancelled(const CKivCommonProgress* progress) { return progress && progress->m_bCancel; }
+inline bool Cancelled(const CKivCommonProgress* progress) { return progress && progress->IsCancelled(); }
 
 inline bool Is32Bit(const CKivObjImage* image) {
     return image && image->IsValidImage() && image->ColorBits() == 32;

@@ -28,8 +28,6 @@ void CKivPixelFlip::ProcessRow(CKivObjImage* image, int y, unsigned char* row, i
     std::swap_ranges(row, row + static_cast<std::size_t>(width) * PixelBytes(image), other);
 }
 
-const std::type_info& CKivPixelFlip::RowPathOwner() const { return typeid(CKivPixelFlip); }
-
 bool CKivPixelMirror::ValidateColorBits(const CKivObjImage* image) { return pixels::ByteAlignedDepth(image); }
 
 void CKivPixelMirror::ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) {
@@ -47,7 +45,5 @@ void CKivPixelMirror::ProcessRow(CKivObjImage* image, int, unsigned char* row, i
         for (int x = 0; x < width / 2; ++x, a += N, b -= N) pixels::SwapPixel<N>(a, b);
     });
 }
-
-const std::type_info& CKivPixelMirror::RowPathOwner() const { return typeid(CKivPixelMirror); }
 
 }  // namespace KivImageTransform

@@ -192,8 +192,6 @@ void CKivPixelRotate90::ProcessRow(CKivObjImage*, int y, unsigned char* row, int
     CopyBandRow(y, row, width, true);
 }
 
-const std::type_info& CKivPixelRotate90::RowPathOwner() const { return typeid(CKivPixelRotate90); }
-
 void CKivPixelRotate270::ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) {
     if (!m_backup.IsValidImage()) return;
     std::memcpy(pixel, m_backup.GetBits(m_backup.Width() - 1 - y, x), PixelBytes(*image));
@@ -202,8 +200,6 @@ void CKivPixelRotate270::ProcessPixel(CKivObjImage* image, int x, int y, unsigne
 void CKivPixelRotate270::ProcessRow(CKivObjImage*, int y, unsigned char* row, int width) {
     CopyBandRow(y, row, width, false);
 }
-
-const std::type_info& CKivPixelRotate270::RowPathOwner() const { return typeid(CKivPixelRotate270); }
 
 bool CKivPixelRotate180::ValidateColorBits(const CKivObjImage* image) {
     return pixels::ByteAlignedDepth(image);
@@ -229,7 +225,5 @@ void CKivPixelRotate180::ProcessRow(CKivObjImage* image, int y, unsigned char* r
         for (int x = 0; x < width; ++x, row += N, s -= N) std::memcpy(row, s, N);
     });
 }
-
-const std::type_info& CKivPixelRotate180::RowPathOwner() const { return typeid(CKivPixelRotate180); }
 
 }  // namespace KivImageTransform

@@ -8,6 +8,7 @@ namespace KivImageTransform {
 
 CKivPixelAdjustRGB::CKivPixelAdjustRGB(int red, int green, int blue)
     : m_nRed(red), m_nGreen(green), m_nBlue(blue) {
+    m_rowOwner = &typeid(CKivPixelAdjustRGB);
     const int offsets[3] = {blue, green, red};
     for (int c = 0; c < 3; ++c) {
         for (int i = 0; i < 256; ++i) {
@@ -33,9 +34,9 @@ void CKivPixelAdjustRGB::ProcessRow(CKivObjImage* image, int, unsigned char* row
     }
 }
 
-const std::type_info& CKivPixelAdjustRGB::RowPathOwner() const { return typeid(CKivPixelAdjustRGB); }
-
-CKivPixelAdjustRange::CKivPixelAdjustRange(int percent) : m_nPercent(percent) {}
+CKivPixelAdjustRange::CKivPixelAdjustRange(int percent) : m_nPercent(percent) {
+    m_rowOwner = &typeid(CKivPixelAdjustRange);
+}
 
 bool CKivPixelAdjustRange::ValidateColorBits(const CKivObjImage* image) {
     return image && image->IsValidImage() && image->ColorBits() == 32 && m_nPercent > 0 && m_nPercent < 100;
@@ -50,7 +51,9 @@ void CKivPixelAdjustRange::ProcessPixel(CKivObjImage*, int, int, unsigned char* 
     pixel[3] = static_cast<unsigned char>(m_table[pixel[3]]);
 }
 
-CKivPixelThreshold::CKivPixelThreshold(int level) : m_nLevel(std::clamp(level, 0, 255)) {}
+CKivPixelThreshold::CKivPixelThreshold(int level) : m_nLevel(std::clamp(level, 0, 255)) {
+    m_rowOwner = &typeid(CKivPixelThreshold);
+}
 
 void CKivPixelThreshold::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixel) {
     const int luminance = (59 * pixel[1] + 30 * pixel[2] + 11 * pixel[0]) / 100;
@@ -62,12 +65,8 @@ void CKivPixelAdjustRange::ProcessRow(CKivObjImage* image, int y, unsigned char*
     KivCommon::RowByPixels(*this, image, y, row, width);
 }
 
-const std::type_info& CKivPixelAdjustRange::RowPathOwner() const { return typeid(CKivPixelAdjustRange); }
-
 void CKivPixelThreshold::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
     KivCommon::RowByPixels(*this, image, y, row, width);
 }
-
-const std::type_info& CKivPixelThreshold::RowPathOwner() const { return typeid(CKivPixelThreshold); }
 
 }  // namespace KivImageTransform

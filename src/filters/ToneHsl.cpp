@@ -86,7 +86,9 @@ RGBQUAD HslToRgb(double H, double L, double S) {
 }
 
 CKivPixelHueSaturation::CKivPixelHueSaturation(int hue, int saturation)
-    : m_nHue(hue < 1 ? 0 : hue), m_nSaturation(saturation < 1 ? 0 : saturation) {}
+    : m_nHue(hue < 1 ? 0 : hue), m_nSaturation(saturation < 1 ? 0 : saturation) {
+    m_rowOwner = &typeid(CKivPixelHueSaturation);
+}
 
 void CKivPixelHueSaturation::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixel) {
     double h, l, s;
@@ -98,6 +100,7 @@ void CKivPixelHueSaturation::ProcessPixel(CKivObjImage*, int, int, unsigned char
 }
 
 CKivPixelColorTone::CKivPixelColorTone(RGBQUAD tone) {
+    m_rowOwner = &typeid(CKivPixelColorTone);
     double h, l, s;
     RgbToHsl(&tone.rgbBlue, h, l, s);
     for (int i = 0; i < 256; ++i) {
@@ -239,12 +242,8 @@ void CKivPixelHueSaturation::ProcessRow(CKivObjImage* image, int y, unsigned cha
     }
 }
 
-const std::type_info& CKivPixelHueSaturation::RowPathOwner() const { return typeid(CKivPixelHueSaturation); }
-
 void CKivPixelColorTone::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
     KivCommon::RowByPixels(*this, image, y, row, width);
 }
-
-const std::type_info& CKivPixelColorTone::RowPathOwner() const { return typeid(CKivPixelColorTone); }
 
 }  // namespace KivImageTransform

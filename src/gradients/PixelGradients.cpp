@@ -84,6 +84,7 @@ void CKivPixelGradientBase::ProcessRow(CKivObjImage* image, int y, unsigned char
 CKivPixelGradientLine::CKivPixelGradientLine(POINT start, POINT end, RGBQUAD first, RGBQUAD second,
                                              REPEAT_MODE mode)
     : CKivPixelGradientBase(first, second, mode), m_ptStart(start), m_ptEnd(end) {
+    m_rowOwner = &typeid(CKivPixelGradientLine);
     const double dx = static_cast<double>(start.x) - end.x;
     const double dy = static_cast<double>(start.y) - end.y;
     m_len = std::sqrt(dx * dx + dy * dy);
@@ -149,6 +150,7 @@ Ellipse FromRect(const RECT& rc) {
 
 CKivPixelGradientRadial::CKivPixelGradientRadial(RECT rc, RGBQUAD first, RGBQUAD second, REPEAT_MODE mode)
     : CKivPixelGradientBase(first, second, mode) {
+    m_rowOwner = &typeid(CKivPixelGradientRadial);
     const Ellipse e = FromRect(rc);
     m_cx = e.cx, m_cy = e.cy, m_rx = e.rx, m_ry = e.ry;
 }
@@ -165,6 +167,7 @@ void CKivPixelGradientRadial::ProcessRow(CKivObjImage* image, int y, unsigned ch
 
 CKivPixelGradientRect::CKivPixelGradientRect(RECT rc, RGBQUAD first, RGBQUAD second, REPEAT_MODE mode)
     : CKivPixelGradientBase(first, second, mode) {
+    m_rowOwner = &typeid(CKivPixelGradientRect);
     const Ellipse e = FromRect(rc);
     m_cx = e.cx, m_cy = e.cy, m_rx = e.rx, m_ry = e.ry;
 }

@@ -37,7 +37,7 @@ inline void FillSpan(unsigned int* row, long long from, long long to, long long 
 inline bool ReportMark(CKivCommonProgress* progress, float fraction) {
     if (!progress) return false;
     progress->SetProgress(fraction);
-    return progress->m_bCancel;
+    return progress->IsCancelled();
 }
 
 // Reports base + share * (done / total) in hundredths of the pass; true on cancel.

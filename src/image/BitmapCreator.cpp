@@ -61,7 +61,7 @@ BITMAPINFOHEADER* CBitmapCreator::Clone32BitsDIB(BITMAPINFOHEADER* src) {
     if (!h) return nullptr;
     h->biWidth = src->biWidth;  // signs kept, as in the source
     h->biHeight = src->biHeight;
-    const std::size_t from = src->biSize + (src->biCompression == 3 ? 12 : 0);
+    const auto from = static_cast<std::size_t>(KivCommon::PixelOffsetAfterHeaderAndMasks(src));
     std::memcpy(dib::Bytes(h) + 40, dib::Bytes(src) + from, pixelBytes);
     return h;
 }

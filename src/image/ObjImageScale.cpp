@@ -122,6 +122,14 @@ float Spline(float t) {
     return (p3(t + 2) - 4 * p3(t + 1) + 6 * p3(t) - 4 * p3(t - 1)) * 0.16666667f;
 }
 
+// columns[i] = entry(i) for each new column i; false when the table cannot be held.
+template <class T, class Entry>
+bool TableColumns(std::vector<T>& columns, int width, Entry entry) {
+    if (!KivCommon::TryResize(columns, static_cast<std::size_t>(width))) return false;
+    for (int i = 0; i < width; ++i) columns[i] = entry(i);
+    return true;
+}
+
 // The four source positions (clamped) and kernel weights of one new position of the
 // B-spline, shared by every row or column that has it.
 struct SplineTaps {
@@ -140,39 +148,72 @@ SplineTaps SplineTapsAt(int i, float scale, long size) {
     return taps;
 }
 
-// Mode 2 on pixels of 24 or 32 bits: the column taps are tabled once and each row
-// reads its four source rows directly. Each weight is the same product wy * wx of the
-// same floats, summed in the same order, as the pixel-by-pixel rule.
+typedef float Float4 __attribute__((vector_size(16)));
+
+// Source rows as floats, blue, green and red in the first three lanes of one vector
+// per pixel, converted once for all the new rows that read them. The four rows a new
+// row reads are consecutive (or repeat at the edges), so slot row mod 4 never holds
+// two of them.
+class FloatRows {
+public:
+    bool Open(const CKivObjImage& src) {
+        m_src = &src;
+        m_width = static_cast<std::size_t>(src.Width());
+        return KivCommon::TryResize(m_values, 4 * m_width);
+    }
+    const Float4* Row(int y) {
+        const int slot = y & 3;
+        Float4* values = m_values.data() + slot * m_width;
+        if (m_rows[slot] != y) {
+            const unsigned char* p = m_src->GetBits(y);
+            const int bpp = BytesPerPixel(*m_src);
+            for (std::size_t x = 0; x < m_width; ++x, p += bpp) {
+                values[x] = Float4{static_cast<float>(p[0]), static_cast<float>(p[1]),
+                                   static_cast<float>(p[2]), 0.0f};
+            }
+            m_rows[slot] = y;
+        }
+        return values;
+    }
+
+private:
+    const CKivObjImage* m_src = nullptr;
+    std::size_t m_width = 0;
+    std::vector<Float4> m_values;
+    int m_rows[4] = {-1, -1, -1, -1};
+};
+
+// Mode 2 on pixels of 24 or 32 bits: the column taps are tabled once and the source
+// rows converted to floats once. Blue, green and red go side by side in the lanes of
+// one vector (the fourth lane is unused), and every lane does the float steps of its
+// channel: each weight is the same product wy * wx of the same floats, summed in the
+// same order, as the pixel-by-pixel rule.
 bool BSplineRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
-    std::vector<SplineTaps> columns;
-    if (!KivCommon::TryResize(columns, static_cast<std::size_t>(dst.Width()))) return false;
     const long w = src.Width(), h = src.Height();
-    const int bpp = BytesPerPixel(src), outBpp = BytesPerPixel(dst);
-    for (int i = 0; i < dst.Width(); ++i) {
-        columns[i] = SplineTapsAt(i, xs, w);
-        for (long& at : columns[i].at) at *= bpp;
+    const int outBpp = BytesPerPixel(dst);
+    std::vector<SplineTaps> columns;
+    FloatRows source;
+    if (!TableColumns(columns, dst.Width(), [&](int i) { return SplineTapsAt(i, xs, w); }) ||
+        !source.Open(src)) {
+        return false;
     }
     auto level = [](float v) { return static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255)); };
     for (int j = 0; j < dst.Height(); ++j) {
         const float fy = static_cast<float>(j) * ys - 0.5f;
         const float yi = std::floor(fy), dy = fy - yi;
-        const unsigned char* rows[4];
+        const Float4* rows[4];
         float wy[4];
         for (int m = -1; m <= 2; ++m) {
             wy[m + 1] = Spline(static_cast<float>(m) - dy);
-            rows[m + 1] = src.GetBits(static_cast<int>(std::clamp(static_cast<long>(yi) + m, 0L, h - 1)));
+            rows[m + 1] = source.Row(static_cast<int>(std::clamp(static_cast<long>(yi) + m, 0L, h - 1)));
         }
         unsigned char* out = dst.GetBits(j);
         for (const SplineTaps& taps : columns) {
-            float sum[3] = {0, 0, 0};
+            const Float4 wx = {taps.weight[0], taps.weight[1], taps.weight[2], taps.weight[3]};
+            Float4 sum = {0, 0, 0, 0};
             for (int m = 0; m < 4; ++m) {
-                for (int n = 0; n < 4; ++n) {
-                    const float weight = wy[m] * taps.weight[n];
-                    const unsigned char* c = rows[m] + taps.at[n];
-                    sum[0] += weight * c[0];
-                    sum[1] += weight * c[1];
-                    sum[2] += weight * c[2];
-                }
+                const Float4 weights = wy[m] * wx;
+                for (int n = 0; n < 4; ++n) sum += weights[n] * rows[m][taps.at[n]];
             }
             out[0] = level(sum[0]), out[1] = level(sum[1]), out[2] = level(sum[2]);
             out += outBpp;
@@ -221,14 +262,15 @@ struct BilinearColumn {
 // and each row reads its two source rows directly, with the same float expressions as
 // the pixel-by-pixel rule.
 bool BilinearRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
-    std::vector<BilinearColumn> columns;
-    if (!KivCommon::TryResize(columns, static_cast<std::size_t>(dst.Width()))) return false;
     const long w = src.Width(), h = src.Height();
     const int bpp = BytesPerPixel(src), outBpp = BytesPerPixel(dst);
-    for (int i = 0; i < dst.Width(); ++i) {
-        const float px = static_cast<float>(i) * xs;
-        const long b = static_cast<long>(px), x1 = std::min(w - 1, b + 1);
-        columns[i] = {b * bpp, x1 * bpp, px - static_cast<float>(b)};
+    std::vector<BilinearColumn> columns;
+    if (!TableColumns(columns, dst.Width(), [&](int i) {
+            const float px = static_cast<float>(i) * xs;
+            const long b = static_cast<long>(px), x1 = std::min(w - 1, b + 1);
+            return BilinearColumn{b * bpp, x1 * bpp, px - static_cast<float>(b)};
+        })) {
+        return false;
     }
     for (int j = 0; j < dst.Height(); ++j) {
         const float py = static_cast<float>(j) * ys;

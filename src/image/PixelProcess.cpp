@@ -12,7 +12,7 @@ bool ReportRowProgress(CKivCommonProgress* progress, long long done, long long t
     if (!progress) return false;
     const long long hundredths = total > 0 ? (100 * done) / total : 100;
     progress->SetProgress(static_cast<float>(hundredths) / 100.0f);
-    return progress->m_bCancel;
+    return progress->IsCancelled();
 }
 
 CKivRowProcess* FindRowPath(CKivInterfacePixelProcess& process) {
@@ -112,10 +112,6 @@ void CKivPixelLUTRoutine::ProcessRow(CKivObjImage* image, int, unsigned char* ro
         MapRowByMask<4>(mask, lut, row, width);
     else
         MapRowByMask<3>(mask, lut, row, width);
-}
-
-const std::type_info& CKivPixelLUTRoutine::RowPathOwner() const {
-    return m_rowOwner ? *m_rowOwner : typeid(void);
 }
 
 int CKivObjImage::SinglePixelProcessProc(CKivInterfacePixelProcess& process, CKivCommonProgress* progress) {

@@ -77,23 +77,7 @@ inline int TableBytes(const BITMAPINFOHEADER* h) {
 }
 
 // Pixel (x, y) of a result: the index, the 16-bit word or the 0xRRGGBB / 0xAARRGGBB value.
-inline std::uint32_t Pixel(BITMAPINFOHEADER* h, int x, int y) {
-    const unsigned char* row = Row(h, y, TableBytes(h));
-    switch (h->biBitCount) {
-        case 1:
-            return (row[x / 8] >> (7 - x % 8)) & 1;
-        case 4:
-            return x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4;
-        case 8:
-            return row[x];
-        default: {
-            std::uint32_t v = 0;
-            for (int k = 0; k < h->biBitCount / 8; ++k)
-                v |= std::uint32_t{row[x * (h->biBitCount / 8) + k]} << (8 * k);
-            return v;
-        }
-    }
-}
+inline std::uint32_t Pixel(BITMAPINFOHEADER* h, int x, int y) { return StoredPixel(h, x, y, TableBytes(h)); }
 
 inline Rows PixelsOf(BITMAPINFOHEADER* h) {
     Rows rows(static_cast<std::size_t>(h->biHeight));
@@ -108,7 +92,7 @@ struct RecordingProgress : CKivCommonProgress {
     int cancelAt = -1;
     void SetProgress(float f) override {
         reports.push_back(f);
-        if (static_cast<int>(reports.size()) == cancelAt) m_bCancel = true;
+        if (static_cast<int>(reports.size()) == cancelAt) Cancel();
     }
 };
 

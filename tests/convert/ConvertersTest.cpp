@@ -330,8 +330,8 @@ TEST(Progress, ReportsEachRowAndCancelsWithoutAResult) {
     Block grey(CBitmapConverter::ConvertDIBTo256Grays(palette.get(), &halves));
     ASSERT_TRUE(grey);
     EXPECT_EQ(halves.reports.size(), 4u);
-    EXPECT_FLOAT_EQ(halves.m_fDone, 1.0f);
-    EXPECT_TRUE(halves.m_stepScales.empty());
+    EXPECT_FLOAT_EQ(halves.Done(), 1.0f);
+    EXPECT_TRUE(halves.OpenSteps() == 0);
 }
 
 TEST(ConvertDIBFormat, MapsOntoThePaletteThroughTheSurfaces) {

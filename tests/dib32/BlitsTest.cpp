@@ -22,17 +22,6 @@ Px RefBlit256(Px d, Px s, unsigned t, int channels) {
 Px RefMMX(Px d, Px s, unsigned t) { return RefBlit256(d, s, t, 4); }
 Px RefBitBlt(Px d, Px s, unsigned t) { return RefBlit256(d, s, t, 3); }
 
-Px RefPlain(Px d, Px s, unsigned t) {
-    if (s[3] <= t) return d;
-    const int e = s[3] - t, ad = d[3], w = e * 256 + (256 - e) * ad;
-    for (int c = 0; c < 3; ++c) {
-        const int p = d[c] * ad;
-        d[c] = static_cast<unsigned char>((p * 256 + (s[c] * 256 - p) * e) / w);
-    }
-    d[3] = static_cast<unsigned char>(w >> 8);
-    return d;
-}
-
 Px RefCombine(Px d, Px s, unsigned t) {
     const int sa = s[3] > t ? s[3] - t : 0, ad = d[3];
     const int ao = 255 - (255 - ad) * (255 - sa) / 255;
@@ -101,7 +90,6 @@ void Copy5(BITMAPINFOHEADER* d, POINT& dp, BITMAPINFOHEADER* s, POINT& sp, unsig
 const RuleCase kRules[] = {
     {"BitBlt32DIBMMX", &CDIB32::BitBlt32DIBMMX, RefMMX},
     {"BitBlt32DIB", &CDIB32::BitBlt32DIB, RefBitBlt},
-    {"BitBlt32DIBPlain", &CDIB32::BitBlt32DIBPlain, RefPlain},
     {"BitBltDIBAlphaChannelPlain", &CDIB32::BitBltDIBAlphaChannelPlain, RefAlphaUnion},
     {"CombineBlock", &CDIB32::CombineBlock, RefCombine},
     {"CopyBlock5", Copy5, RefCopy5},
@@ -132,6 +120,38 @@ TEST_P(PixelRules, EveryPixelFollowsItsFormula) {
 
 INSTANTIATE_TEST_SUITE_P(Blits, PixelRules, ::testing::ValuesIn(kRules),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The plain blit weighs the destination colour by Ad (256 - e) and the source colour
+// by 256 e, with e = As - t, and keeps the weight over 256 as the alpha; worked out by
+// hand for these pixels (quotients truncated).
+TEST(PlainBlit, HandWorkedPixels) {
+    const struct {
+        const char* what;
+        Px d, s;
+        unsigned t;
+        Px want;
+    } cases[] = {
+        // 10 * 255 * 1 + 200 * 256 * 255 = 13058550 over 256 * 255 + 255 = 65535: 199.26
+        {"opaque over opaque", {10, 20, 30, 255}, {200, 100, 50, 255}, 0, {199, 99, 49, 255}},
+        // (326400 + 6553600) / 65408 = 105.2; alpha 65408 / 256 = 255.5
+        {"half over opaque", {10, 20, 30, 255}, {200, 100, 50, 128}, 0, {105, 60, 40, 255}},
+        // the destination has no weight: the source colour with alpha e
+        {"over transparent", {10, 20, 30, 0}, {200, 100, 50, 90}, 0, {200, 100, 50, 90}},
+        {"source alpha at t", {10, 20, 30, 77}, {200, 100, 50, 60}, 60, {10, 20, 30, 77}},
+        // e = 100: (10 * 255 * 156 + 200 * 25600) / 65380 = 84.4
+        {"t lowers the alpha", {10, 20, 30, 255}, {200, 100, 50, 200}, 100, {84, 51, 37, 255}},
+        // e = 64, Ad = 128: weights 24576 and 16384 over 40960, alpha 160
+        {"translucent over translucent", {40, 80, 120, 128}, {250, 5, 0, 64}, 0, {124, 50, 72, 160}},
+        // e = 1, Ad = 1: 65280 / 511 = 127.75, alpha 511 / 256 = 1
+        {"faint over faint", {0, 0, 0, 1}, {255, 255, 255, 255}, 254, {127, 127, 127, 1}},
+    };
+    for (const auto& c : cases) {
+        DibPtr d = New32(1, 1, c.d), s = New32(1, 1, c.s);
+        POINT o{0, 0}, o2{0, 0};
+        CDIB32::BitBlt32DIBPlain(d.get(), o, s.get(), o2, static_cast<unsigned char>(c.t));
+        EXPECT_EQ(Get(d.get(), 0, 0), c.want) << c.what;
+    }
+}
 
 TEST(MaskedRules, MixAndEraseFollowTheMaskByte) {
     const std::vector<Px> dpx = MixedPixels(kRow, 3), spx = MixedPixels(kRow, 5), mpx = MixedPixels(kRow, 11);

@@ -44,7 +44,7 @@ TEST(ArtisticNoise, ZeroAmountChangesNothing) {
     CKivPixelAddRandomNoise uniform(0, 9);
     CKivInterfacePixelProcess* procs[] = {&gauss, &uniform};
     for (CKivInterfacePixelProcess* p : procs) {
-        CKivObjImage image = PatternImage(9, 7, 24);
+        CKivObjImage image = SeededImage(9, 7, 24);
         const auto before = PixelBytes(image);
         EXPECT_EQ(Apply(*p, image), before);
     }
@@ -53,12 +53,12 @@ TEST(ArtisticNoise, ZeroAmountChangesNothing) {
 TEST(ArtisticNoise, SeededNoiseIsReproducible) {
     const auto run = [](int seed) {
         CKivPixelAddRandomNoise noise(80, seed);
-        return Apply(noise, PatternImage(16, 16, 32));
+        return Apply(noise, SeededImage(16, 16, 32));
     };
     const auto first = run(42);
     EXPECT_EQ(run(42), first);
     EXPECT_NE(run(43), first);
-    EXPECT_NE(PixelBytes(PatternImage(16, 16, 32)), first);
+    EXPECT_NE(PixelBytes(SeededImage(16, 16, 32)), first);
 }
 
 TEST(ArtisticNoise, OffsetsFollowTheSeededSequence) {
@@ -305,7 +305,7 @@ TEST(ArtisticIllusion, OnlyAZeroCountIsReplaced) {
     for (const auto& c : counts) EXPECT_EQ(CKivPixelIllusion(c[0]).m_nDivisions, c[1]) << c[0];
     const auto run = [](int divisions) {
         CKivPixelIllusion illusion(divisions);
-        return Apply(illusion, PatternImage(21, 17, 32));
+        return Apply(illusion, SeededImage(21, 17, 32));
     };
     EXPECT_EQ(run(0), run(1));
     EXPECT_NE(run(-6), run(1));
@@ -314,7 +314,7 @@ TEST(ArtisticIllusion, OnlyAZeroCountIsReplaced) {
 TEST(ArtisticIllusion, KeepsTheCentreAndSurvivesZeroDivisions) {
     for (int divisions : {0, 1, 6}) {
         CKivPixelIllusion illusion(divisions);
-        CKivObjImage image = PatternImage(20, 20, 32);
+        CKivObjImage image = SeededImage(20, 20, 32);
         const Bgra centre = At(image, 10, 10);
         ASSERT_EQ(image.SinglePixelProcessProc(illusion, nullptr), 1);
         EXPECT_EQ(At(image, 10, 10), centre) << divisions;  // distance 0 blends nothing
@@ -489,17 +489,17 @@ void ExpectRowPathMatches(const char* name, int bits, A... args) {
     P rows(args...);
     ASSERT_NE(FindRowPath(rows), nullptr);
     KivSrand(5);
-    const auto byRow = Apply(rows, PatternImage(37, 23, bits));
+    const auto byRow = Apply(rows, SeededImage(37, 23, bits));
     PerPixel<P> pixels(args...);
     ASSERT_EQ(FindRowPath(pixels), nullptr);
     KivSrand(5);
-    EXPECT_EQ(Apply(pixels, PatternImage(37, 23, bits)), byRow);
+    EXPECT_EQ(Apply(pixels, SeededImage(37, 23, bits)), byRow);
     EXPECT_EQ(pixels.calls, 37 * 23);
 }
 
 TEST(ArtisticRowPaths, WriteTheSameBytesAsThePixelPath) {
-    CKivObjImage bump = PatternImage(45, 31, 8);
-    CKivObjImage pattern = PatternImage(5, 3, 24);
+    CKivObjImage bump = SeededImage(45, 31, 8);
+    CKivObjImage pattern = SeededImage(5, 3, 24);
     for (int bits : {24, 32}) {
         ExpectRowPathMatches<CKivPixelNoisify>("noisify", bits, 60);
         ExpectRowPathMatches<CKivPixelAddRandomNoise>("random noise", bits, 90, 3);

@@ -56,7 +56,12 @@ TEST(BlurBox, MatchesReferenceAverage) {
                 for (int run = 0; run < 2; ++run) {
                     Pixels in = RandomPixels(c.size > 100 ? 5 : 9, c.size > 100 ? 4 : 7, bits,
                                              17 + c.size + 100 * run);
-                    if (bits == 32) in.bytes[3] = in.bytes[7] = 0;  // some transparent pixels
+                    // Run 0: some transparent pixels. Run 1: opaque but for one pixel, so
+                    // that windows of opaque pixels only and mixed ones meet.
+                    for (std::size_t i = 3; bits == 32 && run == 1 && i < in.bytes.size(); i += 4)
+                        in.bytes[i] = 255;
+                    if (bits == 32) in.bytes[3] = 0;
+                    if (bits == 32 && run == 0) in.bytes[7] = 0;
                     CKivObjImage image = ToImage(in);
                     ASSERT_EQ(image.SinglePixelProcessProc(box, nullptr), 1);
                     EXPECT_EQ(FromImage(image).bytes, ReferenceBox(in, c.used, replicate).bytes)

@@ -146,15 +146,15 @@ TEST(BlurGaussIIR, NestedStepsAndCancelDuringTheTurn) {
     expected.insert(expected.end(), 6, 0.1f);
     expected.insert(expected.end(), 6, 0.15f);
     EXPECT_EQ(scales, expected);
-    EXPECT_NEAR(progress.m_fDone, 0.5f, 1e-6);
-    ASSERT_EQ(progress.m_stepScales.size(), 1u);
+    EXPECT_NEAR(progress.Done(), 0.5f, 1e-6);
+    ASSERT_EQ(progress.OpenSteps(), 1u);
 
     CKivObjImage cancelled = ToImage(in);
     RecordingProgress stop;
     stop.cancelAt = 5;  // the first row of the quarter turn
     EXPECT_EQ(cancelled.SinglePixelProcessProc(iir, &stop), 0);
     EXPECT_EQ(stop.reports.size(), 5u);
-    EXPECT_TRUE(stop.m_stepScales.empty());
+    EXPECT_EQ(stop.OpenSteps(), 0u);
     ASSERT_EQ(cancelled.Width(), 4);
     Pixels turned = in;
     ReferenceIirRows(turned, 2);
@@ -268,13 +268,13 @@ TEST(GaussianBlurAlphaChannel, CancelInTheColumnPassSkipsTheRows) {
     EXPECT_FLOAT_EQ(all.reports[4].fraction, 1.0f);
     EXPECT_FLOAT_EQ(all.reports[5].fraction, 0.33f);
     EXPECT_FLOAT_EQ(all.reports[0].scale, 0.5f);
-    EXPECT_NEAR(all.m_fDone, 1.0f, 1e-6);
+    EXPECT_NEAR(all.Done(), 1.0f, 1e-6);
 
     RecordingProgress stop;
     stop.cancelAt = 2;
     EXPECT_EQ(image.SinglePixelProcessProc(blur, &stop), 0);
     EXPECT_EQ(stop.reports.size(), 2u);
-    EXPECT_NEAR(stop.m_fDone, 0.5f, 1e-6);
+    EXPECT_NEAR(stop.Done(), 0.5f, 1e-6);
 }
 
 Pixels ReferenceGreyBlur(const Pixels& in, int r) {

@@ -191,7 +191,7 @@ TEST(Convolute, PresetEdgeCases) {
 }
 
 TEST(Convolute, WindowsTooLargeToHoldRefuseTheRunAndKeepTheImage) {
-    const CKivObjImage original = PatternImage(4, 3, 24);
+    const CKivObjImage original = SeededImage(4, 3, 24);
     CKivPixelConvolute noKernel;
     CKivPixelDetectEdges hugeEdges(INT_MAX);
     CKivPixelSharp hugeSharp(INT_MAX);
@@ -219,9 +219,16 @@ const unsigned char* ReferenceMedianCell(const Pixels& in, int x, int y, int siz
 }
 
 TEST(MedianFilter, TakesTheRowMajorCellOfTheMedianGreyOnBothPaths) {
-    for (int size : {1, 2, 3, 4, 5, 8}) {
+    struct Case {
+        int size, width, height, bits;
+    };
+    // Windows wider than the picture reach only repeated border pixels.
+    const Case cases[] = {{1, 19, 10, 32}, {2, 19, 10, 32}, {3, 19, 10, 24}, {4, 19, 10, 32},
+                          {5, 19, 10, 24}, {8, 19, 10, 32}, {5, 1, 3, 24},   {4, 2, 1, 32}};
+    for (const Case& c : cases) {
+        const int size = c.size;
         for (bool perPixel : {false, true}) {
-            Pixels in = RandomPixels(19, 10, 32, 3 * size);
+            Pixels in = RandomPixels(c.width, c.height, c.bits, 3 * size + c.width);
             // Few grey levels, each reached by many colours, so that ties occur often.
             for (std::size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] &= 0xC1;
             CKivObjImage image = ToImage(in);
@@ -233,8 +240,9 @@ TEST(MedianFilter, TakesTheRowMajorCellOfTheMedianGreyOnBothPaths) {
             for (int y = 0; y < in.height; ++y)
                 for (int x = 0; x < in.width; ++x)
                     std::copy_n(ReferenceMedianCell(in, x, y, size), 3,
-                                &expected.bytes[(static_cast<std::size_t>(y) * in.width + x) * 4]);
-            EXPECT_EQ(FromImage(image).bytes, expected.bytes) << "size " << size << " per pixel " << perPixel;
+                                &expected.bytes[(static_cast<std::size_t>(y) * in.width + x) * in.bpp]);
+            EXPECT_EQ(FromImage(image).bytes, expected.bytes)
+                << "size " << size << " on " << c.width << "x" << c.height << " per pixel " << perPixel;
         }
     }
 }

@@ -249,11 +249,45 @@ void ExpectBothPathsAgree(int w, int h, Args... args) {
     EXPECT_TRUE(SamePixels(a, b)) << typeid(T).name() << " on " << w << "x" << h;
 }
 
+// The whirl and pinch mapping with pow, sin and cos evaluated at every pixel, compared
+// bit for bit: the shortcuts at an exponent of 0 or 1 and at no twist change nothing.
+TEST(DistortMapping, WhirlPinchShortcutsKeepTheExactPositions) {
+    const double settings[][2] = {{1.2, 0.4}, {0.0, 0.0}, {0.9, 0.0}, {0.0, -1.0}, {-2.0, -1.0}, {0.0, 0.7}};
+    for (const auto& setting : settings) {
+        const double whirl = setting[0], pinch = setting[1];
+        CKivObjImage image = Noise(14, 9);
+        CKivPixelWhirlPinch p(whirl, pinch);
+        p.OnEnterProcess(&image);
+        for (int y = 0; y < 9; ++y) {
+            for (int x = 0; x < 14; ++x) {
+                const double sxs = 1, sys = 14.0 / 9, cx = 7, cy = 4.5;
+                const double dx = (x - cx) * sxs, dy = (y - cy) * sys, r = std::sqrt(dx * dx + dy * dy);
+                double sx = 0, sy = 0;
+                const bool inside = p.calc_undistorted_coord(x, y, sx, sy);
+                ASSERT_EQ(inside, r >= 1.1920928955078125e-7 && r < 7) << x << "," << y;
+                if (!inside) continue;
+                const double d = r / 7, f = std::pow(std::sin(d * kPi / 2), -pinch);
+                const double ang = (1 - d) * (1 - d) * whirl, c = std::cos(ang), s = std::sin(ang);
+                EXPECT_EQ(sx, (c * (f * dx) - s * (f * dy)) / sxs + cx)
+                    << whirl << " " << pinch << " at " << x << "," << y;
+                EXPECT_EQ(sy, (c * (f * dy) + s * (f * dx)) / sys + cy)
+                    << whirl << " " << pinch << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(DistortMapping, RowPathGivesTheBytesOfThePixelPath) {
     static const POINT corners[4] = {{0, 0}, {20, 0}, {26, 16}, {6, 16}};
     ExpectBothPathsAgree<CKivPixelCylinder>(23, 17);
     ExpectBothPathsAgree<CKivPixelWave>(23, 17, 4, 3, 0.2);
+    ExpectBothPathsAgree<CKivPixelWave>(16, 21, 2, 5, -1.0);
     ExpectBothPathsAgree<CKivPixelWhirlPinch>(23, 17, 2.0, -0.5);
+    // Even and odd widths pair each column with its mirror; no whirl, no pinch, and an
+    // exponent of exactly 1 skip parts of the work.
+    ExpectBothPathsAgree<CKivPixelWhirlPinch>(24, 17, 0.0, 0.0);
+    ExpectBothPathsAgree<CKivPixelWhirlPinch>(17, 24, 1.5, 0.0);
+    ExpectBothPathsAgree<CKivPixelWhirlPinch>(24, 24, 0.0, -1.0);
     ExpectBothPathsAgree<CKivPixelFractalTrace>(23, 17, 4);
     ExpectBothPathsAgree<CKivPixelLens>(23, 17, 1.5, false);
     ExpectBothPathsAgree<CKivPixelSkew>(23, 17, corners);
@@ -310,7 +344,7 @@ TEST(DistortRun, UniformImagesStayUniform) {
     for (auto& p : processes) {
         CKivObjImage image = Uniform(13, 9);
         ASSERT_EQ(image.SinglePixelProcessProc(*p, nullptr), 1);
-        EXPECT_TRUE(SamePixels(image, Uniform(13, 9))) << typeid(*p).name();
+        EXPECT_TRUE(SamePixels(image, Uniform(13, 9))) << DynamicTypeName(*p);
     }
 }
 
@@ -340,7 +374,7 @@ TEST(DistortRun, IdentityParametersKeepThePicture) {
                 const std::uint32_t got = PixelAt(image, x, y);
                 for (int k = 0; k < 32; k += 8) {
                     const int d = static_cast<int>((got >> k) & 0xFF) - static_cast<int>((want >> k) & 0xFF);
-                    EXPECT_LE(std::abs(d), c.tolerance) << typeid(*c.p).name() << " " << x << "," << y;
+                    EXPECT_LE(std::abs(d), c.tolerance) << DynamicTypeName(*c.p) << " " << x << "," << y;
                 }
             }
         }

@@ -125,11 +125,11 @@ TEST(EffectBevel, FillScalesColoursByTheLightMap) {
 TEST(EffectBevel, FillRowPathMatchesThePixelPath) {
     using Fill = CKivPixelInnerBevel::__CKivPixelFillInnerBevel;
     for (const auto& [w, h] : {std::pair{37, 23}, std::pair{20, 10}}) {  // the second leaves pixels unlit
-        CKivObjImage light = PatternImage(w, h, 32, 3);
+        CKivObjImage light = SeededImage(w, h, 32, 3);
         Fill rows(&light);
         ASSERT_NE(FindRowPath(rows), nullptr);
         PerPixel<Fill> pixels(&light);
-        EXPECT_EQ(Apply(pixels, PatternImage(37, 23, 24)), Apply(rows, PatternImage(37, 23, 24))) << w;
+        EXPECT_EQ(Apply(pixels, SeededImage(37, 23, 24)), Apply(rows, SeededImage(37, 23, 24))) << w;
     }
 }
 
@@ -159,7 +159,7 @@ TEST(EffectBevel, LightsTopLeftAndShadesBottomRight) {
 
 class CancelAtFirst : public CKivCommonProgress {
 public:
-    void SetProgress(float) override { m_bCancel = true; }
+    void SetProgress(float) override { Cancel(); }
 };
 
 TEST(EffectShadow, CancelFailsAndStepsClose) {
@@ -170,7 +170,7 @@ TEST(EffectShadow, CancelFailsAndStepsClose) {
         CKivObjImage image = Plain(12, 12, {1, 2, 3, 255});
         CancelAtFirst progress;
         EXPECT_EQ(image.SinglePixelProcessProc(*p, &progress), 0);
-        EXPECT_TRUE(progress.m_stepScales.empty());
+        EXPECT_EQ(progress.OpenSteps(), 0u);
     }
 }
 

@@ -1,6 +1,7 @@
 // Whole-image effects: glass tiles, knockout, edge smoothing and the text export.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -110,6 +111,41 @@ TEST(EffectSmoothEdge, RecordsTheLowerSideOfEveryStep) {
     EXPECT_EQ(got, expected);
 }
 
+// The rule as stated: pad by a ring of 0, and for every inner pixel and each of its
+// four neighbours that differs, mark the lower of the two.
+TEST(EffectSmoothEdge, RecordsTheMarksOfThePairRule) {
+    const int w = 13, h = 7;
+    CKivObjImage alpha(w, h, 8);
+    std::vector<int> padded((w + 2) * (h + 2), 0);
+    unsigned seed = 3;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int a = static_cast<int>((seed >> 28) % 3) * 100;  // 0, 100, 200: many ties
+            *alpha.GetBits(x, y) = static_cast<unsigned char>(a);
+            padded[(y + 1) * (w + 2) + x + 1] = a;
+        }
+    }
+    std::vector<bool> mark(padded.size(), false);
+    for (int py = 1; py <= h; ++py) {
+        for (int px = 1; px <= w; ++px) {
+            const int p = py * (w + 2) + px;
+            for (int n : {p - (w + 2), p + (w + 2), p - 1, p + 1}) {
+                if (padded[n] != padded[p]) mark[padded[n] > padded[p] ? p : n] = true;
+            }
+        }
+    }
+    std::vector<std::pair<int, int>> expected, got;
+    for (std::size_t i = 0; i < mark.size(); ++i) {
+        if (mark[i])
+            expected.emplace_back(static_cast<int>(i % (w + 2)) - 1, static_cast<int>(i / (w + 2)) - 1);
+    }
+    std::deque<POINT> points;
+    CKivPixelSmoothEdge::RecordHaloPoint(alpha, points);
+    for (const POINT& p : points) got.emplace_back(p.x, p.y);
+    EXPECT_EQ(got, expected);
+}
+
 TEST(EffectSmoothEdge, HaloStampStaysInsideItsBrushAndImage) {
     // An even 4 x 4 brush of zeros stamps its centred 3 x 3 part; a point left of the
     // image reaches only column 0.
@@ -156,6 +192,38 @@ TEST(EffectSmoothEdge, SoftensAStepInsideTheImage) {
     // Row 4, far from the top and bottom: distance to column 4 is 4 - x.
     const int row[8] = {85, 170, 170, 85, 0, 0, 0, 0};  // min with the left padding at x + 1
     for (int x = 0; x < 8; ++x) EXPECT_EQ(image.GetBits(x, 4)[3], row[x]) << x;
+}
+
+// Rows dense with edge points are stamped a whole row at a time: the result is that
+// of stamping every recorded point one by one with DrawHalo.
+TEST(EffectSmoothEdge, DenseRowsGiveThePointByPointStamps) {
+    for (int radius : {1, 3}) {
+        // Noisy alpha in the top rows (dense points), one step below them (sparse).
+        const int w = 37, h = 14;
+        CKivObjImage image = Positions(w, h, 5, 255);
+        CKivObjImage alpha(w, h, 8);
+        unsigned seed = 7u + static_cast<unsigned>(radius);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int a = y < 7 ? static_cast<int>(seed >> 24) : (x < 20 ? 255 : 0);
+                image.GetBits(x, y)[3] = *alpha.GetBits(x, y) = static_cast<unsigned char>(a);
+            }
+        }
+        CKivPixelSmoothEdge smooth(radius);
+        std::deque<POINT> points;
+        CKivPixelSmoothEdge::RecordHaloPoint(alpha, points);
+        CKivPixelSmoothEdge::CKivPixelCreateHalo halo(radius + 1.0, 0, 255, radius + 1, radius + 1);
+        CKivObjImage brush(1, 1, 8);
+        ASSERT_EQ(brush.SinglePixelProcessProc(halo, nullptr), 1);
+        CKivObjImage out(alpha);
+        for (const POINT& p : points) smooth.DrawHalo(out, alpha, brush, p);
+
+        ASSERT_EQ(image.SinglePixelProcessProc(smooth, nullptr), 1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(image.GetBits(x, y)[3], *out.GetBits(x, y)) << radius << " at " << x << "," << y;
+    }
 }
 
 TEST(EffectSmoothEdge, RefusesImagesWithoutAnEdge) {
@@ -240,7 +308,7 @@ class CancelAtFirst : public CKivCommonProgress {
 public:
     void SetProgress(float) override {
         ++reports;
-        m_bCancel = true;
+        Cancel();
     }
     int reports = 0;
 };
@@ -258,7 +326,7 @@ TEST(EffectCancel, AHostCancelFailsTheRun) {
         CancelAtFirst progress;
         EXPECT_EQ(image.SinglePixelProcessProc(*p, &progress), 0) << typeid(*p).name();
         EXPECT_EQ(progress.reports, 1);
-        EXPECT_TRUE(progress.m_stepScales.empty());  // every step opened was closed
+        EXPECT_EQ(progress.OpenSteps(), 0u);  // every step opened was closed
     }
     // The knockout stopped after its first row.
     CKivObjImage image = Positions(16, 32, 5, 200);

@@ -15,8 +15,9 @@ inline unsigned char* PixelAt(BITMAPINFOHEADER* h, int x, int y, int tableBytes 
     return Row(h, y, tableBytes) + x * (h->biBitCount / 8);
 }
 
-// A width x height image of `bits` whose pixel bytes are pseudo-random.
-inline CKivObjImage PatternImage(int width, int height, int bits, std::uint32_t seed = 7) {
+// A width x height image of `bits` whose pixel bytes are pseudo-random, drawn from
+// `seed`; images of 8 bits or less hold a full colour table of zeros.
+inline CKivObjImage SeededImage(int width, int height, int bits, std::uint32_t seed = 7) {
     const int table = bits <= 8 ? 4 << bits : 0;
     BITMAPINFOHEADER* h = NewDib(width, height, bits);
     FillPattern(Bytes(h) + 40 + table, static_cast<std::size_t>(Stride(width, bits)) * height, seed);

@@ -129,14 +129,14 @@ TEST(RowPaths, MatchPerPixelRunsAndAreLeftAsideForHostSubclasses) {
     for (const auto& make : makes)
         for (int bits : {24, 32}) {
             auto [fast, slow] = make();
-            EXPECT_NE(FindRowPath(*fast), nullptr) << typeid(*fast).name();
+            EXPECT_NE(FindRowPath(*fast), nullptr) << DynamicTypeName(*fast);
             EXPECT_EQ(FindRowPath(*slow), nullptr);
-            CKivObjImage a = PatternImage(67, 41, bits), b = PatternImage(67, 41, bits);
+            CKivObjImage a = SeededImage(67, 41, bits), b = SeededImage(67, 41, bits);
             const int accepted = a.SinglePixelProcessProc(*fast, nullptr);
             ASSERT_EQ(b.SinglePixelProcessProc(*slow, nullptr), accepted);
             ASSERT_EQ(a.Width(), b.Width());
             ASSERT_EQ(a.ColorBits(), b.ColorBits());
-            EXPECT_EQ(PixelBytes(a), PixelBytes(b)) << typeid(*fast).name() << " " << bits;
+            EXPECT_EQ(PixelBytes(a), PixelBytes(b)) << DynamicTypeName(*fast) << " " << bits;
         }
 }
 
@@ -145,11 +145,11 @@ TEST(RowPaths, LargeTurnsMatchPerPixelRuns) {
     const std::function<Pair()> makes[] = {Both<CKivPixelRotate90>(), Both<CKivPixelRotate270>()};
     for (const auto& make : makes) {
         auto [fast, slow] = make();
-        CKivObjImage a = PatternImage(2051, 2050, 32), b = PatternImage(2051, 2050, 32);
+        CKivObjImage a = SeededImage(2051, 2050, 32), b = SeededImage(2051, 2050, 32);
         ASSERT_EQ(a.SinglePixelProcessProc(*fast, nullptr), 1);
         ASSERT_EQ(b.SinglePixelProcessProc(*slow, nullptr), 1);
         ASSERT_EQ(a.Width(), 2050);
-        EXPECT_TRUE(PixelBytes(a) == PixelBytes(b)) << typeid(*fast).name();
+        EXPECT_TRUE(PixelBytes(a) == PixelBytes(b)) << DynamicTypeName(*fast);
     }
 }
 
@@ -169,7 +169,7 @@ TEST(GeometryMoves, RepeatedTurnsRestoreTheImageAndKeep565Masks) {
 
 class CancelAtFirstRow : public CKivCommonProgress {
 public:
-    void SetProgress(float) override { m_bCancel = true; }
+    void SetProgress(float) override { Cancel(); }
 };
 
 TEST(GeometryMoves, TurnsLeaveBorrowedBlocksAloneAndStartEveryRunFromZero) {

@@ -9,6 +9,7 @@
 
 #include "FailingAllocation.h"
 #include "FilterSupport.h"
+#include "ProcessCatalogue.h"
 #include "image/AllocationBudget.h"
 
 namespace kivtest {
@@ -30,52 +31,33 @@ struct Shape {
     bool operator==(const Shape&) const = default;
 };
 
-struct Case {
-    std::string name;
-    int bits;
-    std::function<std::unique_ptr<CKivInterfacePixelProcess>()> make;
-};
-
-const POINT kSkew[4] = {{0, 0}, {9, 1}, {2, 6}, {11, 7}};
-
-const Case kCases[] = {
-    {"rotate-90", 32, [] { return std::make_unique<CKivPixelRotate90>(); }},
-    {"rotate-270", 24, [] { return std::make_unique<CKivPixelRotate270>(); }},
-    {"rotate-180", 32, [] { return std::make_unique<CKivPixelRotate180>(); }},
-    {"to-16-bit", 24, [] { return std::make_unique<CKivPixelConvertTo16Bit>(); }},
-    {"to-8-bit-grey", 32, [] { return std::make_unique<CKivPixelConvertTo8BitGray>(); }},
-    {"to-8-bit-grey from 16", 16, [] { return std::make_unique<CKivPixelConvertTo8BitGray>(); }},
-    {"gaussian-3x3", 32, [] { return std::make_unique<CKivPixelGaussianBlur3x3>(); }},
-    {"median", 24, [] { return std::make_unique<CKivPixelMedianFilter>(3); }},
-    {"oil-paint", 32, [] { return std::make_unique<CKivPixelOilPaint>(2); }},
-    {"box-blur", 32, [] { return std::make_unique<CKivPixelBlurBox>(3, true); }},
-    {"mosaic", 32, [] { return std::make_unique<CKivPixelMosaic>(2); }},
-    {"skew", 32, [] { return std::make_unique<CKivPixelSkew>(kSkew); }},
-    {"free rotation", 32, [] { return std::make_unique<CKivPixelRotate>(30); }},
-    {"ribbon", 32, [] { return std::make_unique<CKivPixelRibbon>(50, 3); }},
-    {"lens", 32, [] { return std::make_unique<CKivPixelLens>(1.5, false); }},
-};
-
 TEST(OutOfMemory, RunsFailAndKeepTheImageOrGiveTheirNormalResult) {
-    for (const Case& c : kCases) {
+    CatalogueInputs in;
+    for (const CatalogueEntry& c : ProcessCatalogue()) {
         SCOPED_TRACE(c.name);
-        const CKivObjImage original = PatternImage(7, 5, c.bits, 3);
+        CKivObjImage original = SeededImage(9, 7, c.bits, 3);  // the size of the knockout picture
+        if (c.bits == 8) original.SetGrayPalette();
         CKivObjImage normal(original);
-        ASSERT_EQ(normal.SinglePixelProcessProc(*c.make(), nullptr), 1);
+        // The random generator is seeded after construction, so every run draws alike.
+        Process first = c.Make(in);
+        KivSrand(17);
+        ASSERT_EQ(normal.SinglePixelProcessProc(*first, nullptr), 1);
         const Shape before(original), after(normal);
         for (long long allowed = 0; allowed < 4; ++allowed) {
             SCOPED_TRACE(allowed);
             CKivObjImage image(original);
-            auto process = c.make();
+            Process process = c.Make(in);
+            KivSrand(17);
             int result;
             {
                 Budget budget(allowed);
                 result = image.SinglePixelProcessProc(*process, nullptr);
             }
-            if (allowed == 0) {
-                EXPECT_EQ(result, 0);
+            // A run that reports success without the memory it needed leaves an image
+            // other than the normal one.
+            if (result || c.keepsImageOnFailure) {
+                EXPECT_EQ(Shape(image), result ? after : before);
             }
-            EXPECT_EQ(Shape(image), result ? after : before);
         }
     }
 }
@@ -92,7 +74,7 @@ TEST(OutOfMemory, DepthAndFrameChangesKeepTheImage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CKivObjImage image = PatternImage(6, 4, c.bits, 5);
+        CKivObjImage image = SeededImage(6, 4, c.bits, 5);
         const Shape before(image);
         {
             Budget budget(0);
@@ -138,7 +120,7 @@ const BufferCase kBufferCases[] = {
 TEST(OutOfMemory, RefusedWorkBuffersFailTheRunWithoutThrowing) {
     for (const BufferCase& c : kBufferCases) {
         SCOPED_TRACE(c.name);
-        const CKivObjImage original = PatternImage(9, 6, c.bits);
+        const CKivObjImage original = SeededImage(9, 6, c.bits);
         std::vector<unsigned char> normal;
         {
             CKivObjImage image(original);

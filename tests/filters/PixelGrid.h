@@ -59,8 +59,8 @@ public:
         float fraction, scale;
     };
     void SetProgress(float f) override {
-        reports.push_back({f, m_stepScales.empty() ? 1.0f : m_stepScales.back()});
-        if (cancelAt > 0 && static_cast<int>(reports.size()) == cancelAt) m_bCancel = true;
+        reports.push_back({f, StepScale()});
+        if (cancelAt > 0 && static_cast<int>(reports.size()) == cancelAt) Cancel();
     }
     std::vector<Report> reports;
     int cancelAt = 0;

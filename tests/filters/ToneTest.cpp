@@ -136,7 +136,7 @@ TEST(ToneLookupTables, HostSubclassOverridingProcessPixelIsDrivenPerPixel) {
     PerPixel<CKivPixelBrightness> host(150, CHANNEL_RGB);
     EXPECT_NE(FindRowPath(library), nullptr);
     EXPECT_EQ(FindRowPath(host), nullptr);
-    CKivObjImage a = PatternImage(5, 3, 24), b = PatternImage(5, 3, 24);
+    CKivObjImage a = SeededImage(5, 3, 24), b = SeededImage(5, 3, 24);
     ASSERT_EQ(a.SinglePixelProcessProc(library, nullptr), 1);
     ASSERT_EQ(b.SinglePixelProcessProc(host, nullptr), 1);
     EXPECT_EQ(host.calls, 15);

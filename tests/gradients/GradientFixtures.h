@@ -105,7 +105,7 @@ struct Recorder : CKivCommonProgress {
     int cancelAt = 0;
     void SetProgress(float f) override {
         reports.push_back(f);
-        if (cancelAt && static_cast<int>(reports.size()) == cancelAt) m_bCancel = true;
+        if (cancelAt && static_cast<int>(reports.size()) == cancelAt) Cancel();
     }
 };
 

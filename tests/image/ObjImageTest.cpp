@@ -99,7 +99,8 @@ TEST(ObjImageOwnership, AssignmentRules) {
     CKivObjImage empty;
     target = empty;  // assigning an empty image keeps the target
     EXPECT_EQ(target.GetImageBits(), before);
-    target = target;
+    CKivObjImage& self = target;  // through a reference, as aliasing code would
+    target = self;
     EXPECT_EQ(target.GetImageBits(), before);
 
     BITMAPINFOHEADER* shared = NewDib(1, 1, 8);

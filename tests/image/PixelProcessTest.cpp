@@ -13,7 +13,7 @@ class RecordingProgress : public CKivCommonProgress {
 public:
     void SetProgress(float f) override {
         reports.push_back(f);
-        if (cancelAt >= 0 && static_cast<int>(reports.size()) == cancelAt) m_bCancel = true;
+        if (cancelAt >= 0 && static_cast<int>(reports.size()) == cancelAt) Cancel();
     }
     std::vector<float> reports;
     int cancelAt = -1;
@@ -188,18 +188,18 @@ TEST(PixelProcessBases, LutChannelsAndRowPathGiveThePerPixelBytes) {
 TEST(Progress, NestedStepsScaleTheirShares) {
     RecordingProgress progress;
     progress.BeginStep(0.5f);
-    EXPECT_FLOAT_EQ(progress.m_stepScales.back(), 0.5f);
+    EXPECT_FLOAT_EQ(progress.StepScale(), 0.5f);
     progress.BeginStep(0.5f);
-    EXPECT_FLOAT_EQ(progress.m_stepScales.back(), 0.25f);
+    EXPECT_FLOAT_EQ(progress.StepScale(), 0.25f);
     progress.EndStep();
-    EXPECT_FLOAT_EQ(progress.m_fDone, 0.25f);
+    EXPECT_FLOAT_EQ(progress.Done(), 0.25f);
     progress.EndStep();
     // The outer half is done; its nested quarter is not counted a second time.
-    EXPECT_FLOAT_EQ(progress.m_fDone, 0.5f);
-    EXPECT_TRUE(progress.m_stepScales.empty());
+    EXPECT_FLOAT_EQ(progress.Done(), 0.5f);
+    EXPECT_EQ(progress.OpenSteps(), 0u);
     progress.BeginStep(0.5f);
     progress.EndStep();
-    EXPECT_FLOAT_EQ(progress.m_fDone, 1.0f);
+    EXPECT_FLOAT_EQ(progress.Done(), 1.0f);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class RecordingProgress : public CKivCommonProgress {
 public:
     void SetProgress(float f) override {
         reports.push_back(f);
-        if (static_cast<int>(reports.size()) == cancelAt) m_bCancel = true;
+        if (static_cast<int>(reports.size()) == cancelAt) Cancel();
     }
     std::vector<float> reports;
     int cancelAt = -1;
@@ -295,7 +295,7 @@ TEST(Resample, BSplineWeighsSixteenNeighbours) {
     struct Case {
         int bits, nw, nh;
     };
-    for (const Case c : {Case{24, 4, 7}, Case{32, 4, 7}, Case{32, 13, 3}}) {
+    for (const Case c : {Case{24, 4, 7}, Case{32, 4, 7}, Case{32, 13, 3}, Case{24, 2, 2}}) {
         CKivObjImage image = Noise(6, 5, c.bits);
         const CKivObjImage input = Noise(6, 5, c.bits);
         ASSERT_TRUE(image.Resample(c.nw, c.nh, 2, nullptr));

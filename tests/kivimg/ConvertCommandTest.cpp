@@ -96,6 +96,46 @@ TEST_F(ConvertCommand, ReachesEveryDepthKeepingColoursThatFit) {
     }
 }
 
+// --colors takes the octree's palette of the picture; without --dither each pixel is
+// its nearest entry, with it the pixels only use the palette's colours.
+TEST_F(ConvertCommand, ColoursComeFromTheOctree) {
+    const CKivObjImage picture = Picture(0);
+    const std::string in = Save(picture, "in.png");
+    struct Case {
+        int colours, depth;
+        const char* dither;
+    } cases[] = {{16, 8, "none"}, {16, 4, "none"}, {2, 1, "none"}, {200, 8, "floyd"}, {5, 4, "jarvis"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.colours) + " colours at " + std::to_string(c.depth) + " " + c.dither);
+        const std::string out = dir / "out.png";
+        const ToolRun run = RunTool({"convert", "--depth", std::to_string(c.depth), "--colors",
+                                     std::to_string(c.colours), "--dither", c.dither, in, out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const CKivObjImage result = LoadPicture(out);
+        EXPECT_EQ(result.ColorBits(), c.depth);
+        kivimg::PaletteColours palette;
+        ASSERT_TRUE(kivimg::OctreePalette(picture, c.colours, nullptr, palette));
+        ASSERT_LE(palette.size(), static_cast<std::size_t>(c.colours));
+        const std::set<unsigned> allowed(palette.begin(), palette.end());
+        const std::vector<unsigned> want = Colours(picture), got = Colours(result);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(allowed.count(got[i]), 1u) << i;
+            if (std::string(c.dither) != "none") continue;
+            auto distance = [&](unsigned p) {
+                int d = 0;
+                for (int s = 0; s < 24; s += 8) {
+                    const int k = static_cast<int>((p >> s) & 255) - static_cast<int>((want[i] >> s) & 255);
+                    d += k * k;
+                }
+                return d;
+            };
+            int best = distance(palette[0]);
+            for (const unsigned p : palette) best = std::min(best, distance(p));
+            ASSERT_EQ(distance(got[i]), best) << i;
+        }
+    }
+}
+
 TEST_F(ConvertCommand, GreyGivesGreyLevelsAtEveryDepth) {
     const std::string in = Save(PatternImage(9, 5, 32), "in.png");
     for (const char* depth : {"", "1", "4", "8", "24"}) {
@@ -153,6 +193,14 @@ TEST_F(ConvertCommand, RefusesBadOptions) {
              2,
              "--depth must be 1, 4, 8, 16, 24 or 32, not '2'"},
             {{"convert", "--depth", "eight", in, dir / "o.png"}, 2, "not 'eight'"},
+            {{"convert", "--colors", "0", in, dir / "o.png"}, 2, "--colors must be 1 ... 256, not '0'"},
+            {{"convert", "--colors", "257", in, dir / "o.png"}, 2, "not '257'"},
+            {{"convert", "--colors", "17", "--depth", "4", in, dir / "o.png"},
+             2,
+             "does not fit 4 bits (at most 16)"},
+            {{"convert", "--colors", "8", "--depth", "24", in, dir / "o.png"}, 2, "need --depth 1, 4 or 8"},
+            {{"convert", "--dither", "fs", in, dir / "o.png"}, 2, "--dither must be none, floyd"},
+            {{"convert", "--grey", "--dither", "floyd", in, dir / "o.png"}, 2, "--grey does not take"},
             {{"convert", "--grey", in}, 2, "convert needs an input and an output file"},
             {{"convert", "--gray", in, dir / "o.png"}, 2, "--grey"},
             {{"convert", "--depth", "4", dir / "none.png", dir / "o.png"}, 1, "none.png: "},

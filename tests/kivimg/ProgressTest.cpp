@@ -64,11 +64,11 @@ TEST(Progress, CtrlCBecomesTheCancelFlagAtTheNextReport) {
     kivimg::InstallInterruptHandler();
     TerminalProgress p("t", nullptr, 0);
     p.SetProgress(0.1f);
-    EXPECT_FALSE(p.m_bCancel);
+    EXPECT_FALSE(p.IsCancelled());
     std::raise(SIGINT);
-    EXPECT_FALSE(p.m_bCancel);
+    EXPECT_FALSE(p.IsCancelled());
     p.SetProgress(0.2f);
-    EXPECT_TRUE(p.m_bCancel);
+    EXPECT_TRUE(p.IsCancelled());
     kivimg::ClearInterrupted();
 }
 

@@ -10,11 +10,6 @@ namespace kivimg {
 
 namespace {
 
-std::vector<CommandEntry>& Storage() {
-    static std::vector<CommandEntry> commands;
-    return commands;
-}
-
 void PrintOverview(std::FILE* out) {
     std::fputs("usage: kivimg COMMAND [ARGS]\n\ncommands:\n", out);
     for (const auto& c : Commands()) {
@@ -30,21 +25,11 @@ bool WantsHelp(const std::vector<std::string>& args) {
 
 }  // namespace
 
-void RegisterCommand(CommandEntry entry) {
-    auto& all = Storage();
-    const auto at = std::upper_bound(all.begin(), all.end(), entry.name,
-                                     [](const std::string& n, const CommandEntry& e) { return n < e.name; });
-    all.insert(at, std::move(entry));
-}
+void RegisterCommand(CommandEntry entry) { NamedTable<CommandEntry>::Add(std::move(entry)); }
 
-const std::vector<CommandEntry>& Commands() { return Storage(); }
+const std::vector<CommandEntry>& Commands() { return NamedTable<CommandEntry>::Entries(); }
 
-const CommandEntry* FindCommand(const std::string& name) {
-    for (const auto& c : Storage()) {
-        if (c.name == name) return &c;
-    }
-    return nullptr;
-}
+const CommandEntry* FindCommand(const std::string& name) { return NamedTable<CommandEntry>::Find(name); }
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "kivimg: %s\n", message.c_str());

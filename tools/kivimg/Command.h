@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "NamedTable.h"
+
 namespace KivImageTransform {
 class CKivObjImage;
 }
@@ -36,14 +38,7 @@ void RegisterCommand(CommandEntry entry);
 const std::vector<CommandEntry>& Commands();
 const CommandEntry* FindCommand(const std::string& name);
 
-struct CommandRegistrar {
-    explicit CommandRegistrar(CommandEntry (*make)()) { RegisterCommand(make()); }
-};
-
-#define KIVIMG_COMMAND(id)                                                                       \
-    static ::kivimg::CommandEntry kivimg_command_##id();                                         \
-    static const ::kivimg::CommandRegistrar kivimg_command_registrar_##id(&kivimg_command_##id); \
-    static ::kivimg::CommandEntry kivimg_command_##id()
+#define KIVIMG_COMMAND(id) KIVIMG_TABLE_ENTRY(CommandEntry, id)
 
 // Runs kivimg with the arguments after the program name; returns the exit status.
 int RunCommandLine(const std::vector<std::string>& args);

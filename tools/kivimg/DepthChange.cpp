@@ -1,5 +1,7 @@
 #include "DepthChange.h"
 
+#include <algorithm>
+
 #include "PixelRows.h"
 
 namespace kivimg {
@@ -17,7 +19,7 @@ bool Take(BITMAPINFOHEADER* result, CKivObjImage& out) {
 }
 
 bool Failed(CKivCommonProgress* progress, std::string& error) {
-    error = progress && progress->m_bCancel ? "interrupted" : "out of memory";
+    error = progress && progress->IsCancelled() ? "interrupted" : "out of memory";
     return false;
 }
 
@@ -61,27 +63,48 @@ bool TranslatePalette(const CKivObjImage& picture, int depth, CKivCommonProgress
     return Take(member(bits, nullptr, progress), out);
 }
 
-// A 24-bit picture holding at most 2^depth colours, as a palette picture of them.
-bool CollectColours(const CKivObjImage& wide, int depth, CKivCommonProgress* progress, CKivObjImage& out) {
+// A 24-bit picture holding at most `limit` (<= 2^depth) colours, as a palette picture of them.
+bool CollectColours(const CKivObjImage& wide, int depth, int limit, CKivCommonProgress* progress,
+                    CKivObjImage& out) {
     const BITMAPINFOHEADER* bits = wide.GetImageBits();
     const int colours = CPaletteFuns::GetColorsNumFrom24BitsDib(bits);
-    if (colours < 1 || colours > (1 << depth)) return false;
+    if (colours < 1 || colours > limit) return false;
     const auto member = depth == 1   ? CBitmapConverter::ConvertTrueDibTo1BitsDib
                         : depth == 4 ? CBitmapConverter::ConvertTrueDibTo4BitsDib
                                      : CBitmapConverter::ConvertTrueDibTo8BitsDib;
     return Take(member(bits, colours, progress), out);
 }
 
-bool ToPaletteDepth(const CKivObjImage& picture, int depth, CKivCommonProgress* progress, CKivObjImage& out,
-                    std::string& error) {
-    if (picture.ColorBits() <= 8 && TranslatePalette(picture, depth, progress, out)) return true;
-    if (progress && progress->m_bCancel) return Failed(progress, error);
+// The palette for a picture whose colours do not fit, and the picture mapped onto it.
+bool ChooseAndMap(const CKivObjImage& wide, const DepthOptions& options, int depth,
+                  CKivCommonProgress* progress, CKivObjImage& out) {
+    if (!options.colours && options.dither < 0)
+        return MapOntoPalette(wide, depth, PickPalette(wide, depth), out);
+    PaletteColours colours;
+    if (progress) progress->BeginStep(0.5f);
+    const bool picked = !options.colours ? (colours = PickPalette(wide, depth), true)
+                                         : OctreePalette(wide, options.colours, progress, colours);
+    if (progress) progress->EndStep();
+    if (!picked) return false;
+    if (progress) progress->BeginStep(0.5f);
+    const bool mapped = DitherOntoPalette(wide, depth, colours, options.dither, progress, out);
+    if (progress) progress->EndStep();
+    return mapped;
+}
+
+bool ToPaletteDepth(const CKivObjImage& picture, const DepthOptions& options, int depth,
+                    CKivCommonProgress* progress, CKivObjImage& out, std::string& error) {
+    const int limit = options.colours ? std::min(options.colours, 1 << depth) : 1 << depth;
+    if (picture.ColorBits() <= 8 && picture.GetPaletteEntryCount() <= limit &&
+        TranslatePalette(picture, depth, progress, out))
+        return true;
+    if (progress && progress->IsCancelled()) return Failed(progress, error);
     CKivObjImage wide;
     if (!Take(CBitmapConverter::ConvertDIBTo24Bits(picture.GetImageBits(), progress), wide))
         return Failed(progress, error);
-    if (CollectColours(wide, depth, progress, out)) return true;
-    if (progress && progress->m_bCancel) return Failed(progress, error);
-    return MapOntoPalette(wide, depth, PickPalette(wide, depth), out) || Failed(progress, error);
+    if (CollectColours(wide, depth, limit, progress, out)) return true;
+    if (progress && progress->IsCancelled()) return Failed(progress, error);
+    return ChooseAndMap(wide, options, depth, progress, out) || Failed(progress, error);
 }
 
 bool ToTrueColour(const CKivObjImage& picture, int depth, CKivCommonProgress* progress, CKivObjImage& out,
@@ -114,14 +137,56 @@ PaletteColours PickPalette(const CKivObjImage&, int depth) {
     return colours;
 }
 
-bool MapOntoPalette(const CKivObjImage& wide, int depth, const PaletteColours& colours, CKivObjImage& out) {
+namespace {
+
+HPALETTE PaletteHandle(const PaletteColours& colours) {
     std::vector<unsigned char> triples;
     for (const unsigned c : colours) {
         triples.push_back(static_cast<unsigned char>(c >> 16));
         triples.push_back(static_cast<unsigned char>(c >> 8));
         triples.push_back(static_cast<unsigned char>(c));
     }
-    HPALETTE palette = CPaletteFuns::BulidPalette(triples.data(), static_cast<unsigned>(colours.size()));
+    return CPaletteFuns::BulidPalette(triples.data(), static_cast<unsigned>(colours.size()));
+}
+
+}  // namespace
+
+bool OctreePalette(const CKivObjImage& wide, int count, CKivCommonProgress* progress,
+                   PaletteColours& colours) {
+    CKivQColorQuantizer quantizer(static_cast<unsigned>(count));
+    if (!quantizer.PickColorBitmap(wide, CKivObjImage(), progress)) return false;
+    HPALETTE palette = quantizer.FillPalette();
+    if (!palette) return false;
+    WORD entries = 0;
+    GetObjectW(palette, sizeof entries, &entries);
+    colours.clear();
+    for (UINT i = 0; i < entries; ++i) {
+        PALETTEENTRY e{};
+        GetPaletteEntries(palette, i, 1, &e);
+        colours.push_back(unsigned{e.peRed} << 16 | unsigned{e.peGreen} << 8 | e.peBlue);
+    }
+    DeleteObject(palette);
+    return true;
+}
+
+bool DitherOntoPalette(const CKivObjImage& wide, int depth, const PaletteColours& colours, int method,
+                       CKivCommonProgress* progress, CKivObjImage& out) {
+    HPALETTE palette = PaletteHandle(colours);
+    if (!palette) return false;
+    CKivObjImage indices;
+    const int ok =
+        CDitherMaskedBitmap(palette).DitherBitmap(wide, CKivObjImage(), indices, method, 100, progress);
+    DeleteObject(palette);
+    if (!ok) return false;
+    if (depth == 8) return out.Transfer(indices);
+    // The table has at most 2^depth entries, so the indices carry over.
+    const auto member = depth == 4 ? CBitmapConverter::Convert8BitsDibTo4BitsDib
+                                   : CBitmapConverter::Convert8BitsDibTo1BitsDib;
+    return Take(member(indices.GetImageBits(), nullptr, nullptr), out);
+}
+
+bool MapOntoPalette(const CKivObjImage& wide, int depth, const PaletteColours& colours, CKivObjImage& out) {
+    HPALETTE palette = PaletteHandle(colours);
     if (!palette) return false;
     const bool ok = Take(ConvertDIBFormat(wide.GetImageBits(), static_cast<unsigned>(depth), palette), out);
     DeleteObject(palette);
@@ -130,15 +195,17 @@ bool MapOntoPalette(const CKivObjImage& wide, int depth, const PaletteColours& c
 
 bool ChangeDepth(const CKivObjImage& picture, const DepthOptions& options, CKivCommonProgress* progress,
                  CKivObjImage& out, std::string& error) {
-    const int depth = options.depth ? options.depth : (options.grey ? 8 : picture.ColorBits());
+    const bool palette = options.grey || options.colours || options.dither >= 0;
+    const int depth = options.depth ? options.depth : (palette ? 8 : picture.ColorBits());
     if (options.grey) {
         CKivObjImage grey;
         if (!ToGrey(picture, progress, grey)) return Failed(progress, error);
         if (depth <= 8) return GreyToDepth(grey, depth, progress, out) || Failed(progress, error);
         return ToTrueColour(grey, depth, progress, out, error);
     }
-    if (depth == picture.ColorBits()) return Take(CBitmapCreator::Clone(picture.GetImageBits()), out);
-    if (depth <= 8) return ToPaletteDepth(picture, depth, progress, out, error);
+    if (depth == picture.ColorBits() && !options.colours && options.dither < 0)
+        return Take(CBitmapCreator::Clone(picture.GetImageBits()), out);
+    if (depth <= 8) return ToPaletteDepth(picture, options, depth, progress, out, error);
     return ToTrueColour(picture, depth, progress, out, error);
 }
 

@@ -7,11 +7,6 @@ namespace kivimg {
 
 namespace {
 
-std::vector<FormatEntry>& Storage() {
-    static std::vector<FormatEntry> entries;
-    return entries;
-}
-
 std::string LowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -30,24 +25,19 @@ std::string OrList(const std::vector<std::string>& items) {
 
 }  // namespace
 
-void RegisterFormat(FormatEntry entry) {
-    auto& all = Storage();
-    const auto at = std::upper_bound(all.begin(), all.end(), entry.name,
-                                     [](const std::string& n, const FormatEntry& e) { return n < e.name; });
-    all.insert(at, std::move(entry));
-}
+void RegisterFormat(FormatEntry entry) { NamedTable<FormatEntry>::Add(std::move(entry)); }
 
-const std::vector<FormatEntry>& Formats() { return Storage(); }
+const std::vector<FormatEntry>& Formats() { return NamedTable<FormatEntry>::Entries(); }
 
 const FormatEntry* FormatOfBytes(const unsigned char* data, std::size_t size) {
-    for (const auto& f : Storage())
+    for (const auto& f : Formats())
         if (f.matches && f.decode && f.matches(data, size)) return &f;
     return nullptr;
 }
 
 const FormatEntry* FormatForWriting(const std::string& path) {
     const std::string ext = LowerExtension(path);
-    for (const auto& f : Storage())
+    for (const auto& f : Formats())
         if (f.encode && std::find(f.extensions.begin(), f.extensions.end(), ext) != f.extensions.end())
             return &f;
     return nullptr;
@@ -55,14 +45,14 @@ const FormatEntry* FormatForWriting(const std::string& path) {
 
 std::string ReadFormatNames() {
     std::vector<std::string> names;
-    for (const auto& f : Storage())
+    for (const auto& f : Formats())
         if (f.decode) names.push_back(f.name);
     return OrList(names);
 }
 
 std::string WrittenExtensions() {
     std::vector<std::string> extensions;
-    for (const auto& f : Storage())
+    for (const auto& f : Formats())
         if (f.encode) extensions.insert(extensions.end(), f.extensions.begin(), f.extensions.end());
     return OrList(extensions);
 }

@@ -16,6 +16,8 @@
 
 #include <KivImageTransform/KivImageTransform.h>
 
+#include "NamedTable.h"
+
 namespace kivimg {
 
 struct FormatEntry {
@@ -42,13 +44,6 @@ const FormatEntry* FormatForWriting(const std::string& path);
 std::string ReadFormatNames();
 std::string WrittenExtensions();
 
-struct FormatRegistrar {
-    explicit FormatRegistrar(FormatEntry (*make)()) { RegisterFormat(make()); }
-};
-
-#define KIVIMG_FORMAT(id)                                                                     \
-    static ::kivimg::FormatEntry kivimg_format_##id();                                        \
-    static const ::kivimg::FormatRegistrar kivimg_format_registrar_##id(&kivimg_format_##id); \
-    static ::kivimg::FormatEntry kivimg_format_##id()
+#define KIVIMG_FORMAT(id) KIVIMG_TABLE_ENTRY(FormatEntry, id)
 
 }  // namespace kivimg

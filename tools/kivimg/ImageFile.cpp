@@ -41,7 +41,7 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, std
     unsigned char chunk[1 << 16];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        if (static_cast<long long>(out.size() + n) > kMaxFileBytes) {
+        if (out.size() + n > static_cast<std::size_t>(kMaxFileBytes)) {
             std::fclose(f);
             return Fail(error, "file too large");
         }

@@ -15,7 +15,7 @@ RunReport RunProcess(CKivInterfacePixelProcess& process, CKivObjImage& image, co
     const int result = image.SinglePixelProcessProc(process, &progress);
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     progress.Finish();
-    if (Interrupted() || progress.m_bCancel)
+    if (Interrupted() || progress.IsCancelled())
         report.result = RunResult::Interrupted;
     else
         report.result = result ? RunResult::Done : RunResult::Failed;

@@ -25,12 +25,12 @@ TerminalProgress::TerminalProgress(std::string label, std::FILE* out, int draw)
 TerminalProgress::~TerminalProgress() { Finish(); }
 
 float TerminalProgress::Overall(float fraction) const {
-    const float scale = m_stepScales.empty() ? 1.0f : m_stepScales.back();
-    return std::clamp(m_fDone + scale * fraction, 0.0f, 1.0f);
+    const float scale = StepScale();
+    return std::clamp(Done() + scale * fraction, 0.0f, 1.0f);
 }
 
 void TerminalProgress::SetProgress(float fraction) {
-    if (Interrupted()) m_bCancel = true;
+    if (Interrupted()) Cancel();
     if (!m_draw) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - m_last < kRedrawInterval) return;

@@ -15,11 +15,6 @@ namespace kivimg {
 
 namespace {
 
-std::vector<ProcessEntry>& Storage() {
-    static std::vector<ProcessEntry> entries;
-    return entries;
-}
-
 std::string Trim(const std::string& s) {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string::npos) return "";
@@ -204,21 +199,11 @@ IMAGE_CHANNEL ParamValues::Channels() const { return static_cast<IMAGE_CHANNEL>(
 
 // Registration.
 
-void RegisterProcess(ProcessEntry entry) {
-    auto& all = Storage();
-    const auto at = std::upper_bound(all.begin(), all.end(), entry.name,
-                                     [](const std::string& n, const ProcessEntry& e) { return n < e.name; });
-    all.insert(at, std::move(entry));
-}
+void RegisterProcess(ProcessEntry entry) { NamedTable<ProcessEntry>::Add(std::move(entry)); }
 
-const std::vector<ProcessEntry>& Processes() { return Storage(); }
+const std::vector<ProcessEntry>& Processes() { return NamedTable<ProcessEntry>::Entries(); }
 
-const ProcessEntry* FindProcess(const std::string& name) {
-    for (const auto& e : Storage()) {
-        if (e.name == name) return &e;
-    }
-    return nullptr;
-}
+const ProcessEntry* FindProcess(const std::string& name) { return NamedTable<ProcessEntry>::Find(name); }
 
 // Tool side.
 

@@ -20,6 +20,8 @@
 
 #include <KivImageTransform/KivImageTransform.h>
 
+#include "NamedTable.h"
+
 namespace kivimg {
 
 using namespace KivImageTransform;
@@ -119,13 +121,6 @@ std::vector<int> AcceptedDepths(const ProcessEntry& entry);
 // "24 or 32", "8, 24 or 32", "none".
 std::string DepthList(const std::vector<int>& depths);
 
-struct Registrar {
-    explicit Registrar(ProcessEntry (*make)()) { RegisterProcess(make()); }
-};
-
-#define KIVIMG_REGISTER(id)                                                    \
-    static ::kivimg::ProcessEntry kivimg_make_##id();                          \
-    static const ::kivimg::Registrar kivimg_registrar_##id(&kivimg_make_##id); \
-    static ::kivimg::ProcessEntry kivimg_make_##id()
+#define KIVIMG_REGISTER(id) KIVIMG_TABLE_ENTRY(ProcessEntry, id)
 
 }  // namespace kivimg

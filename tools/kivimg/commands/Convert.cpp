@@ -1,4 +1,4 @@
-// kivimg convert [--depth 1|4|8|16|24|32] [--grey] IN OUT
+// kivimg convert [--depth 1|4|8|16|24|32] [--grey] [--colors N] [--dither METHOD] IN OUT
 #include <algorithm>
 
 #include "Command.h"
@@ -26,7 +26,46 @@ int TakeDepth(const std::string& value, DepthOptions& options) {
     return kExitOk;
 }
 
-const std::vector<ValueOption> kValueOptions = {{"depth", TakeDepth}};
+int TakeColours(const std::string& value, DepthOptions& options) {
+    const bool digits =
+        !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
+    const int n = digits ? std::stoi(value) : 0;
+    if (n < 1 || n > 256) return UsageError("--colors must be 1 ... 256, not '" + value + "'");
+    options.colours = n;
+    return kExitOk;
+}
+
+// Error-diffusion methods in the dithering's numbering; none is the nearest colour.
+const std::vector<std::string> kDitherMethods = {"floyd", "burkes", "stucki", "sierra", "jarvis"};
+
+int TakeDither(const std::string& value, DepthOptions& options) {
+    if (value == "none") {
+        options.dither = -1;
+        return kExitOk;
+    }
+    const auto it = std::find(kDitherMethods.begin(), kDitherMethods.end(), value);
+    if (it == kDitherMethods.end())
+        return UsageError("--dither must be none, floyd, burkes, stucki, sierra or jarvis, not '" + value +
+                          "'");
+    options.dither = static_cast<int>(it - kDitherMethods.begin());
+    return kExitOk;
+}
+
+// Colour counts and dithering need a palette depth that holds the colours.
+int CheckCombination(const ParsedArgs& parsed, const DepthOptions& options) {
+    const bool choosing = parsed.options.count("colors") || parsed.options.count("dither");
+    if (!choosing) return kExitOk;
+    if (options.grey) return UsageError("--grey does not take --colors or --dither");
+    const int depth = options.depth ? options.depth : 8;
+    if (depth > 8) return UsageError("--colors and --dither need --depth 1, 4 or 8");
+    if (options.colours > (1 << depth))
+        return UsageError("--colors " + std::to_string(options.colours) + " does not fit " +
+                          std::to_string(depth) + " bits (at most " + std::to_string(1 << depth) + ")");
+    return kExitOk;
+}
+
+const std::vector<ValueOption> kValueOptions = {
+    {"depth", TakeDepth}, {"colors", TakeColours}, {"dither", TakeDither}};
 const std::vector<std::string> kFlags = {"grey"};
 
 int ParseOptions(const std::vector<std::string>& args, DepthOptions& options, ParsedArgs& parsed) {
@@ -39,6 +78,7 @@ int ParseOptions(const std::vector<std::string>& args, DepthOptions& options, Pa
         if (const int status = o.take(it->second, options); status != kExitOk) return status;
     }
     options.grey = parsed.options.count("grey") != 0;
+    if (const int status = CheckCombination(parsed, options); status != kExitOk) return status;
     if (parsed.positional.size() != 2) return UsageError("convert needs an input and an output file");
     return kExitOk;
 }
@@ -53,12 +93,12 @@ int RunConvert(const std::vector<std::string>& args) {
     CKivObjImage image;
     std::string error;
     if (!LoadImageFile(in, image, error)) return FileError(in, error);
-    if (options.depth || options.grey) {
+    if (options.depth || options.grey || options.colours || options.dither >= 0) {
         TerminalProgress progress("convert");
         CKivObjImage converted;
         const bool ok = ChangeDepth(image, options, &progress, converted, error);
         progress.Finish();
-        if (Interrupted() || progress.m_bCancel) return InterruptedExit();
+        if (Interrupted() || progress.IsCancelled()) return InterruptedExit();
         if (!ok) return FileError(in, error);
         image.Transfer(converted);
     }
@@ -68,14 +108,21 @@ int RunConvert(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(convert) {
-    return CommandEntry{"convert", "convert [--depth 1|4|8|16|24|32] [--grey] IN OUT",
+    return CommandEntry{"convert",
+                        "convert [--depth 1|4|8|16|24|32] [--grey] [--colors N] "
+                        "[--dither none|floyd|burkes|stucki|sierra|jarvis] IN OUT",
                         "Converts a picture between PNG and BMP, optionally to another depth or to grey",
                         "  --depth N   1, 4 or 8 bits with a colour table, or 16 (5-5-5), 24 or 32 bits.\n"
                         "              A palette depth keeps the picture's colours when they fit; otherwise\n"
                         "              each pixel takes the nearest colour of a fixed palette (black and\n"
                         "              white, the 16 standard colours, or a 6x6x6 cube with 40 greys)\n"
                         "  --grey      grey levels first: 256 greys at 8 bits, 16 at 4, black and white\n"
-                        "              at the automatic threshold at 1; 8 bits when no depth is given\n",
+                        "              at the automatic threshold at 1; 8 bits when no depth is given\n"
+                        "  --colors N  at most N colours (1 ... 256, no more than the depth holds), chosen\n"
+                        "              by an octree from the picture; 8 bits when no depth is given\n"
+                        "  --dither M  reach the palette by error diffusion: floyd (Floyd-Steinberg),\n"
+                        "              burkes, stucki, sierra or jarvis; none (the default) takes the\n"
+                        "              nearest colour\n",
                         RunConvert};
 }
 

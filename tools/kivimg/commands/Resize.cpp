@@ -88,7 +88,7 @@ int Resize(CKivObjImage& image, int width, int height, ResizeMode mode, const st
             TerminalProgress progress("resize");
             const int done = image.Stretch_Smooth(width, height, &progress);
             progress.Finish();
-            if (Interrupted() || progress.m_bCancel) return InterruptedExit();
+            if (Interrupted() || progress.IsCancelled()) return InterruptedExit();
             return done ? kExitOk : FileError(in, "out of memory");
         }
         case ResizeMode::Bilinear:

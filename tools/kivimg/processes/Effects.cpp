@@ -81,6 +81,35 @@ KIVIMG_REGISTER(smooth_edge) {
         nullptr};
 }
 
+// The brush as a picture: its values are shown as grey levels.
+class ToolHalo : public CKivPixelSmoothEdge::CKivPixelCreateHalo {
+public:
+    using CKivPixelCreateHalo::CKivPixelCreateHalo;
+    void OnLeaveProcess(CKivObjImage* image) override {
+        CKivPixelCreateHalo::OnLeaveProcess(image);
+        if (image && image->IsValidImage()) image->SetGrayPalette();
+    }
+};
+
+KIVIMG_REGISTER(halo) {
+    ProcessEntry entry{
+        "halo",
+        "Replaces the picture with an 8-bit round brush of side 2 x radius + 1 whose value runs from inner "
+        "at the centre to outer at the radius",
+        {Param::Real("radius", 16, 0, 4096, "radius of the brush in pixels"),
+         Param::Int("inner", 255, 0, 255, "value at the centre"),
+         Param::Int("outer", 0, 0, 255, "value at the radius and beyond"),
+         Param::Int("centre-x", 16, -65536, 65536, "column of the centre in the brush"),
+         Param::Int("centre-y", 16, -65536, 65536, "row of the centre in the brush")},
+        [](const ParamValues& v) {
+            return std::make_unique<ToolHalo>(v.Real("radius"), IntOf(v, "inner"), IntOf(v, "outer"),
+                                              IntOf(v, "centre-x"), IntOf(v, "centre-y"));
+        },
+        nullptr};
+    entry.inDemo = false;  // it discards the picture
+    return entry;
+}
+
 KIVIMG_REGISTER(glass_tile) {
     return ProcessEntry{"glass-tile",
                         "A wall of glass blocks: each tile shows its centre at half size",

@@ -1,0 +1,76 @@
+// Octree picking, error diffusion and plain mapping on a 4096 x 4096 24-bit
+// photograph (a sample picture scaled up bilinearly), each beside a plain copy of the
+// same pixels. The palette is the octree's 256 colours for that picture.
+#include <cstdlib>
+#include <string>
+
+#include "BenchSupport.h"
+#include "PhotoFile.h"
+
+namespace {
+
+using namespace KivImageTransform;
+
+constexpr int kSide = 4096;
+
+const CKivObjImage& Photo() {
+    static const CKivObjImage photo = [] {
+        CKivObjImage small = kivtest::LoadPhoto24("astronaut.png");
+        CKivObjImage big;
+        if (small.IsValidImage()) small.Resample(kSide, kSide, 2, &big);
+        return big;
+    }();
+    return photo;
+}
+
+HPALETTE PhotoPalette() {
+    static const HPALETTE palette = [] {
+        CKivQColorQuantizer q(256);
+        q.PickColorBitmap(Photo(), CKivObjImage(), nullptr);
+        return q.FillPalette();
+    }();
+    return palette;
+}
+
+bool Ready(benchmark::State& state) {
+    if (Photo().IsValidImage() && Photo().ColorBits() == 24) return true;
+    state.SkipWithError("sample photograph not found (set KIV_SAMPLE_IMAGES)");
+    return false;
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+    if (Ready(state)) kivbench::RunPlainCopy(state, Photo());
+}
+
+void BM_OctreePick256(benchmark::State& state) {
+    if (!Ready(state)) return;
+    for (auto _ : state) {
+        CKivQColorQuantizer q(256);
+        benchmark::DoNotOptimize(q.PickColorBitmap(Photo(), CKivObjImage(), nullptr));
+    }
+}
+
+void BM_Dither(benchmark::State& state) {
+    if (!Ready(state)) return;
+    CDitherMaskedBitmap dither(PhotoPalette());
+    CKivObjImage out;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dither.DitherBitmap(Photo(), CKivObjImage(), out,
+                                                     static_cast<int>(state.range(0)), 100, nullptr));
+}
+
+void BM_PlainMapping(benchmark::State& state) {
+    if (!Ready(state)) return;
+    CDitherMaskedBitmap dither(PhotoPalette());
+    CKivObjImage out;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dither.QuantizeBitmap(Photo(), CKivObjImage(), out, nullptr));
+}
+
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OctreePick256)->Unit(benchmark::kMillisecond);
+// 0 Floyd-Steinberg, 1 Burkes, 2 Stucki, 3 Sierra, 4 Jarvis.
+BENCHMARK(BM_Dither)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainMapping)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Exact nearest-colour search over a palette of up to 256 colours: the entry with the
+// smallest sum of squared red, green and blue differences, the lowest (or, when asked,
+// the highest) index among equals, as a scan of every entry would find it.
+//
+// Colour space is cut into 32 x 32 x 32 cells of 8 x 8 x 8 colours. The first query in a
+// cell lists (from the list of its 4 x 4 x 4 block of cells, made the same way) the entries that can be nearest to some colour of the cell (those whose
+// distance to the cell is at most the smallest distance any entry keeps to the cell's
+// farthest corner; every nearest entry and every entry tying with it passes) and
+// answers all 512 colours of the cell from that list, in index order. Later queries
+// in the cell are a table look-up. Only listing a cell allocates; when that memory is
+// not there, the query scans the whole palette.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace KivCommon {
+
+enum class NearestTie { Lowest, Highest };
+
+struct PaletteColour {
+    unsigned char red, green, blue;
+};
+
+class NearestColourSearch {
+public:
+    // Takes the first min(count, 256) colours; false (and an empty palette, whose
+    // answer is 0) when the memory for the tables is not there.
+    bool Assign(const PaletteColour* colours, int count, NearestTie tie = NearestTie::Lowest) noexcept;
+
+    int Find(int red, int green, int blue) noexcept {
+        if (m_cellStart.empty()) return 0;  // no palette
+        const std::uint32_t cell =
+            (std::uint32_t(red >> 3) << 10) | (std::uint32_t(green >> 3) << 5) | std::uint32_t(blue >> 3);
+        const std::uint32_t start = m_cellStart[cell];
+        const int inCell = ((red & 7) << 6) | ((green & 7) << 3) | (blue & 7);
+        if (start != kUnlisted) return m_answers[start + inCell];
+        return FindInNewCell(cell, red, green, blue);
+    }
+
+    int Count() const { return static_cast<int>(m_colours.size()); }
+    const PaletteColour& Colour(int i) const { return m_colours[static_cast<std::size_t>(i)]; }
+
+private:
+    static constexpr std::uint32_t kUnlisted = 0xFFFFFFFFu;
+
+    int FindInNewCell(std::uint32_t cell, int red, int green, int blue) noexcept;
+    bool ListBlock(std::uint32_t block) noexcept;
+    bool ListCell(std::uint32_t cell) noexcept;
+    int ScanAll(int red, int green, int blue) const;
+
+    std::vector<PaletteColour> m_colours;
+    NearestTie m_tie = NearestTie::Lowest;
+    std::vector<std::uint32_t> m_cellStart;  // into m_answers, or kUnlisted
+    std::vector<unsigned char> m_answers;    // 512 per listed cell
+    std::vector<unsigned char> m_all;        // 0, 1, ... count - 1
+    // Candidates of the 8 x 8 x 8 blocks of 32 x 32 x 32 colours, listed on first use.
+    std::vector<std::uint32_t> m_blockStart;
+    std::vector<unsigned short> m_blockSize;
+    std::vector<unsigned char> m_blockCandidates;
+    std::vector<unsigned char> m_cellCandidates;  // work list of ListCell
+};
+
+}  // namespace KivCommon

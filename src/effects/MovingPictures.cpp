@@ -178,220 +178,238 @@ void CopyArea(const Source& s, const Output& o, int x0, int y0, int x1, int y1) 
 
 void CGate3DEffect::SetParameters(long a, long b) { m_a = a, m_b = b; }
 int CGate3DEffect::Generate(EffectFrameRecord* out) {
-    Source s;
-    if (!OpenSource(m_pSource, s) || m_a < 0 || m_a > 3) return 0;
-    const auto angle = static_cast<float>(static_cast<double>(m_b % 360) * kDegree);
-    const Door door{static_cast<int>(m_a), float(s.width),  float(s.height),
-                    std::sin(angle),       std::cos(angle), float(m_a == 0 || m_a == 2 ? s.width : s.height)};
-    float minX = 0, maxX = 0, minY = 0, maxY = 0;
-    const float corners[4][2] = {{0, 0}, {door.w, 0}, {door.w, door.h}, {0, door.h}};
-    for (int k = 0; k < 4; ++k) {
-        float x = 0, y = 0;
-        if (!door.Project(corners[k][0], corners[k][1], x, y)) return 0;
-        minX = k ? std::min(minX, x) : x, maxX = k ? std::max(maxX, x) : x;
-        minY = k ? std::min(minY, y) : y, maxY = k ? std::max(maxY, y) : y;
-    }
-    int f = ToInt(door.w / 2 + maxX) - ToInt(door.w / 2 + minX),
-        g = ToInt(door.h / 2 - minY) - ToInt(door.h / 2 - maxY);
-    f = f ? f : 1, g = g ? g : 1;
-    const int left = m_a == 2 ? s.width - f : 0, top = m_a == 3 ? s.height - g : 0;
-    Output o(RECT{left, top, left + f, top + g});
-    if (!o.Made()) return 0;
-    for (int i = 0; i < g; ++i) {
-        for (int j = 0; j < f; ++j) {
+    return KivCommon::NoThrow(0, [&]() -> int {
+        Source s;
+        if (!OpenSource(m_pSource, s) || m_a < 0 || m_a > 3) return 0;
+        const auto angle = static_cast<float>(static_cast<double>(m_b % 360) * kDegree);
+        const Door door{static_cast<int>(m_a), float(s.width),
+                        float(s.height),       std::sin(angle),
+                        std::cos(angle),       float(m_a == 0 || m_a == 2 ? s.width : s.height)};
+        float minX = 0, maxX = 0, minY = 0, maxY = 0;
+        const float corners[4][2] = {{0, 0}, {door.w, 0}, {door.w, door.h}, {0, door.h}};
+        for (int k = 0; k < 4; ++k) {
             float x = 0, y = 0;
-            door.Unproject(minX + float(j), maxY - float(i), x, y);
-            if (Inside(x, s.width) && Inside(y, s.height))
-                std::memcpy(o.At(left + j, top + i),
-                            s.Row(static_cast<int>(y)) + 4 * std::ptrdiff_t{static_cast<int>(x)}, 4);
+            if (!door.Project(corners[k][0], corners[k][1], x, y)) return 0;
+            minX = k ? std::min(minX, x) : x, maxX = k ? std::max(maxX, x) : x;
+            minY = k ? std::min(minY, y) : y, maxY = k ? std::max(maxY, y) : y;
         }
-    }
-    return o.Finish(out);
+        int f = ToInt(door.w / 2 + maxX) - ToInt(door.w / 2 + minX),
+            g = ToInt(door.h / 2 - minY) - ToInt(door.h / 2 - maxY);
+        f = f ? f : 1, g = g ? g : 1;
+        const int left = m_a == 2 ? s.width - f : 0, top = m_a == 3 ? s.height - g : 0;
+        Output o(RECT{left, top, left + f, top + g});
+        if (!o.Made()) return 0;
+        for (int i = 0; i < g; ++i) {
+            for (int j = 0; j < f; ++j) {
+                float x = 0, y = 0;
+                door.Unproject(minX + float(j), maxY - float(i), x, y);
+                if (Inside(x, s.width) && Inside(y, s.height))
+                    std::memcpy(o.At(left + j, top + i),
+                                s.Row(static_cast<int>(y)) + 4 * std::ptrdiff_t{static_cast<int>(x)}, 4);
+            }
+        }
+        return o.Finish(out);
+    });
 }
 
 void CSpinEffect::SetParameters(long a, long b) { m_a = a, m_b = b; }
 int CSpinEffect::Generate(EffectFrameRecord* out) {
-    Source s;
-    if (!OpenSource(m_pSource, s) || (m_a != 0 && m_a != 1)) return 0;
-    const double k = std::cos(static_cast<double>(m_b % 360) * kDegree);
-    const bool columns = m_a == 1;
-    const int full = columns ? s.width : s.height, n = ToInt(full * k);
-    if (n <= 0) return EmptyFrame(out);
-    const int start = (full - n) / 2;
-    Output o(columns ? RECT{start, 0, start + n, s.height} : RECT{0, start, s.width, start + n});
-    if (!o.Made()) return 0;
-    const auto source = [&](int i) { return std::min(std::max(ToInt(i / k), 0), full - 1); };
-    if (columns) {
-        for (int y = 0; y < s.height; ++y)
-            for (int j = 0; j < n; ++j)
-                std::memcpy(o.At(start + j, y), s.Row(y) + 4 * std::ptrdiff_t{source(j)}, 4);
-    } else {
-        for (int i = 0; i < n; ++i) o.CopySpan(s, source(i), 0, s.width, start + i, 0);
-    }
-    return o.Finish(out);
+    return KivCommon::NoThrow(0, [&]() -> int {
+        Source s;
+        if (!OpenSource(m_pSource, s) || (m_a != 0 && m_a != 1)) return 0;
+        const double k = std::cos(static_cast<double>(m_b % 360) * kDegree);
+        const bool columns = m_a == 1;
+        const int full = columns ? s.width : s.height, n = ToInt(full * k);
+        if (n <= 0) return EmptyFrame(out);
+        const int start = (full - n) / 2;
+        Output o(columns ? RECT{start, 0, start + n, s.height} : RECT{0, start, s.width, start + n});
+        if (!o.Made()) return 0;
+        const auto source = [&](int i) { return std::min(std::max(ToInt(i / k), 0), full - 1); };
+        if (columns) {
+            for (int y = 0; y < s.height; ++y)
+                for (int j = 0; j < n; ++j)
+                    std::memcpy(o.At(start + j, y), s.Row(y) + 4 * std::ptrdiff_t{source(j)}, 4);
+        } else {
+            for (int i = 0; i < n; ++i) o.CopySpan(s, source(i), 0, s.width, start + i, 0);
+        }
+        return o.Finish(out);
+    });
 }
 
 void CSmoothSlideEffect::SetParameters(long a, long b) { m_a = a, m_b = b; }
 int CSmoothSlideEffect::Generate(EffectFrameRecord* out) {
-    Source s;
-    if (!OpenSource(m_pSource, s)) return 0;
-    const int w = s.width, h = s.height, p = Percent(m_b);
-    const int tx = static_cast<int>(std::int64_t{p} * w / 100),
-              ty = static_cast<int>(std::int64_t{p} * h / 100);
-    RECT from{}, to{};
-    switch (m_a) {
-        case 1:
-            from = {w - tx, h - ty, w, h}, to = {0, 0, tx, ty};
-            break;
-        case 2:
-            from = {0, h - ty, w, h}, to = {0, 0, w, ty};
-            break;
-        case 3:
-            from = {0, h - ty, tx, h}, to = {w - tx, 0, w, ty};
-            break;
-        case 4:
-            from = {0, 0, tx, h}, to = {w - tx, 0, w, h};
-            break;
-        case 5:
-            from = {0, 0, tx, ty}, to = {w - tx, h - ty, w, h};
-            break;
-        case 6:
-            from = {0, 0, w, ty}, to = {0, h - ty, w, h};
-            break;
-        case 7:
-            from = {w - tx, 0, w, ty}, to = {0, h - ty, tx, h};
-            break;
-        default:
-            from = {w - tx, 0, w, h}, to = {0, 0, tx, h};
-            break;
-    }
-    if (IsRectEmpty(&from)) return EmptyFrame(out);
-    Region region(CreateRectRgn(from.left, from.top, from.right, from.bottom));
-    if (!region.get()) return 0;
-    return FinishPicture(Crop32BitsDIB(s.header, region.get()), to.left, to.top, out);
+    return KivCommon::NoThrow(0, [&]() -> int {
+        Source s;
+        if (!OpenSource(m_pSource, s)) return 0;
+        const int w = s.width, h = s.height, p = Percent(m_b);
+        const int tx = static_cast<int>(std::int64_t{p} * w / 100),
+                  ty = static_cast<int>(std::int64_t{p} * h / 100);
+        RECT from{}, to{};
+        switch (m_a) {
+            case 1:
+                from = {w - tx, h - ty, w, h}, to = {0, 0, tx, ty};
+                break;
+            case 2:
+                from = {0, h - ty, w, h}, to = {0, 0, w, ty};
+                break;
+            case 3:
+                from = {0, h - ty, tx, h}, to = {w - tx, 0, w, ty};
+                break;
+            case 4:
+                from = {0, 0, tx, h}, to = {w - tx, 0, w, h};
+                break;
+            case 5:
+                from = {0, 0, tx, ty}, to = {w - tx, h - ty, w, h};
+                break;
+            case 6:
+                from = {0, 0, w, ty}, to = {0, h - ty, w, h};
+                break;
+            case 7:
+                from = {w - tx, 0, w, ty}, to = {0, h - ty, tx, h};
+                break;
+            default:
+                from = {w - tx, 0, w, h}, to = {0, 0, tx, h};
+                break;
+        }
+        if (IsRectEmpty(&from)) return EmptyFrame(out);
+        Region region(CreateRectRgn(from.left, from.top, from.right, from.bottom));
+        if (!region.get()) return 0;
+        return FinishPicture(Crop32BitsDIB(s.header, region.get()), to.left, to.top, out);
+    });
 }
 
 void CBarSlideEffect::SetParameters(long a, long b) { m_a = a, m_b = b; }
 int CBarSlideEffect::Generate(EffectFrameRecord* out) {
-    Source s;
-    if (!OpenSource(m_pSource, s) || (m_a != 0 && m_a != 1)) return 0;
-    const int w = s.width, h = s.height, p = Percent(m_b);
-    Output o(RECT{0, 0, w, h});
-    if (!o.Made()) return 0;
-    if (m_a == 0) {
-        const int off = static_cast<int>(std::int64_t{p} * w / 100);
-        for (int y = 0; y < h; ++y) {
-            if (y < h / 2) {
-                o.CopySpan(s, y, 0, off, y, w - off);
-                continue;
+    return KivCommon::NoThrow(0, [&]() -> int {
+        Source s;
+        if (!OpenSource(m_pSource, s) || (m_a != 0 && m_a != 1)) return 0;
+        const int w = s.width, h = s.height, p = Percent(m_b);
+        Output o(RECT{0, 0, w, h});
+        if (!o.Made()) return 0;
+        if (m_a == 0) {
+            const int off = static_cast<int>(std::int64_t{p} * w / 100);
+            for (int y = 0; y < h; ++y) {
+                if (y < h / 2) {
+                    o.CopySpan(s, y, 0, off, y, w - off);
+                    continue;
+                }
+                // Columns 0 ... off show source columns w - off ..., the last one repeated.
+                const int shown = std::min(off, w - 1);
+                o.CopySpan(s, y, w - off, w, y, 0);
+                std::memcpy(o.At(shown, y), s.Row(y) + 4 * std::ptrdiff_t{w - 1}, 4);
             }
-            // Columns 0 ... off show source columns w - off ..., the last one repeated.
-            const int shown = std::min(off, w - 1);
-            o.CopySpan(s, y, w - off, w, y, 0);
-            std::memcpy(o.At(shown, y), s.Row(y) + 4 * std::ptrdiff_t{w - 1}, 4);
+        } else {
+            const int off = static_cast<int>(std::int64_t{p} * h / 100);
+            for (int y = 0; y < h; ++y) {
+                if (y >= h - off) o.CopySpan(s, y - (h - off), 0, w / 2, y, 0);
+                if (y <= off) o.CopySpan(s, std::min(h - 1, h + y - off), w / 2, w, y, w / 2);
+            }
         }
-    } else {
-        const int off = static_cast<int>(std::int64_t{p} * h / 100);
-        for (int y = 0; y < h; ++y) {
-            if (y >= h - off) o.CopySpan(s, y - (h - off), 0, w / 2, y, 0);
-            if (y <= off) o.CopySpan(s, std::min(h - 1, h + y - off), w / 2, w, y, w / 2);
-        }
-    }
-    return o.Finish(out);
+        return o.Finish(out);
+    });
 }
 
 void CMultiBarSlideEffect::SetParameters(long a, long b) { m_a = a, m_b = b; }
 int CMultiBarSlideEffect::Generate(EffectFrameRecord* out) {
-    Source s;
-    if (!OpenSource(m_pSource, s) || (m_a != 0 && m_a != 1)) return 0;
-    const int w = s.width, h = s.height, p = Percent(m_b);
-    Output o(RECT{0, 0, w, h});
-    if (!o.Made()) return 0;
-    if (m_a == 0) {
-        const int off = static_cast<int>(std::int64_t{p} * w / 100);
-        for (int y = 0; y < h; ++y) {
-            if ((y / 4) % 2 == 0)
-                o.CopySpan(s, y, w - off, w, y, 0);
-            else
-                o.CopySpan(s, y, 0, off, y, w - off);
-        }
-    } else {
-        const int off = static_cast<int>(std::int64_t{p} * h / 100);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; x += 4) {
-                const int end = std::min(w, x + 4);
-                if ((x / 4) % 2 == 0 && y < off) o.CopySpan(s, y + h - off, x, end, y, x);
-                if ((x / 4) % 2 == 1 && y >= h - off) o.CopySpan(s, y - (h - off), x, end, y, x);
+    return KivCommon::NoThrow(0, [&]() -> int {
+        Source s;
+        if (!OpenSource(m_pSource, s) || (m_a != 0 && m_a != 1)) return 0;
+        const int w = s.width, h = s.height, p = Percent(m_b);
+        Output o(RECT{0, 0, w, h});
+        if (!o.Made()) return 0;
+        if (m_a == 0) {
+            const int off = static_cast<int>(std::int64_t{p} * w / 100);
+            for (int y = 0; y < h; ++y) {
+                if ((y / 4) % 2 == 0)
+                    o.CopySpan(s, y, w - off, w, y, 0);
+                else
+                    o.CopySpan(s, y, 0, off, y, w - off);
+            }
+        } else {
+            const int off = static_cast<int>(std::int64_t{p} * h / 100);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; x += 4) {
+                    const int end = std::min(w, x + 4);
+                    if ((x / 4) % 2 == 0 && y < off) o.CopySpan(s, y + h - off, x, end, y, x);
+                    if ((x / 4) % 2 == 1 && y >= h - off) o.CopySpan(s, y - (h - off), x, end, y, x);
+                }
             }
         }
-    }
-    return o.Finish(out);
+        return o.Finish(out);
+    });
 }
 
 void CThawingEffect::SetParameters(long a, long b) { m_a = a, m_b = b; }
 int CThawingEffect::Generate(EffectFrameRecord* out) {
-    Source s;
-    if (!OpenSource(m_pSource, s)) return 0;
-    const int k = std::min({Percent(m_a) * 40 / 100, s.height, s.width});
-    // No picture, no frame: a null image is never handed out as a success.
-    return FinishPicture(Mosaic32BitsDIB(s.header, k), 0, 0, out);
+    return KivCommon::NoThrow(0, [&]() -> int {
+        Source s;
+        if (!OpenSource(m_pSource, s)) return 0;
+        const int k = std::min({Percent(m_a) * 40 / 100, s.height, s.width});
+        // No picture, no frame: a null image is never handed out as a success.
+        return FinishPicture(Mosaic32BitsDIB(s.header, k), 0, 0, out);
+    });
 }
 
 void CSideRollEffect::SetParameters(long a, long b) { m_a = a, m_b = b; }
 int CSideRollEffect::Generate(EffectFrameRecord* out) {
-    Source s;
-    if (!OpenSource(m_pSource, s) || m_a < 0 || m_a > 3) return 0;
-    const bool horizontal = m_a == 0 || m_a == 2, higher = m_a <= 1;
-    const int n = horizontal ? s.width : s.height,
-              length = static_cast<int>(std::int64_t{Percent(m_b)} * n / 100);
-    if (length == 0) return EmptyFrame(out);
-    Roll roll;
-    if (!roll.Make(n, length, CurlRadius(n, length, n / 10), higher, true)) return 0;
-    const int lo = higher ? 0 : n - length, hi = higher ? length : n;
-    Output o(horizontal ? RECT{lo, 0, hi, s.height} : RECT{0, lo, s.width, hi});
-    if (!o.Made()) return 0;
-    ApplyRoll(s, o, roll, horizontal, 0, 0, horizontal ? s.height : s.width);
-    return o.Finish(out);
+    return KivCommon::NoThrow(0, [&]() -> int {
+        Source s;
+        if (!OpenSource(m_pSource, s) || m_a < 0 || m_a > 3) return 0;
+        const bool horizontal = m_a == 0 || m_a == 2, higher = m_a <= 1;
+        const int n = horizontal ? s.width : s.height,
+                  length = static_cast<int>(std::int64_t{Percent(m_b)} * n / 100);
+        if (length == 0) return EmptyFrame(out);
+        Roll roll;
+        if (!roll.Make(n, length, CurlRadius(n, length, n / 10), higher, true)) return 0;
+        const int lo = higher ? 0 : n - length, hi = higher ? length : n;
+        Output o(horizontal ? RECT{lo, 0, hi, s.height} : RECT{0, lo, s.width, hi});
+        if (!o.Made()) return 0;
+        ApplyRoll(s, o, roll, horizontal, 0, 0, horizontal ? s.height : s.width);
+        return o.Finish(out);
+    });
 }
 
 void CProgressiveFilm::SetParameters(long a, long b) { m_a = a, m_b = b; }
 int CProgressiveFilm::Generate(EffectFrameRecord* out) {
-    Source s;
-    if (!OpenSource(m_pSource, s) || (m_a != 0 && m_a != 1)) return 0;
-    const int w = s.width, h = s.height, p = Percent(m_b);
-    const int phase = p <= 25 ? 1 : (p <= 50 ? 2 : (p <= 75 ? 3 : 4));
-    const bool horizontal = m_a == 1;
-    const int n = horizontal ? w / 2 : h / 2, limit = horizontal ? w / 10 : h / 10;
-    const int length = static_cast<int>(std::int64_t{p - 25 * (phase - 1)} * n / 25);
-    const int topRows = h - h / 2, leftCols = w / 2;  // the upper quadrants' rows, the left ones' columns
-    RECT area{0, 0, w, h};
-    if (phase == 1) {
-        area = horizontal ? RECT{0, h - h / 2, length, h} : RECT{0, h - length, w / 2, h};
-        if (length == 0) return EmptyFrame(out);
-    } else if (phase == 2) {
-        area = RECT{0, h - h / 2, w, h};
-    }
-    Output o(area);
-    if (!o.Made()) return 0;
-    Roll roll;
-    if (!roll.Make(n, length, CurlRadius(n, length, limit),
-                   horizontal ? (phase == 1 || phase == 4) : phase >= 3, !(horizontal && phase == 2)))
-        return 0;
-    if (horizontal) {
-        // Quadrants: left columns [0, n), right columns [w - n, w).
-        if (phase >= 2) CopyArea(s, o, 0, topRows, phase == 2 ? leftCols : w, h);
-        if (phase == 4) CopyArea(s, o, leftCols, 0, w, topRows);
-        const int x0 = phase == 1 || phase == 4 ? 0 : w - n;
-        const int y0 = phase <= 2 ? topRows : 0, y1 = phase <= 2 ? h : topRows;
-        ApplyRoll(s, o, roll, true, x0, y0, y1);
-    } else {
-        // Quadrants: lower rows [h - n, h), upper rows [0, h - n).
-        if (phase >= 2) CopyArea(s, o, 0, h - h / 2, phase == 2 ? leftCols : w, h);
-        if (phase == 4) CopyArea(s, o, leftCols, 0, w, topRows);
-        const int x0 = phase == 1 || phase == 4 ? 0 : leftCols, x1 = phase == 1 || phase == 4 ? leftCols : w;
-        ApplyRoll(s, o, roll, false, x0, phase <= 2 ? h - n : 0, x1);
-    }
-    return o.Finish(out);
+    return KivCommon::NoThrow(0, [&]() -> int {
+        Source s;
+        if (!OpenSource(m_pSource, s) || (m_a != 0 && m_a != 1)) return 0;
+        const int w = s.width, h = s.height, p = Percent(m_b);
+        const int phase = p <= 25 ? 1 : (p <= 50 ? 2 : (p <= 75 ? 3 : 4));
+        const bool horizontal = m_a == 1;
+        const int n = horizontal ? w / 2 : h / 2, limit = horizontal ? w / 10 : h / 10;
+        const int length = static_cast<int>(std::int64_t{p - 25 * (phase - 1)} * n / 25);
+        const int topRows = h - h / 2, leftCols = w / 2;  // the upper quadrants' rows, the left ones' columns
+        RECT area{0, 0, w, h};
+        if (phase == 1) {
+            area = horizontal ? RECT{0, h - h / 2, length, h} : RECT{0, h - length, w / 2, h};
+            if (length == 0) return EmptyFrame(out);
+        } else if (phase == 2) {
+            area = RECT{0, h - h / 2, w, h};
+        }
+        Output o(area);
+        if (!o.Made()) return 0;
+        Roll roll;
+        if (!roll.Make(n, length, CurlRadius(n, length, limit),
+                       horizontal ? (phase == 1 || phase == 4) : phase >= 3, !(horizontal && phase == 2)))
+            return 0;
+        if (horizontal) {
+            // Quadrants: left columns [0, n), right columns [w - n, w).
+            if (phase >= 2) CopyArea(s, o, 0, topRows, phase == 2 ? leftCols : w, h);
+            if (phase == 4) CopyArea(s, o, leftCols, 0, w, topRows);
+            const int x0 = phase == 1 || phase == 4 ? 0 : w - n;
+            const int y0 = phase <= 2 ? topRows : 0, y1 = phase <= 2 ? h : topRows;
+            ApplyRoll(s, o, roll, true, x0, y0, y1);
+        } else {
+            // Quadrants: lower rows [h - n, h), upper rows [0, h - n).
+            if (phase >= 2) CopyArea(s, o, 0, h - h / 2, phase == 2 ? leftCols : w, h);
+            if (phase == 4) CopyArea(s, o, leftCols, 0, w, topRows);
+            const int x0 = phase == 1 || phase == 4 ? 0 : leftCols,
+                      x1 = phase == 1 || phase == 4 ? leftCols : w;
+            ApplyRoll(s, o, roll, false, x0, phase <= 2 ? h - n : 0, x1);
+        }
+        return o.Finish(out);
+    });
 }
 
 }  // namespace KivImageTransform

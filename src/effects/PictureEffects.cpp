@@ -190,7 +190,7 @@ BITMAPINFOHEADER* DiamondEffectDIB(BITMAPINFOHEADER* first, BITMAPINFOHEADER* se
     if (!useColor && (!OpenSource(second, b) || b.width < a.width || b.height < a.height)) return nullptr;
     progress = std::clamp(progress, 0, 100);
     const int weight = ((progress > 50 ? 100 - progress : 50 - progress) * 255) / 50;
-    Region bands(DiamondBands(a.width, a.height));
+    Region bands(KivCommon::NoThrow(nullptr, [&] { return DiamondBands(a.width, a.height); }));
     frames::RegionRows regionRows;
     std::vector<unsigned char> inside;
     if (!bands.get() || !regionRows.Open(bands.get()) ||

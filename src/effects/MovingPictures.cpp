@@ -76,6 +76,25 @@ struct Door {
     }
     // The source point that projects onto screen point (X, Y).
     void Unproject(float X, float Y, float& x, float& y) const {
+        if (s == 0) {
+            // A door lying in the picture's plane: no depth, the turn alone (at angle
+            // 0 the picture itself; dividing by sin 0 would leave nothing to show).
+            switch (hinge) {
+                case 0:
+                    x = (X + w / 2) / c, y = h / 2 - Y;
+                    break;
+                case 1:
+                    x = X + w / 2, y = (h / 2 - Y) / c;
+                    break;
+                case 2:
+                    x = w - (w / 2 - X) / c, y = h / 2 - Y;
+                    break;
+                default:
+                    x = X + w / 2, y = h - (Y + h / 2) / c;
+                    break;
+            }
+            return;
+        }
         float t = 0;
         switch (hinge) {
             case 0:

@@ -234,14 +234,14 @@ TEST(MovingPictures, FilmMovesOnJustAfterEachQuarter) {
 
 TEST(MovingPictures, DoorTurnsOnItsHinge) {
     BITMAPINFOHEADER* source = Picture32(W, H);
-    Frame closed;
-    RunEffect(closed, EFFECT_GATE_3D, source, 0, 0);
-    ASSERT_EQ(closed.result, 1);
-    EXPECT_TRUE(SameRect(closed.position, RECT{0, 0, W, H})) << Describe(closed.position);
-    int shown = 0;
-    for (int y = 0; y < closed.Height(); ++y)
-        for (int x = 0; x < closed.Width(); ++x) shown += Pixel(closed.image, x, y)[3] != 0;
-    EXPECT_EQ(shown, 0) << "sin 0 leaves the inverse mapping nothing to show";
+    // Closed (angle 0) the door lies flat: the picture itself, for every hinge.
+    for (long hinge = 0; hinge < 4; ++hinge) {
+        Frame closed;
+        RunEffect(closed, EFFECT_GATE_3D, source, hinge, 0);
+        ASSERT_EQ(closed.result, 1);
+        EXPECT_TRUE(SameRect(closed.position, RECT{0, 0, W, H})) << Describe(closed.position);
+        EXPECT_EQ(0, std::memcmp(Bytes(closed.image) + 40, Bytes(source) + 40, 4u * W * H)) << hinge;
+    }
 
     for (long hinge = 0; hinge < 4; ++hinge) {
         SCOPED_TRACE(hinge);

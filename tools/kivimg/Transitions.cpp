@@ -172,12 +172,14 @@ bool AnimationWriter::Add(const CKivObjImage& frame, std::string& error) {
     m_failed = m_out;
     if (!m_gif) {
         std::error_code ec;
-        fs::create_directories(m_out, ec);
+        if (fs::create_directories(m_out, ec)) m_madeDirectory = true;
         if (ec) return Fail(error, ec.message());
         char name[32];
         std::snprintf(name, sizeof name, "frame-%03d.png", m_count++);
         m_failed = (fs::path(m_out) / name).string();
-        return SaveImageFile(m_failed, frame, error);
+        if (!SaveImageFile(m_failed, frame, error)) return false;
+        m_written.push_back(m_failed);
+        return true;
     }
     DepthOptions options;
     options.depth = 8;
@@ -198,6 +200,13 @@ bool AnimationWriter::Add(const CKivObjImage& frame, std::string& error) {
     return true;
 }
 
+void AnimationWriter::Abandon() {
+    std::error_code ec;
+    for (const std::string& file : m_written) fs::remove(file, ec);
+    m_written.clear();
+    if (m_madeDirectory) fs::remove(m_out, ec);  // only when empty
+}
+
 bool AnimationWriter::Finish(std::string& error) {
     m_failed = m_out;
     if (!m_gif) return true;
@@ -210,12 +219,16 @@ int WriteAnimation(const std::string& label, int count, const std::string& out, 
     AnimationWriter writer(out, delayMs);
     TerminalProgress progress(label);
     std::string error;
+    // A run that does not finish leaves no frame behind.
     for (int i = 0; i < count; ++i) {
         CKivObjImage frame;
-        if (!make(i, frame, error)) return FileError(out, error);
-        if (!writer.Add(frame, error)) return FileError(writer.Failed(), error);
+        const bool made = make(i, frame, error);
+        if (!made || !writer.Add(frame, error)) {
+            writer.Abandon();
+            return Interrupted() ? InterruptedExit() : FileError(made ? writer.Failed() : out, error);
+        }
         progress.SetProgress(static_cast<float>(i + 1) / static_cast<float>(count));
-        if (Interrupted() || progress.IsCancelled()) return InterruptedExit();
+        if (Interrupted() || progress.IsCancelled()) return writer.Abandon(), InterruptedExit();
     }
     progress.Finish();
     if (!writer.Finish(error)) return Interrupted() ? InterruptedExit() : FileError(writer.Failed(), error);

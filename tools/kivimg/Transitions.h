@@ -58,6 +58,8 @@ public:
     bool Add(const CKivObjImage& frame, std::string& error);
     // Writes the GIF (the PNGs are written as they come); false with the reason.
     bool Finish(std::string& error);
+    // Removes the PNG frames written so far, after a failure.
+    void Abandon();
     // The file a failure is about.
     const std::string& Failed() const { return m_failed; }
 
@@ -66,6 +68,8 @@ private:
     bool m_gif = false;
     int m_delay = 0, m_count = 0;
     GifAnimation m_animation;
+    std::vector<std::string> m_written;  // PNG frames
+    bool m_madeDirectory = false;
 };
 
 // Makes frames 0 ... count - 1 with `make` and writes them to `out` (see
@@ -82,5 +86,11 @@ int RunTransitionFrames(const TransitionEffect& effect, long fixed, const Parsed
 // Reads --frames (1 ... 1000, default 30) and --delay (0 ... 65535 ms, default 80)
 // and checks that `count` frames of width x height fit in memory; the exit status.
 int AnimationOptions(const ParsedArgs& parsed, int width, int height, int& count, int& delayMs);
+
+// The demo gallery's transitions.html in `dir`: every transition from `from` to `to`
+// (stretched to from's size; when invalid, `from` upside down in negative) and the
+// ripple, as animated GIFs. False with the reason.
+bool WriteTransitionGallery(const CKivObjImage& from, const CKivObjImage& to, const std::string& dir,
+                            std::string& error);
 
 }  // namespace kivimg

@@ -74,23 +74,26 @@ struct Door {
         sx = X / k, sy = Y / k;
         return true;
     }
-    // The source point that projects onto screen point (X, Y).
-    void Unproject(float X, float Y, float& x, float& y) const {
+    // Hinges 0 and 2 turn about a column: the source column x of screen column X
+    // and the factor k with source row y = H/2 - k * Y. Hinges 1 and 3 likewise give
+    // the source row y of screen row Y and x = k * X + W/2. A door lying flat (sin 0)
+    // has no depth: the turn alone, so at angle 0 the picture itself.
+    bool AboutColumn() const { return hinge == 0 || hinge == 2; }
+    void Line(float v, float& pos, float& k) const {
         if (s == 0) {
-            // A door lying in the picture's plane: no depth, the turn alone (at angle
-            // 0 the picture itself; dividing by sin 0 would leave nothing to show).
+            k = 1;
             switch (hinge) {
                 case 0:
-                    x = (X + w / 2) / c, y = h / 2 - Y;
+                    pos = (v + w / 2) / c;
                     break;
                 case 1:
-                    x = X + w / 2, y = (h / 2 - Y) / c;
+                    pos = (h / 2 - v) / c;
                     break;
                 case 2:
-                    x = w - (w / 2 - X) / c, y = h / 2 - Y;
+                    pos = w - (w / 2 - v) / c;
                     break;
                 default:
-                    x = X + w / 2, y = h - (Y + h / 2) / c;
+                    pos = h - (v + h / 2) / c;
                     break;
             }
             return;
@@ -98,18 +101,19 @@ struct Door {
         float t = 0;
         switch (hinge) {
             case 0:
-                t = (w / 2 + X) / (X / d - c / s), x = -t / s, y = h / 2 - (1 - t / d) * Y;
+                t = (w / 2 + v) / (v / d - c / s), pos = -t / s;
                 break;
             case 1:
-                t = (Y - h / 2) / (c / s + Y / d), y = -t / s, x = (1 - t / d) * X + w / 2;
+                t = (v - h / 2) / (c / s + v / d), pos = -t / s;
                 break;
             case 2:
-                t = (X - w / 2) / (c / s + X / d), x = t / s + w, y = h / 2 - (1 - t / d) * Y;
+                t = (v - w / 2) / (c / s + v / d), pos = t / s + w;
                 break;
             default:
-                t = (h / 2 + Y) / (Y / d - c / s), y = t / s + h, x = (1 - t / d) * X + w / 2;
+                t = (h / 2 + v) / (v / d - c / s), pos = t / s + h;
                 break;
         }
+        k = 1 - t / d;
     }
 };
 
@@ -218,13 +222,32 @@ int CGate3DEffect::Generate(EffectFrameRecord* out) {
         const int left = m_a == 2 ? s.width - f : 0, top = m_a == 3 ? s.height - g : 0;
         Output o(RECT{left, top, left + f, top + g});
         if (!o.Made()) return 0;
+        // Per screen column (or row) the source line and its factor, then one product
+        // per pixel.
+        const bool columns = door.AboutColumn();
+        std::vector<int> line(static_cast<std::size_t>(columns ? f : g));
+        std::vector<float> factor(line.size());
+        for (std::size_t n = 0; n < line.size(); ++n) {
+            float pos = 0;
+            door.Line(columns ? minX + float(n) : maxY - float(n), pos, factor[n]);
+            line[n] = Inside(pos, columns ? s.width : s.height) ? static_cast<int>(pos) : -1;
+        }
         for (int i = 0; i < g; ++i) {
+            const float Y = maxY - float(i);
+            if (!columns && line[i] < 0) continue;
+            const unsigned char* rowAcross = columns ? nullptr : s.Row(line[i]);
             for (int j = 0; j < f; ++j) {
-                float x = 0, y = 0;
-                door.Unproject(minX + float(j), maxY - float(i), x, y);
-                if (Inside(x, s.width) && Inside(y, s.height))
-                    std::memcpy(o.At(left + j, top + i),
-                                s.Row(static_cast<int>(y)) + 4 * std::ptrdiff_t{static_cast<int>(x)}, 4);
+                const unsigned char* p = nullptr;
+                if (columns) {
+                    const float y = door.h / 2 - factor[j] * Y;
+                    if (line[j] < 0 || !Inside(y, s.height)) continue;
+                    p = s.Row(static_cast<int>(y)) + 4 * std::ptrdiff_t{line[j]};
+                } else {
+                    const float x = factor[i] * (minX + float(j)) + door.w / 2;
+                    if (!Inside(x, s.width)) continue;
+                    p = rowAcross + 4 * std::ptrdiff_t{static_cast<int>(x)};
+                }
+                std::memcpy(o.At(left + j, top + i), p, 4);
             }
         }
         return o.Finish(out);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "effects/EffectSupport.h"
+#include "filters/ExactDivide.h"
 #include "frames/PaletteReduction.h"
 
 namespace KivImageTransform {
@@ -21,7 +22,7 @@ class WindowMeans {
 public:
     WindowMeans(const Source& s, int b) : m_s(s), m_b(b) {}
     bool Open() {
-        return KivCommon::TryAssign(m_columns, 3 * static_cast<std::size_t>(m_s.width), std::int64_t{0});
+        return KivCommon::TryAssign(m_columns, 4 * static_cast<std::size_t>(m_s.width), 0);
     }
 
     // Column sums for the window of source row sy; rows must come in increasing order.
@@ -40,40 +41,48 @@ public:
         m_started = true;
     }
     // Writes the means for source columns sx0 ... sx0 + count - 1 as blue, green, red.
-    template <class Put>
-    void Means(int sx0, int count, Put put) const {
+    void Means(int sx0, int count, unsigned char* bgr) const {
         std::int64_t sum[3] = {0, 0, 0};
         const int left = sx0 - m_b / 2;
         for (int k = 0; k < m_b; ++k) Add(sum, Clamp(left + k, m_s.width), 1);
         const std::int64_t area = std::int64_t{m_b} * m_b;
-        for (int i = 0; i < count; ++i) {
+        // Means by a reciprocal when the window's area is an int, else by division.
+        const bool small = area <= INT32_MAX;
+        const filters::ExactDivider divide(small ? static_cast<int>(area) : 1);
+        for (int i = 0; i < count; ++i, bgr += 3) {
             if (i) {
-                Add(sum, Clamp(left + i - 1, m_s.width), -1);
-                Add(sum, Clamp(left + i - 1 + m_b, m_s.width), 1);
+                const int* out = &m_columns[4 * std::size_t(Clamp(left + i - 1, m_s.width))];
+                const int* in = &m_columns[4 * std::size_t(Clamp(left + i - 1 + m_b, m_s.width))];
+                for (int c = 0; c < 3; ++c) sum[c] += in[c] - out[c];
             }
-            const unsigned char bgr[3] = {static_cast<unsigned char>(sum[0] / area),
-                                          static_cast<unsigned char>(sum[1] / area),
-                                          static_cast<unsigned char>(sum[2] / area)};
-            put(i, bgr);
+            for (int c = 0; c < 3; ++c)
+                bgr[c] = static_cast<unsigned char>(small ? divide(sum[c]) : sum[c] / area);
         }
     }
 
 private:
     static int Clamp(int v, int n) { return std::clamp(v, 0, n - 1); }
+    // Whole rows of four bytes a pixel (alpha summed along, unused), so the loops
+    // run over contiguous ints.
     void AddRow(int y, int sign) {
         const unsigned char* p = m_s.Row(y);
-        for (int x = 0; x < m_s.width; ++x)
-            for (int c = 0; c < 3; ++c) m_columns[3 * std::size_t(x) + c] += sign * p[4 * x + c];
+        int* col = m_columns.data();
+        const std::size_t n = m_columns.size();
+        if (sign > 0) {
+            for (std::size_t i = 0; i < n; ++i) col[i] += p[i];
+        } else {
+            for (std::size_t i = 0; i < n; ++i) col[i] -= p[i];
+        }
     }
     void Add(std::int64_t* sum, int x, int sign) const {
-        for (int c = 0; c < 3; ++c) sum[c] += sign * m_columns[3 * std::size_t(x) + c];
+        for (int c = 0; c < 3; ++c) sum[c] += sign * m_columns[4 * std::size_t(x) + c];
     }
 
     const Source& m_s;
     int m_b;
     int m_top = 0;
     bool m_started = false;
-    std::vector<std::int64_t> m_columns;
+    std::vector<int> m_columns;  // per column: blue, green, red, alpha sums over the window's rows
 };
 
 // Offset and final direction of the push at a progress.
@@ -106,7 +115,10 @@ BITMAPINFOHEADER* GenerateRunPushEffect(BITMAPINFOHEADER* incoming, BITMAPINFOHE
     const int b = std::abs(offset);
     frames::ComposedFrame result;
     WindowMeans means(in, b);
-    if (!result.Open(w, h) || !means.Open()) return nullptr;
+    std::vector<unsigned char> blurred;
+    if (!result.Open(w, h) || !means.Open() ||
+        !KivCommon::TryResize(blurred, 3 * static_cast<std::size_t>(w)))
+        return nullptr;
     // The outgoing strip first, then the incoming part row by row.
     const bool across = d == 0 || d == 2;
     const int stripFrom = d == 0 ? w - b : (d == 1 ? h - b : 0), stripTo = stripFrom + b;
@@ -114,6 +126,12 @@ BITMAPINFOHEADER* GenerateRunPushEffect(BITMAPINFOHEADER* incoming, BITMAPINFOHE
         unsigned char* row = result.Row(y);
         const int x0 = across ? stripFrom : 0, x1 = across ? stripTo : w;
         if (!across && (y < stripFrom || y >= stripTo)) continue;
+        const unsigned char* from = outPicture.Row(y);
+        const int step = outPicture.bitCount / 8;
+        if (step >= 3) {
+            result.PutRun(row, x0, x1 - x0, from + std::ptrdiff_t{step} * x0, step);  // blue, green, red
+            continue;
+        }
         for (int x = x0; x < x1; ++x) {
             unsigned char bgr[3];
             GetPixelRGB(outPicture.Row(y), x, outPicture.bitCount, outPicture.table, &bgr[2], &bgr[1],
@@ -128,8 +146,8 @@ BITMAPINFOHEADER* GenerateRunPushEffect(BITMAPINFOHEADER* incoming, BITMAPINFOHE
         means.SeekRow(sy);
         unsigned char* row = result.Row(y);
         const int x0 = across ? (d == 0 ? 0 : b) : 0, count = across ? w - b : w;
-        means.Means(across ? x0 + shift : 0, count,
-                    [&](int i, const unsigned char* bgr) { result.Put(row, x0 + i, bgr); });
+        means.Means(across ? x0 + shift : 0, count, blurred.data());
+        result.PutRun(row, x0, count, blurred.data(), 3);
     }
     BITMAPINFOHEADER* image = nullptr;
     return result.Finish(&image, nullptr) ? image : nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "KivImageTransform/Random.h"
 #include "effects/EffectSupport.h"
@@ -163,18 +164,50 @@ BITMAPINFOHEADER* CRippleEffect::GenerateRippleEffect(int, int) {
     BITMAPINFOHEADER* image = NewPicture(s.width, s.height, &rows);
     if (!image) return nullptr;
     const int w = s.width, h = s.height;
+    std::vector<const unsigned char*> sourceRows;
+    std::vector<int> rowFrom, rowColumn, rowSlope;  // per column of a row: source row, column, slope
+    const auto n = static_cast<std::size_t>(w);
+    if (!KivCommon::TryResize(sourceRows, static_cast<std::size_t>(h)) || !KivCommon::TryResize(rowFrom, n) ||
+        !KivCommon::TryResize(rowColumn, n) || !KivCommon::TryResize(rowSlope, n)) {
+        ReleaseBitmapBlock(image);
+        return nullptr;
+    }
+    for (int y = 0; y < h; ++y) sourceRows[y] = s.Row(y);
+    const auto copy = [](unsigned char* out, const unsigned char* in) {
+        out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
+    };
     for (int y = 0; y < h; ++y) {
         unsigned char* out = rows.Row(y);
+        const unsigned char* own = sourceRows[y];
+        if (y == 0 || y == h - 1 || w < 3) {
+            for (int x = 0; x < w; ++x) copy(out + 4 * x, own + 4 * x);
+            continue;
+        }
+        // The border columns keep their colours; inside, each pixel is displaced by the
+        // slope and darkened by it.
+        copy(out, own);
+        copy(out + 4 * std::ptrdiff_t{w - 1}, own + 4 * std::ptrdiff_t{w - 1});
         const int* field = m_pBuffer0 + static_cast<std::ptrdiff_t>(y) * w;
-        for (int x = 0; x < w; ++x, out += 4) {
-            const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-            const int slope = border ? 0 : field[x] - field[x + 1];
-            const int sy = border ? y : std::clamp(y + ((field[x] - field[x + w]) >> 3), 0, h - 1);
-            const int sx = border ? x : std::clamp(x + (slope >> 3), 0, w - 1);
-            const unsigned char* in = s.Row(sy) + 4 * std::ptrdiff_t{sx};
-            for (int c = 0; c < 3; ++c)
-                out[c] = static_cast<unsigned char>(std::clamp(in[c] - slope, 0, 255));
-            out[3] = 255;
+        const int* below = field + w;
+        // First the displacements of the row (plain integer work the compiler runs
+        // in vector lanes), then the reads they point at.
+        for (int x = 1; x < w - 1; ++x) {
+            const int slope = field[x] - field[x + 1];
+            const int sy = std::clamp(y + ((field[x] - below[x]) >> 3), 0, h - 1);
+            const int sx = std::clamp(x + (slope >> 3), 0, w - 1);
+            rowFrom[x] = sy, rowColumn[x] = sx, rowSlope[x] = slope;
+        }
+        for (int x = 1; x < w - 1; ++x) {
+            const int slope = rowSlope[x];
+            const unsigned char* in = sourceRows[rowFrom[x]] + 4 * std::ptrdiff_t{rowColumn[x]};
+            unsigned char* o = out + 4 * std::ptrdiff_t{x};
+            if (slope == 0) {
+                o[0] = in[0], o[1] = in[1], o[2] = in[2];
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    o[c] = static_cast<unsigned char>(std::clamp(in[c] - slope, 0, 255));
+            }
+            o[3] = 255;
         }
     }
     return image;

@@ -31,6 +31,17 @@ public:
         p[2] = bgr[2];
         Count(bgr[0] | (std::uint32_t{bgr[1]} << 8) | (std::uint32_t{bgr[2]} << 16));
     }
+    // Writes n opaque pixels from x on, read from `src` every `step` bytes (blue,
+    // green, red), and counts their colours until the count is full.
+    void PutRun(unsigned char* row, int x, int n, const unsigned char* src, int step) {
+        unsigned char* p = row + 3 * static_cast<std::size_t>(x);
+        for (int i = 0; i < n && !m_full; ++i, p += 3, src += step) Put(p, 0, src);
+        for (int i = static_cast<int>((p - row) / 3) - x; i < n; ++i, p += 3, src += step) {
+            p[0] = src[0];
+            p[1] = src[1];
+            p[2] = src[2];
+        }
+    }
     // Leaves pixel (x, y) black and marks it transparent; false when the mask cannot
     // be made.
     bool MarkTransparent(int x, int y);

@@ -265,6 +265,43 @@ TEST(MovingPictures, DoorTurnsOnItsHinge) {
             EXPECT_TRUE(p.left == 0 && p.bottom == H && p.right == W && p.top > 0) << Describe(p);
         }
     }
+    // Every pixel against the inverse projection solved per pixel in single precision.
+    for (int hinge = 0; hinge < 4; ++hinge) {
+        SCOPED_TRACE(hinge);
+        const float angle = static_cast<float>(50 * 3.14159265358979323846 / 180);
+        const float s = std::sin(angle), c = std::cos(angle), w = W, h = H, d = hinge % 2 ? h : w;
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+        for (const auto& corner : {std::array<float, 2>{0, 0}, {w, 0}, {w, h}, {0, h}}) {
+            const float x = corner[0], y = corner[1];
+            const float z = hinge == 0   ? -s * x
+                            : hinge == 1 ? -s * y
+                            : hinge == 2 ? -s * (w - x)
+                                         : -s * (h - y);
+            const float X = hinge == 0 ? c * x - w / 2 : hinge == 2 ? w / 2 - c * (w - x) : x - w / 2;
+            const float Y = hinge == 1 ? h / 2 - c * y : hinge == 3 ? c * (h - y) - h / 2 : h / 2 - y;
+            minX = std::min(minX, X / (1 - z / d)), maxX = std::max(maxX, X / (1 - z / d));
+            minY = std::min(minY, Y / (1 - z / d)), maxY = std::max(maxY, Y / (1 - z / d));
+        }
+        const int f = int(w / 2 + maxX) - int(w / 2 + minX), g = int(h / 2 - minY) - int(h / 2 - maxY);
+        Frame door;
+        RunEffect(door, EFFECT_GATE_3D, source, hinge, 50);
+        ASSERT_EQ(door.Width(), f);
+        ASSERT_EQ(door.Height(), g);
+        int wrong = 0;
+        for (int i = 0; i < g; ++i)
+            for (int j = 0; j < f; ++j) {
+                const float X = minX + float(j), Y = maxY - float(i);
+                float t = 0, x = 0, y = 0;
+                if (hinge == 0) t = (w / 2 + X) / (X / d - c / s), x = -t / s, y = h / 2 - (1 - t / d) * Y;
+                if (hinge == 1) t = (Y - h / 2) / (c / s + Y / d), y = -t / s, x = (1 - t / d) * X + w / 2;
+                if (hinge == 2) t = (X - w / 2) / (c / s + X / d), x = t / s + w, y = h / 2 - (1 - t / d) * Y;
+                if (hinge == 3) t = (h / 2 + Y) / (Y / d - c / s), y = t / s + h, x = (1 - t / d) * X + w / 2;
+                const bool inside = x > -1 && x < w && y > -1 && y < h;
+                const Bytes4 expected = inside ? Pixel(source, int(x), int(y)) : Bytes4{};
+                wrong += Pixel(door.image, j, i) != expected;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
     // Along the left hinge the first column shows the source's first column.
     Frame f;
     RunEffect(f, EFFECT_GATE_3D, source, 0, 50);

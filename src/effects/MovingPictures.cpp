@@ -320,65 +320,81 @@ int CSmoothSlideEffect::Generate(EffectFrameRecord* out) {
     });
 }
 
-void CBarSlideEffect::SetParameters(long a, long b) { m_a = a, m_b = b; }
-int CBarSlideEffect::Generate(EffectFrameRecord* out) {
+namespace {
+
+// The slides of bars: a picture of the source's size at (0, 0) filled by `fill` for
+// orientation 0 or 1 at percent p; other orientations produce no frame.
+using BarFill = void (*)(const Source& s, const Output& o, bool rows, int p);
+
+int BarFrame(BITMAPINFOHEADER* source, long orientation, long percent, BarFill fill, EffectFrameRecord* out) {
     return KivCommon::NoThrow(0, [&]() -> int {
         Source s;
-        if (!OpenSource(m_pSource, s) || (m_a != 0 && m_a != 1)) return 0;
-        const int w = s.width, h = s.height, p = Percent(m_b);
-        Output o(RECT{0, 0, w, h});
+        if (!OpenSource(source, s) || (orientation != 0 && orientation != 1)) return 0;
+        Output o(RECT{0, 0, s.width, s.height});
         if (!o.Made()) return 0;
-        if (m_a == 0) {
-            const int off = static_cast<int>(std::int64_t{p} * w / 100);
-            for (int y = 0; y < h; ++y) {
-                if (y < h / 2) {
-                    o.CopySpan(s, y, 0, off, y, w - off);
-                    continue;
-                }
-                // Columns 0 ... off show source columns w - off ..., the last one repeated.
-                const int shown = std::min(off, w - 1);
-                o.CopySpan(s, y, w - off, w, y, 0);
-                std::memcpy(o.At(shown, y), s.Row(y) + 4 * std::ptrdiff_t{w - 1}, 4);
-            }
-        } else {
-            const int off = static_cast<int>(std::int64_t{p} * h / 100);
-            for (int y = 0; y < h; ++y) {
-                if (y >= h - off) o.CopySpan(s, y - (h - off), 0, w / 2, y, 0);
-                if (y <= off) o.CopySpan(s, std::min(h - 1, h + y - off), w / 2, w, y, w / 2);
-            }
-        }
+        fill(s, o, orientation == 0, Percent(percent));
         return o.Finish(out);
     });
 }
 
+// Orientation 0: the upper half enters from the right, the lower from the left (its
+// first column repeating the source's last); 1: the left half from the bottom, the
+// right from the top.
+void FillBarSlide(const Source& s, const Output& o, bool rows, int p) {
+    const int w = s.width, h = s.height;
+    if (rows) {
+        const int off = static_cast<int>(std::int64_t{p} * w / 100);
+        for (int y = 0; y < h; ++y) {
+            if (y < h / 2) {
+                o.CopySpan(s, y, 0, off, y, w - off);
+                continue;
+            }
+            o.CopySpan(s, y, w - off, w, y, 0);
+            std::memcpy(o.At(std::min(off, w - 1), y), s.Row(y) + 4 * std::ptrdiff_t{w - 1}, 4);
+        }
+        return;
+    }
+    const int off = static_cast<int>(std::int64_t{p} * h / 100);
+    for (int y = 0; y < h; ++y) {
+        if (y >= h - off) o.CopySpan(s, y - (h - off), 0, w / 2, y, 0);
+        if (y <= off) o.CopySpan(s, std::min(h - 1, h + y - off), w / 2, w, y, w / 2);
+    }
+}
+
+// Bars of 4 rows (orientation 0) or columns (1), even ones entering from the left or
+// top, odd ones from the right or bottom.
+void FillMultiBarSlide(const Source& s, const Output& o, bool rows, int p) {
+    const int w = s.width, h = s.height;
+    if (rows) {
+        const int off = static_cast<int>(std::int64_t{p} * w / 100);
+        for (int y = 0; y < h; ++y) {
+            if ((y / 4) % 2 == 0)
+                o.CopySpan(s, y, w - off, w, y, 0);
+            else
+                o.CopySpan(s, y, 0, off, y, w - off);
+        }
+        return;
+    }
+    const int off = static_cast<int>(std::int64_t{p} * h / 100);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; x += 4) {
+            const int end = std::min(w, x + 4);
+            if ((x / 4) % 2 == 0 && y < off) o.CopySpan(s, y + h - off, x, end, y, x);
+            if ((x / 4) % 2 == 1 && y >= h - off) o.CopySpan(s, y - (h - off), x, end, y, x);
+        }
+    }
+}
+
+}  // namespace
+
+void CBarSlideEffect::SetParameters(long a, long b) { m_a = a, m_b = b; }
+int CBarSlideEffect::Generate(EffectFrameRecord* out) {
+    return BarFrame(m_pSource, m_a, m_b, FillBarSlide, out);
+}
+
 void CMultiBarSlideEffect::SetParameters(long a, long b) { m_a = a, m_b = b; }
 int CMultiBarSlideEffect::Generate(EffectFrameRecord* out) {
-    return KivCommon::NoThrow(0, [&]() -> int {
-        Source s;
-        if (!OpenSource(m_pSource, s) || (m_a != 0 && m_a != 1)) return 0;
-        const int w = s.width, h = s.height, p = Percent(m_b);
-        Output o(RECT{0, 0, w, h});
-        if (!o.Made()) return 0;
-        if (m_a == 0) {
-            const int off = static_cast<int>(std::int64_t{p} * w / 100);
-            for (int y = 0; y < h; ++y) {
-                if ((y / 4) % 2 == 0)
-                    o.CopySpan(s, y, w - off, w, y, 0);
-                else
-                    o.CopySpan(s, y, 0, off, y, w - off);
-            }
-        } else {
-            const int off = static_cast<int>(std::int64_t{p} * h / 100);
-            for (int y = 0; y < h; ++y) {
-                for (int x = 0; x < w; x += 4) {
-                    const int end = std::min(w, x + 4);
-                    if ((x / 4) % 2 == 0 && y < off) o.CopySpan(s, y + h - off, x, end, y, x);
-                    if ((x / 4) % 2 == 1 && y >= h - off) o.CopySpan(s, y - (h - off), x, end, y, x);
-                }
-            }
-        }
-        return o.Finish(out);
-    });
+    return BarFrame(m_pSource, m_a, m_b, FillMultiBarSlide, out);
 }
 
 void CThawingEffect::SetParameters(long a, long b) { m_a = a, m_b = b; }

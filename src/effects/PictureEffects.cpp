@@ -21,9 +21,7 @@ namespace {
 class WindowMeans {
 public:
     WindowMeans(const Source& s, int b) : m_s(s), m_b(b) {}
-    bool Open() {
-        return KivCommon::TryAssign(m_columns, 4 * static_cast<std::size_t>(m_s.width), 0);
-    }
+    bool Open() { return KivCommon::TryAssign(m_columns, 4 * static_cast<std::size_t>(m_s.width), 0); }
 
     // Column sums for the window of source row sy; rows must come in increasing order.
     void SeekRow(int sy) {
@@ -128,8 +126,12 @@ BITMAPINFOHEADER* GenerateRunPushEffect(BITMAPINFOHEADER* incoming, BITMAPINFOHE
         if (!across && (y < stripFrom || y >= stripTo)) continue;
         const unsigned char* from = outPicture.Row(y);
         const int step = outPicture.bitCount / 8;
-        if (step >= 3) {
-            result.PutRun(row, x0, x1 - x0, from + std::ptrdiff_t{step} * x0, step);  // blue, green, red
+        if (step >= 3) {  // 24 and 32 bits: blue, green, red copied, then counted
+            const unsigned char* q = from + std::ptrdiff_t{step} * x0;
+            for (unsigned char* p = row + 3 * std::ptrdiff_t{x0}; p != row + 3 * std::ptrdiff_t{x1};
+                 p += 3, q += step)
+                p[0] = q[0], p[1] = q[1], p[2] = q[2];
+            result.KeepRun(row, x0, x1);
             continue;
         }
         for (int x = x0; x < x1; ++x) {
@@ -146,8 +148,8 @@ BITMAPINFOHEADER* GenerateRunPushEffect(BITMAPINFOHEADER* incoming, BITMAPINFOHE
         means.SeekRow(sy);
         unsigned char* row = result.Row(y);
         const int x0 = across ? (d == 0 ? 0 : b) : 0, count = across ? w - b : w;
-        means.Means(across ? x0 + shift : 0, count, blurred.data());
-        result.PutRun(row, x0, count, blurred.data(), 3);
+        means.Means(across ? x0 + shift : 0, count, row + 3 * std::ptrdiff_t{x0});
+        result.KeepRun(row, x0, x0 + count);
     }
     BITMAPINFOHEADER* image = nullptr;
     return result.Finish(&image, nullptr) ? image : nullptr;

@@ -54,6 +54,7 @@ bool NearestColourSearch::Assign(const PaletteColour* colours, int count, Neares
         m_cellStart.assign(kCells, kUnlisted);
         m_answers.clear();
         m_answers.reserve(std::size_t{1} << 21);
+        std::fill(std::begin(m_uniformStart), std::end(m_uniformStart), kUnlisted);
     });
     if (!ok) {
         m_colours.clear();
@@ -111,6 +112,7 @@ bool NearestColourSearch::ListCell(std::uint32_t cell) noexcept {
         }))
         return false;
     const std::size_t start = m_answers.size();
+    if (candidates.size() == 1) return PointAtUniform(cell, candidates[0], start);
     if (!TryResize(m_answers, start + kCellColours)) return false;
     unsigned char* answer = m_answers.data() + start;
     int best[kCellColours];
@@ -138,8 +140,50 @@ bool NearestColourSearch::ListCell(std::uint32_t cell) noexcept {
             }
         }
     }
+    if (std::all_of(answer, answer + kCellColours, [&](unsigned char a) { return a == answer[0]; }))
+        return PointAtUniform(cell, answer[0], start);
     m_cellStart[cell] = static_cast<std::uint32_t>(start);
     return true;
+}
+
+// Makes `cell` use the shared block of `index`: the block is the cell's own answers
+// (at ownStart, the end of m_answers) when it is the first, or those are given back.
+bool NearestColourSearch::PointAtUniform(std::uint32_t cell, unsigned char index,
+                                         std::size_t ownStart) noexcept {
+    if (m_uniformStart[index] == kUnlisted) {
+        if (!TryResize(m_answers, ownStart + kCellColours)) return false;
+        std::fill_n(m_answers.begin() + static_cast<std::ptrdiff_t>(ownStart), kCellColours, index);
+        m_uniformStart[index] = static_cast<std::uint32_t>(ownStart);
+    } else {
+        m_answers.resize(ownStart);
+    }
+    m_cellStart[cell] = m_uniformStart[index];
+    return true;
+}
+
+// The tables are read through local pointers, which the stores to `out` cannot change;
+// they are taken again after a cell is listed, which may move the answers.
+void NearestColourSearch::FindRow(const unsigned char* bgr, int step, int count,
+                                  unsigned char* out) noexcept {
+    if (m_cellStart.empty()) {
+        std::fill_n(out, count, static_cast<unsigned char>(0));
+        return;
+    }
+    const std::uint32_t* cellStart = m_cellStart.data();
+    const unsigned char* answers = m_answers.data();
+    for (int x = 0; x < count; ++x, bgr += step) {
+        const int red = bgr[2], green = bgr[1], blue = bgr[0];
+        const std::uint32_t cell =
+            (std::uint32_t(red >> 3) << 10) | (std::uint32_t(green >> 3) << 5) | std::uint32_t(blue >> 3);
+        const std::uint32_t start = cellStart[cell];
+        if (start == kUnlisted) {
+            out[x] = static_cast<unsigned char>(FindInNewCell(cell, red, green, blue));
+            answers = m_answers.data();
+            continue;
+        }
+        out[x] =
+            answers[start + static_cast<std::uint32_t>(((red & 7) << 6) | ((green & 7) << 3) | (blue & 7))];
+    }
 }
 
 int NearestColourSearch::FindInNewCell(std::uint32_t cell, int red, int green, int blue) noexcept {

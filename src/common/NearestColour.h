@@ -7,7 +7,9 @@
 // distance to the cell is at most the smallest distance any entry keeps to the cell's
 // farthest corner; every nearest entry and every entry tying with it passes) and
 // answers all 512 colours of the cell from that list, in index order. Later queries
-// in the cell are a table look-up. Only listing a cell allocates; when that memory is
+// in the cell are a table look-up. Cells whose 512 colours share one answer all point
+// at one shared block of answers per palette entry, which keeps the answers of a
+// photograph's colours small enough to stay in cache. Only listing a cell allocates; when that memory is
 // not there, the query scans the whole palette.
 #pragma once
 
@@ -38,6 +40,10 @@ public:
         return FindInNewCell(cell, red, green, blue);
     }
 
+    // Find for `count` pixels of blue, green, red bytes `step` bytes apart (24- or
+    // 32-bit rows), written to out[0 ... count - 1].
+    void FindRow(const unsigned char* bgr, int step, int count, unsigned char* out) noexcept;
+
     int Count() const { return static_cast<int>(m_colours.size()); }
     const PaletteColour& Colour(int i) const { return m_colours[static_cast<std::size_t>(i)]; }
 
@@ -47,12 +53,14 @@ private:
     int FindInNewCell(std::uint32_t cell, int red, int green, int blue) noexcept;
     bool ListBlock(std::uint32_t block) noexcept;
     bool ListCell(std::uint32_t cell) noexcept;
+    bool PointAtUniform(std::uint32_t cell, unsigned char index, std::size_t ownStart) noexcept;
     int ScanAll(int red, int green, int blue) const;
 
     std::vector<PaletteColour> m_colours;
     NearestTie m_tie = NearestTie::Lowest;
     std::vector<std::uint32_t> m_cellStart;  // into m_answers, or kUnlisted
-    std::vector<unsigned char> m_answers;    // 512 per listed cell
+    std::vector<unsigned char> m_answers;    // 512 per listed cell or shared block
+    std::uint32_t m_uniformStart[256];       // the shared block of each entry, or kUnlisted
     std::vector<unsigned char> m_all;        // 0, 1, ... count - 1
     // Candidates of the 8 x 8 x 8 blocks of 32 x 32 x 32 colours, listed on first use.
     std::vector<std::uint32_t> m_blockStart;

@@ -31,6 +31,8 @@ TEST(NearestColour, CellsAnswerAsAFullScan) {
     for (int i = 0; i < 64; ++i) grid.push_back(Colour{(i & 3) * 85, ((i >> 2) & 3) * 85, (i >> 4) * 85});
     grid.insert(grid.end(), grid.begin(), grid.begin() + 20);
     palettes.push_back(grid);
+    // Two entries far apart: the distances of a cell between them exceed 16 bits.
+    palettes.push_back({{0, 0, 0}, {255, 255, 255}, {250, 0, 5}});
     std::vector<unsigned char> probes(3 * 20000);
     FillPattern(probes.data(), probes.size(), 99);
     for (const auto& pal : palettes) {

@@ -107,7 +107,7 @@ public:
 private:
     // Rows of a band, and the lag of each row behind the one above: the kernels reach
     // two pixels to the right of x on the rows below.
-    static constexpr int kBand = 4, kLag = 3, kRing = kBand + K::Rows - 1;
+    static constexpr int kBand = 8, kLag = 3, kRing = kBand + K::Rows - 1;
 
     int* Acc(int y) { return m_acc.data() + static_cast<std::size_t>(y % kRing) * 3 * m_width; }
 

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/NoThrow.h"
 #include "quantize/DitherSupport.h"
 #include "quantize/QuantizeInput.h"
@@ -53,15 +57,33 @@ inline int ReadAccumulator(int a) {
     return v > 255 ? 255 : v;
 }
 
+// Accumulators keep four lanes per pixel (red, green, blue and an unused 0), so that
+// a share is added with one load and one store of the whole pixel and the next read
+// of it is always served from that store.
+constexpr int kLanes = 4;
+
+#if defined(__SSE2__)
+// An error's channels (each within -255 ... 255) in the low halves of 32-bit lanes.
+struct Error {
+    __m128i v;
+};
+inline Error MakeError(int red, int green, int blue) { return Error{_mm_set_epi32(0, blue, green, red)}; }
+// The signed 16-bit products of the low halves with the weight are the exact shares.
+inline void Add(int* a, const Error& e, int weight) {
+    __m128i* p = reinterpret_cast<__m128i*>(a);
+    _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), _mm_madd_epi16(e.v, _mm_set1_epi32(weight))));
+}
+#else
 struct Error {
     int red, green, blue;
 };
-
+inline Error MakeError(int red, int green, int blue) { return Error{red, green, blue}; }
 inline void Add(int* a, const Error& e, int weight) {
     a[0] += e.red * weight;
     a[1] += e.green * weight;
     a[2] += e.blue * weight;
 }
+#endif
 
 // One diffusion run over a 24-bit source; the rows of accumulators rotate.
 template <class K, bool HasMask>
@@ -89,8 +111,8 @@ public:
     // sums). A band of kBand rows is walked that way at once, which gives the processor
     // kBand independent chains of read, search and spread instead of one.
     int Run(CKivCommonProgress* progress) {
-        if (!KivCommon::TryResize(m_acc,
-                                  static_cast<std::size_t>(kRing) * 3 * static_cast<std::size_t>(m_width)))
+        if (!KivCommon::TryResize(
+                m_acc, static_cast<std::size_t>(kRing) * kLanes * static_cast<std::size_t>(m_width)))
             return -1;
         for (int k = 0; k < kRing && k < m_height; ++k) Load(k);
         for (int y0 = 0; y0 < m_height; y0 += kBand) {
@@ -109,15 +131,16 @@ private:
     // two pixels to the right of x on the rows below.
     static constexpr int kBand = 8, kLag = 3, kRing = kBand + K::Rows - 1;
 
-    int* Acc(int y) { return m_acc.data() + static_cast<std::size_t>(y % kRing) * 3 * m_width; }
+    int* Acc(int y) { return m_acc.data() + static_cast<std::size_t>(y % kRing) * kLanes * m_width; }
 
     void Load(int y) {
         const unsigned char* row = m_source.GetBits(y);
         int* a = Acc(y);
-        for (int i = 0; i < 3 * m_width; i += 3) {
-            a[i] = row[i + 2] * K::D;
-            a[i + 1] = row[i + 1] * K::D;
-            a[i + 2] = row[i] * K::D;
+        for (int x = 0; x < m_width; ++x, row += 3, a += kLanes) {
+            a[0] = row[2] * K::D;
+            a[1] = row[1] * K::D;
+            a[2] = row[0] * K::D;
+            a[3] = 0;
         }
     }
 
@@ -130,7 +153,7 @@ private:
         for (int k = 0; k < 5; ++k) {
             const int nx = x + k - 2;
             if (w[k] == 0 || nx < 0 || nx >= m_width || !Open(maskRow, nx)) continue;
-            Add(a + 3 * nx, e, w[k]);
+            Add(a + kLanes * nx, e, w[k]);
         }
     }
 
@@ -174,30 +197,30 @@ private:
     template <bool Interior>
     void DoPixel(const RowState& s, int x) {
         if (!Interior && !Open(s.m0, x)) return;
-        const int* a = s.cur + 3 * x;
+        const int* a = s.cur + kLanes * x;
         const int r = ReadAccumulator<K>(a[0]), g = ReadAccumulator<K>(a[1]), b = ReadAccumulator<K>(a[2]);
         const int index = m_search.Find(r, g, b);
         s.dst[x] = static_cast<unsigned char>(index);
         const KivCommon::PaletteColour& c = m_search.Colour(index);
         const int* share = m_share + 255;
-        const Error e{share[r - c.red], share[g - c.green], share[b - c.blue]};
+        const Error e = MakeError(share[r - c.red], share[g - c.green], share[b - c.blue]);
         if (Interior) {
-            Add(s.cur + 3 * (x + 1), e, K::Right[0]);
-            if (K::Right[1] != 0) Add(s.cur + 3 * (x + 2), e, K::Right[1]);
+            Add(s.cur + kLanes * (x + 1), e, K::Right[0]);
+            if (K::Right[1] != 0) Add(s.cur + kLanes * (x + 2), e, K::Right[1]);
             if (s.below) Spread5Inside(s.below, x, e, K::Below);
             if (K::Rows > 2 && s.below2) Spread5Inside(s.below2, x, e, K::Below2);
             return;
         }
-        if (x + 1 < m_width && Open(s.m0, x + 1)) Add(s.cur + 3 * (x + 1), e, K::Right[0]);
+        if (x + 1 < m_width && Open(s.m0, x + 1)) Add(s.cur + kLanes * (x + 1), e, K::Right[0]);
         if (K::Right[1] != 0 && x + 2 < m_width && Open(s.m0, x + 2))
-            Add(s.cur + 3 * (x + 2), e, K::Right[1]);
+            Add(s.cur + kLanes * (x + 2), e, K::Right[1]);
         if (s.below) Spread5(s.below, s.m1, x, e, K::Below);
         if (s.below2) Spread5(s.below2, s.m2, x, e, K::Below2);
     }
 
     static void Spread5Inside(int* a, int x, const Error& e, const int (&w)[5]) {
         for (int k = 0; k < 5; ++k)
-            if (w[k] != 0) Add(a + 3 * (x + k - 2), e, w[k]);
+            if (w[k] != 0) Add(a + kLanes * (x + k - 2), e, w[k]);
     }
 
     const CKivObjImage& m_source;

@@ -220,29 +220,11 @@ bool NearestColourSearch::PointAtUniform(std::uint32_t cell, unsigned char index
     return true;
 }
 
-// The tables are read through local pointers, which the stores to `out` cannot change;
-// they are taken again after a cell is listed, which may move the answers.
 void NearestColourSearch::FindRow(const unsigned char* bgr, int step, int count,
                                   unsigned char* out) noexcept {
-    if (m_cellStart.empty()) {
-        std::fill_n(out, count, static_cast<unsigned char>(0));
-        return;
-    }
-    const std::uint32_t* cellStart = m_cellStart.data();
-    const unsigned char* answers = m_answers.data();
-    for (int x = 0; x < count; ++x, bgr += step) {
-        const int red = bgr[2], green = bgr[1], blue = bgr[0];
-        const std::uint32_t cell =
-            (std::uint32_t(red >> 3) << 10) | (std::uint32_t(green >> 3) << 5) | std::uint32_t(blue >> 3);
-        const std::uint32_t start = cellStart[cell];
-        if (start == kUnlisted) {
-            out[x] = static_cast<unsigned char>(FindInNewCell(cell, red, green, blue));
-            answers = m_answers.data();
-            continue;
-        }
-        out[x] =
-            answers[start + static_cast<std::uint32_t>(((red & 7) << 6) | ((green & 7) << 3) | (blue & 7))];
-    }
+    View view = Tables();
+    for (int x = 0; x < count; ++x, bgr += step)
+        out[x] = static_cast<unsigned char>(Find(view, bgr[2], bgr[1], bgr[0]));
 }
 
 int NearestColourSearch::FindInNewCell(std::uint32_t cell, int red, int green, int blue) noexcept {

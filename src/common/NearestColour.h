@@ -40,6 +40,27 @@ public:
         return FindInNewCell(cell, red, green, blue);
     }
 
+    // The tables as Find reads them, for a caller's loop that keeps them in registers
+    // (stores through char pointers would otherwise make every query read them again).
+    struct View {
+        const std::uint32_t* cellStart;
+        const unsigned char* answers;
+        const PaletteColour* colours;
+    };
+    View Tables() const noexcept { return View{m_cellStart.data(), m_answers.data(), m_colours.data()}; }
+    // Find through `view`, which is taken again when a new cell is listed.
+    int Find(View& view, int red, int green, int blue) noexcept {
+        if (!view.cellStart) return 0;  // no palette
+        const std::uint32_t cell =
+            (std::uint32_t(red >> 3) << 10) | (std::uint32_t(green >> 3) << 5) | std::uint32_t(blue >> 3);
+        const std::uint32_t start = view.cellStart[cell];
+        if (start != kUnlisted)
+            return view.answers[start + (((red & 7) << 6) | ((green & 7) << 3) | (blue & 7))];
+        const int found = FindInNewCell(cell, red, green, blue);
+        view = Tables();
+        return found;
+    }
+
     // Find for `count` pixels of blue, green, red bytes `step` bytes apart (24- or
     // 32-bit rows), written to out[0 ... count - 1].
     void FindRow(const unsigned char* bgr, int step, int count, unsigned char* out) noexcept;

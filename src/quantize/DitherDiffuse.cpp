@@ -182,26 +182,27 @@ private:
     void DoBand(int y0, int rows) {
         RowState state[kBand];
         for (int k = 0; k < rows; ++k) state[k] = StateOf(y0 + k);
+        KivCommon::NearestColourSearch::View view = m_search.Tables();
         const int steps = m_width + (rows - 1) * kLag;
         for (int t = 0; t < steps; ++t)
             for (int k = 0; k < rows; ++k) {
                 const int x = t - k * kLag;
                 if (!HasMask && x >= 2 && x + 2 < m_width)
-                    DoPixel<true>(state[k], x);
+                    DoPixel<true>(state[k], x, view);
                 else if (x >= 0 && x < m_width)
-                    DoPixel<false>(state[k], x);
+                    DoPixel<false>(state[k], x, view);
             }
     }
 
     // Interior: no mask and x two or more pixels inside both ends, so every share lands.
     template <bool Interior>
-    void DoPixel(const RowState& s, int x) {
+    void DoPixel(const RowState& s, int x, KivCommon::NearestColourSearch::View& view) {
         if (!Interior && !Open(s.m0, x)) return;
         const int* a = s.cur + kLanes * x;
         const int r = ReadAccumulator<K>(a[0]), g = ReadAccumulator<K>(a[1]), b = ReadAccumulator<K>(a[2]);
-        const int index = m_search.Find(r, g, b);
+        const int index = m_search.Find(view, r, g, b);
         s.dst[x] = static_cast<unsigned char>(index);
-        const KivCommon::PaletteColour& c = m_search.Colour(index);
+        const KivCommon::PaletteColour& c = view.colours[index];
         const int* share = m_share + 255;
         const Error e = MakeError(share[r - c.red], share[g - c.green], share[b - c.blue]);
         if (Interior) {

@@ -24,6 +24,19 @@ struct PaletteColour {
     unsigned char red, green, blue;
 };
 
+// A colour's cell (bits 3 ... 7 of red, green, blue) times 512 plus its place in the
+// cell (bits 0 ... 2), as the sum of one entry per channel.
+struct NearestKeyTables {
+    std::uint32_t t[3][256];
+    constexpr NearestKeyTables() : t{} {
+        for (int c = 0; c < 3; ++c)
+            for (std::uint32_t v = 0; v < 256; ++v)
+                t[c][v] = ((v >> 3) << (9 + 5 * (2 - c))) | ((v & 7) << (3 * (2 - c)));
+    }
+    constexpr const std::uint32_t* operator[](int c) const { return t[c]; }
+};
+inline constexpr NearestKeyTables kNearestKeys{};
+
 class NearestColourSearch {
 public:
     // Takes the first min(count, 256) colours; false (and an empty palette, whose
@@ -51,11 +64,10 @@ public:
     // Find through `view`, which is taken again when a new cell is listed.
     int Find(View& view, int red, int green, int blue) noexcept {
         if (!view.cellStart) return 0;  // no palette
-        const std::uint32_t cell =
-            (std::uint32_t(red >> 3) << 10) | (std::uint32_t(green >> 3) << 5) | std::uint32_t(blue >> 3);
+        const std::uint32_t key = kNearestKeys[0][red] + kNearestKeys[1][green] + kNearestKeys[2][blue];
+        const std::uint32_t cell = key >> 9;
         const std::uint32_t start = view.cellStart[cell];
-        if (start != kUnlisted)
-            return view.answers[start + (((red & 7) << 6) | ((green & 7) << 3) | (blue & 7))];
+        if (start != kUnlisted) return view.answers[start + (key & 511)];
         const int found = FindInNewCell(cell, red, green, blue);
         view = Tables();
         return found;

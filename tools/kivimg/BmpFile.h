@@ -8,6 +8,8 @@
 
 #include <KivImageTransform/KivImageTransform.h>
 
+#include "ByteSink.h"
+
 namespace kivimg {
 
 // Decodes a whole BMP file into a bottom-up image with a 40-byte header; false
@@ -16,7 +18,9 @@ namespace kivimg {
 bool DecodeBmp(const unsigned char* data, std::size_t size, KivImageTransform::CKivObjImage& out,
                std::string& error);
 
-// Encodes the image as a BMP file with a 40-byte header (bit fields for 5-6-5).
+// Writes the image as a BMP file with a 40-byte header (bit fields for 5-6-5), its
+// pixel block straight from the image; EncodeBmp collects the same file in memory.
+bool WriteBmp(const KivImageTransform::CKivObjImage& image, ByteSink& out, std::string& error);
 bool EncodeBmp(const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
                std::string& error);
 

@@ -334,30 +334,38 @@ int FilterRowGroups(CKivObjImage* image, const Coefficients& k, CKivCommonProgre
 // (and often one memory page) per pixel; the image is visited once per band each way.
 constexpr int kBand = 32;
 
-inline void GatherBand(CKivObjImage* image, int x0, int count, unsigned char* band) {
-    const int height = image->Height(), bpp = image->ColorBits() / 8;
-    for (int i = 0; i < height; ++i, band += 4 * kBand) {
-        const unsigned char* p = image->GetBits(height - 1 - i) + bpp * x0;
-        if (bpp == 4) {
+// The image rows a band is copied from and back to: `bottom` is the first pixel of the
+// bottom row, `up` the distance to the row above it.
+struct BandRows {
+    unsigned char* bottom;
+    std::ptrdiff_t up;
+    int height, bpp;
+};
+
+inline void GatherBand(const BandRows& rows, int x0, int count, unsigned char* band) {
+    const unsigned char* p = rows.bottom + rows.bpp * x0;
+    for (int i = 0; i < rows.height; ++i, band += 4 * kBand, p += rows.up) {
+        if (rows.bpp == 4) {
             std::memcpy(band, p, 4 * static_cast<std::size_t>(count));
             continue;
         }
-        for (int c = 0; c < count; ++c, p += 3) {
-            band[4 * c] = p[0], band[4 * c + 1] = p[1], band[4 * c + 2] = p[2], band[4 * c + 3] = 0;
+        for (int c = 0; c < count; ++c) {
+            band[4 * c] = p[3 * c], band[4 * c + 1] = p[3 * c + 1], band[4 * c + 2] = p[3 * c + 2];
+            band[4 * c + 3] = 0;
         }
     }
 }
 
-inline void ScatterBand(CKivObjImage* image, int x0, int count, const unsigned char* band) {
-    const int height = image->Height(), bpp = image->ColorBits() / 8;
-    for (int i = 0; i < height; ++i, band += 4 * kBand) {
-        unsigned char* p = image->GetBits(height - 1 - i) + bpp * x0;
-        if (bpp == 4) {
+inline void ScatterBand(const BandRows& rows, int x0, int count, const unsigned char* band) {
+    unsigned char* p = rows.bottom + rows.bpp * x0;
+    for (int i = 0; i < rows.height; ++i, band += 4 * kBand, p += rows.up) {
+        if (rows.bpp == 4) {
             std::memcpy(p, band, 4 * static_cast<std::size_t>(count));
             continue;
         }
-        for (int c = 0; c < count; ++c, p += 3)
-            p[0] = band[4 * c], p[1] = band[4 * c + 1], p[2] = band[4 * c + 2];
+        for (int c = 0; c < count; ++c) {
+            p[3 * c] = band[4 * c], p[3 * c + 1] = band[4 * c + 1], p[3 * c + 2] = band[4 * c + 2];
+        }
     }
 }
 
@@ -373,11 +381,14 @@ int FilterColumnGroups(CKivObjImage* image, const Coefficients& k, CKivCommonPro
     using Group = LineGroup<kLanes, kSets>;
     static_assert(kBand % Group::kRows == 0);
     const int width = image->Width(), height = image->Height();
+    unsigned char* bottom = image->GetBits(height - 1);
+    const BandRows rows{bottom, height > 1 ? image->GetBits(height - 2) - bottom : 0, height,
+                        image->ColorBits() / 8};
     std::vector<unsigned char> band(static_cast<std::size_t>(height) * 4 * kBand);
     Group group(k, height, 4, 4 * kBand);
     for (int x0 = 0; x0 < width; x0 += kBand) {
         const int count = Smaller(kBand, width - x0);
-        GatherBand(image, x0, count, band.data());
+        GatherBand(rows, x0, count, band.data());
         for (int first = 0; first < count; first += Group::kRows) {
             const int columns = Smaller(Group::kRows, count - first);
             unsigned char* column[Group::kRows];
@@ -386,7 +397,7 @@ int FilterColumnGroups(CKivObjImage* image, const Coefficients& k, CKivCommonPro
             group.Filter(column);
             group.StoreColumns(columns, column);
         }
-        ScatterBand(image, x0, count, band.data());
+        ScatterBand(rows, x0, count, band.data());
         for (int x = x0; x < x0 + count; ++x)
             if (ReportRowProgress(progress, x + 1, width)) return 0;
     }

@@ -342,29 +342,22 @@ struct BandRows {
     int height, bpp;
 };
 
-inline void GatherBand(const BandRows& rows, int x0, int count, unsigned char* band) {
-    const unsigned char* p = rows.bottom + rows.bpp * x0;
-    for (int i = 0; i < rows.height; ++i, band += 4 * kBand, p += rows.up) {
-        if (rows.bpp == 4) {
-            std::memcpy(band, p, 4 * static_cast<std::size_t>(count));
-            continue;
-        }
-        for (int c = 0; c < count; ++c) {
-            band[4 * c] = p[3 * c], band[4 * c + 1] = p[3 * c + 1], band[4 * c + 2] = p[3 * c + 2];
-            band[4 * c + 3] = 0;
-        }
-    }
-}
-
-inline void ScatterBand(const BandRows& rows, int x0, int count, const unsigned char* band) {
+// Copies columns x0 .. x0 + count - 1 of every row into the band (toBand) or back.
+// A 24-bit pixel fills the first three bytes of its band pixel; the fourth is zero.
+template <bool toBand>
+void CopyBand(const BandRows& rows, int x0, int count, unsigned char* band) {
     unsigned char* p = rows.bottom + rows.bpp * x0;
     for (int i = 0; i < rows.height; ++i, band += 4 * kBand, p += rows.up) {
+        unsigned char* to = toBand ? band : p;
+        const unsigned char* from = toBand ? p : band;
         if (rows.bpp == 4) {
-            std::memcpy(p, band, 4 * static_cast<std::size_t>(count));
+            std::memcpy(to, from, 4 * static_cast<std::size_t>(count));
             continue;
         }
-        for (int c = 0; c < count; ++c) {
-            p[3 * c] = band[4 * c], p[3 * c + 1] = band[4 * c + 1], p[3 * c + 2] = band[4 * c + 2];
+        const int toStep = toBand ? 4 : 3, fromStep = toBand ? 3 : 4;
+        for (int c = 0; c < count; ++c, to += toStep, from += fromStep) {
+            to[0] = from[0], to[1] = from[1], to[2] = from[2];
+            if (toBand) to[3] = 0;
         }
     }
 }
@@ -388,7 +381,7 @@ int FilterColumnGroups(CKivObjImage* image, const Coefficients& k, CKivCommonPro
     Group group(k, height, 4, 4 * kBand);
     for (int x0 = 0; x0 < width; x0 += kBand) {
         const int count = Smaller(kBand, width - x0);
-        GatherBand(rows, x0, count, band.data());
+        CopyBand<true>(rows, x0, count, band.data());
         for (int first = 0; first < count; first += Group::kRows) {
             const int columns = Smaller(Group::kRows, count - first);
             unsigned char* column[Group::kRows];
@@ -397,7 +390,7 @@ int FilterColumnGroups(CKivObjImage* image, const Coefficients& k, CKivCommonPro
             group.Filter(column);
             group.StoreColumns(columns, column);
         }
-        ScatterBand(rows, x0, count, band.data());
+        CopyBand<false>(rows, x0, count, band.data());
         for (int x = x0; x < x0 + count; ++x)
             if (ReportRowProgress(progress, x + 1, width)) return 0;
     }

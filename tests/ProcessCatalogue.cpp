@@ -1,6 +1,10 @@
 #include "ProcessCatalogue.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
 #include <type_traits>
 #include <utility>
 
@@ -307,6 +311,15 @@ CatalogueInputs::CatalogueInputs()
 const std::vector<CatalogueEntry>& ProcessCatalogue() {
     static const std::vector<CatalogueEntry> entries = Build();
     return entries;
+}
+
+std::string ClassName(const CKivInterfacePixelProcess& process) {
+    int status = 0;
+    char* full = abi::__cxa_demangle(typeid(process).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && full ? full : typeid(process).name();
+    std::free(full);
+    const std::size_t at = name.rfind("::");
+    return at == std::string::npos ? name : name.substr(at + 2);
 }
 
 }  // namespace kivtest

@@ -51,4 +51,7 @@ struct CatalogueEntry {
 
 const std::vector<CatalogueEntry>& ProcessCatalogue();
 
+// The class name of a process's dynamic type, without namespaces or enclosing classes.
+std::string ClassName(const CKivInterfacePixelProcess& process);
+
 }  // namespace kivtest

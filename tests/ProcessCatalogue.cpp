@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <typeinfo>
 #include <type_traits>
 #include <utility>
 
@@ -313,13 +312,15 @@ const std::vector<CatalogueEntry>& ProcessCatalogue() {
     return entries;
 }
 
-std::string ClassName(const CKivInterfacePixelProcess& process) {
+std::string ClassName(const std::type_info& type) {
     int status = 0;
-    char* full = abi::__cxa_demangle(typeid(process).name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && full ? full : typeid(process).name();
+    char* full = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && full ? full : type.name();
     std::free(full);
     const std::size_t at = name.rfind("::");
     return at == std::string::npos ? name : name.substr(at + 2);
 }
+
+std::string ClassName(const CKivInterfacePixelProcess& process) { return ClassName(typeid(process)); }
 
 }  // namespace kivtest

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <KivImageTransform/KivImageTransform.h>
@@ -51,7 +52,9 @@ struct CatalogueEntry {
 
 const std::vector<CatalogueEntry>& ProcessCatalogue();
 
-// The class name of a process's dynamic type, without namespaces or enclosing classes.
+// The name of a class without namespaces or enclosing classes.
+std::string ClassName(const std::type_info& type);
+// That of a process's dynamic type.
 std::string ClassName(const CKivInterfacePixelProcess& process);
 
 }  // namespace kivtest

@@ -4,13 +4,11 @@
 #include <cxxabi.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <typeinfo>
-
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <typeinfo>
 
 #include "ProcessCatalogue.h"
 #include "Registry.h"
@@ -26,20 +24,11 @@ const std::map<std::string, std::string> kNotRunnable = {
     {"__CKivPixelFillInnerBevel", "a pass of inner-bevel over the bevel's own light map"},
 };
 
-std::string Demangled(const std::type_info& type) {
-    int status = 0;
-    char* full = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && full ? full : type.name();
-    std::free(full);
-    const std::size_t at = name.rfind("::");
-    return at == std::string::npos ? name : name.substr(at + 2);
-}
-
 // Adds the class, or when it is none of the catalogued ones (the tool's own subclass
 // of a library process), its nearest catalogued base classes.
 void AddCatalogued(const std::type_info& type, const std::set<std::string>& catalogued,
                    std::set<std::string>& out) {
-    const std::string name = Demangled(type);
+    const std::string name = kivtest::ClassName(type);
     if (catalogued.count(name)) {
         out.insert(name);
     } else if (const auto* single = dynamic_cast<const abi::__si_class_type_info*>(&type)) {
@@ -61,7 +50,10 @@ std::set<std::string> RegisteredClasses(const std::set<std::string>& catalogued)
         for (const Param& p : e.params)
             if (p.type == ParamType::Image) values.m_images[p.name] = picture;
         const auto add = [&] {
-            if (const auto process = e.make(values)) AddCatalogued(typeid(*process), catalogued, out);
+            const auto process = e.make(values);
+            if (!process) return;
+            const CKivInterfacePixelProcess& made = *process;
+            AddCatalogued(typeid(made), catalogued, out);
         };
         add();
         for (const Param& p : e.params) {
@@ -92,7 +84,7 @@ TEST(RegistryCoverage, EveryCataloguedProcessClassIsRegistered) {
     // The exceptions name catalogued classes that the tool indeed does not register.
     for (const auto& [name, why] : kNotRunnable) {
         EXPECT_TRUE(names.count(name)) << name << " is listed but not catalogued";
-        EXPECT_FALSE(registered.count(name)) << name << " is listed but registered";
+        EXPECT_FALSE(registered.count(name)) << name << " is registered, yet listed as " << why;
     }
 }
 

@@ -68,6 +68,8 @@ public:
     CKivOctreeNode& operator=(const CKivOctreeNode&) = delete;
     ~CKivOctreeNode();
 
+    // The child (0 ... 7) a colour goes to below this node: bit m_nLevel of red, green
+    // and blue, red the highest.
     int ChildIndex(unsigned char red, unsigned char green, unsigned char blue) const {
         return (((red >> m_nLevel) & 1) << 2) | (((green >> m_nLevel) & 1) << 1) | ((blue >> m_nLevel) & 1);
     }

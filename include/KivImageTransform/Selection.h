@@ -153,7 +153,8 @@ public:
     // mask or without one.
     unsigned char GetPosLevel(int x, int y) const;
     // 1 when every pixel of the half-open canvas rectangle has a non-zero level; 0 when
-    // it has none, or any corner coordinate falls outside the mask.
+    // one has level 0, when there is no mask, or when any of the four coordinates
+    // (right and bottom too) is not a column or row of the mask.
     int IsRectInSelection(const RECT& rc) const;
 
     // The shape Create... members replace the selection with the antialiased coverage
@@ -187,10 +188,13 @@ public:
     void SelectionOptimize();
 
     // Runs `process` on the part of the 32-bit `image` (top-left at canvas point
-    // imagePos) under the selection's rectangle and blends each result pixel with the
-    // original by its level. 0 with the image unchanged when the process refuses the
-    // image, the image is not 32-bit, there is no mask or no overlap, the process
-    // changes the image's size, the host cancels, or memory runs out.
+    // imagePos) under the selection's rectangle: pixels at level 0 stay, level 255 take
+    // the result, others are blended by the level (a per-pixel process through its
+    // ProcessSelectedPixel). 1 when done. 0 with the image unchanged when the process
+    // refuses the image, the image is not 32-bit, there is no mask or no overlap, the
+    // process changes the image's size, the host cancels while the process runs, or
+    // memory runs out; a cancel while a whole-image result is blended back leaves the
+    // rows blended so far.
     int SinglePixelProcessProc(CKivInterfacePixelProcess& process, CKivObjImage& image, const POINT& imagePos,
                                CKivCommonProgress* progress) const;
 

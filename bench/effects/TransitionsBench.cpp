@@ -83,6 +83,17 @@ const bool kRegistered = [] {
         RunFrames(state, [&] { return ripple.NextToRipple(); });
         ripple.EndToRipple();
     })->Unit(benchmark::kMillisecond);
+    // The same frame from four whole propagation passes, for comparison with the
+    // single sweep of the step.
+    benchmark::RegisterBenchmark("Transition/RippleStepFourPasses", [](benchmark::State& state) {
+        CRippleEffect ripple(Bench::Get().GetImageBits(), 0);
+        ripple.StartToRipple();
+        RunFrames(state, [&] {
+            for (int flag : {0, 1, 0, 1}) ripple.CalcWater(flag, 5);
+            return ripple.GenerateRippleEffect(0, 0);
+        });
+        ripple.EndToRipple();
+    })->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -50,11 +50,43 @@ void CRippleEffect::DropGrid() {
                        20, 50, m_nCurrent);
 }
 
-void CRippleEffect::Step() {
-    for (int pass = 0; pass < 4; ++pass) {
-        CalcWater(m_nCurrent, m_nDamping);
-        m_nCurrent ^= 1;
+namespace {
+
+// One row of a propagation pass: the mean of the eight neighbours in `read` (shifted
+// by two) less the value the row held before, damped by `shift`.
+void CalcWaterRow(const int* read, int* __restrict write, std::ptrdiff_t w, std::ptrdiff_t y, int shift) {
+    const int* up = read + (y - 1) * w;
+    const int* mid = read + y * w;
+    const int* down = read + (y + 1) * w;
+    int* __restrict out = write + y * w;
+    for (std::ptrdiff_t x = 1; x < w - 1; ++x) {
+        const int n = ((up[x - 1] + up[x] + up[x + 1] + mid[x - 1] + mid[x + 1] + down[x - 1] + down[x] +
+                        down[x + 1]) >>
+                       2) -
+                      out[x];
+        out[x] = n - (n >> shift);
     }
+}
+
+}  // namespace
+
+void CRippleEffect::Step() {
+    // The four passes of a step run as one sweep down the fields: pass k works one row
+    // behind pass k - 1, so each row it reads is final for that pass and each row it
+    // overwrites has been read by the pass before. The rows in use stay in cache, and
+    // the fields hold exactly what four whole passes one after another would leave.
+    if (!m_pBuffer0) return;
+    constexpr int kPasses = 4;
+    int* const fields[2] = {m_pBuffer1, m_pBuffer0};  // indexed by flag: the field read
+    const std::ptrdiff_t w = m_nWidth;
+    const int last = m_nHeight - 2;
+    for (int lead = 1; lead <= last + kPasses - 1; ++lead)
+        for (int pass = 0; pass < kPasses; ++pass) {
+            const int y = lead - pass;
+            if (y < 1 || y > last) continue;
+            const int flag = m_nCurrent ^ (pass & 1);
+            CalcWaterRow(fields[flag], fields[flag ^ 1], w, y, m_nDamping);
+        }
 }
 
 int CRippleEffect::StartToRipple() {
@@ -115,20 +147,7 @@ void CRippleEffect::CalcWater(int flag, int shift) {
     if (!m_pBuffer0) return;
     const int* read = flag == 0 ? m_pBuffer1 : m_pBuffer0;
     int* write = flag == 0 ? m_pBuffer0 : m_pBuffer1;
-    const std::ptrdiff_t w = m_nWidth;
-    for (int y = 1; y < m_nHeight - 1; ++y) {
-        const int* up = read + (y - 1) * w;
-        const int* mid = read + y * w;
-        const int* down = read + (y + 1) * w;
-        int* out = write + y * w;
-        for (std::ptrdiff_t x = 1; x < w - 1; ++x) {
-            const int n = ((up[x - 1] + up[x] + up[x + 1] + mid[x - 1] + mid[x + 1] + down[x - 1] + down[x] +
-                            down[x + 1]) >>
-                           2) -
-                          out[x];
-            out[x] = n - (n >> shift);
-        }
-    }
+    for (int y = 1; y < m_nHeight - 1; ++y) CalcWaterRow(read, write, m_nWidth, y, shift);
 }
 
 void CRippleEffect::CalcWaterBigFilter(int flag, int shift) {
@@ -201,12 +220,9 @@ BITMAPINFOHEADER* CRippleEffect::GenerateRippleEffect(int, int) {
             const int slope = rowSlope[x];
             const unsigned char* in = sourceRows[rowFrom[x]] + 4 * std::ptrdiff_t{rowColumn[x]};
             unsigned char* o = out + 4 * std::ptrdiff_t{x};
-            if (slope == 0) {
-                o[0] = in[0], o[1] = in[1], o[2] = in[2];
-            } else {
-                for (int c = 0; c < 3; ++c)
-                    o[c] = static_cast<unsigned char>(std::clamp(in[c] - slope, 0, 255));
-            }
+            // A flat spot (slope 0) takes the colour unchanged by the same formula,
+            // so the loop runs without a branch.
+            for (int c = 0; c < 3; ++c) o[c] = static_cast<unsigned char>(std::clamp(in[c] - slope, 0, 255));
             o[3] = 255;
         }
     }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "EffectsSupport.h"
 #include "FailingAllocation.h"
@@ -220,6 +221,34 @@ TEST(Ripple, InteractiveStepsMoveAndFlatWaterCopies) {
     ripple.EndToRipple();
     EXPECT_EQ(ripple.NextToRipple(), nullptr) << "no water after the end";
     for (BITMAPINFOHEADER* p : {a, b, flat, source}) ReleaseBitmapBlock(p);
+}
+
+// A step against four whole passes one after another, on odd sizes and with extra
+// drops so the fields are uneven, over several steps.
+TEST(Ripple, StepMatchesFourWholePasses) {
+    for (const auto [W, H] : {std::pair{61, 47}, std::pair{3, 9}, std::pair{130, 4}}) {
+        BITMAPINFOHEADER* source = Picture32(W, H);
+        CRippleEffect stepped(source, 0), passes(source, 0);
+        ASSERT_EQ(stepped.StartToRipple(), 1);
+        ASSERT_EQ(passes.StartToRipple(), 1);
+        for (CRippleEffect* r : {&stepped, &passes}) {
+            r->HeightBlob(W / 3, H / 4, 3, -70, 0);
+            r->HeightBlob(W - 2, H - 2, 4, 90, 1);
+        }
+        for (int step = 0; step < 6; ++step) {
+            BITMAPINFOHEADER* a = stepped.NextToRipple();
+            for (int flag : {0, 1, 0, 1}) passes.CalcWater(flag, 5);
+            BITMAPINFOHEADER* b = passes.GenerateRippleEffect(0, 0);
+            ASSERT_TRUE(a && b);
+            ASSERT_EQ(0, std::memcmp(Bytes(a) + 40, Bytes(b) + 40, 4u * W * H))
+                << W << "x" << H << " step " << step;
+            ReleaseBitmapBlock(a);
+            ReleaseBitmapBlock(b);
+        }
+        stepped.EndToRipple();
+        passes.EndToRipple();
+        ReleaseBitmapBlock(source);
+    }
 }
 
 TEST(EffectInput, RefusalsWriteNothing) {

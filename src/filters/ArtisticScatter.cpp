@@ -14,6 +14,7 @@ namespace KivImageTransform {
 
 CKivPixelMosaic::CKivPixelMosaic(int size) : m_nSize(size < 3 ? 2 : size) {
     m_rowOwner = &typeid(CKivPixelMosaic);
+    m_rowsAnyOrder = true;
 }
 
 bool CKivPixelMosaic::ValidateColorBits(const CKivObjImage* image) {
@@ -89,6 +90,7 @@ KIV_ARTISTIC_ROW_PATH(CKivPixelSplash)
 // gives the sectors of its magnitude and is kept.
 CKivPixelIllusion::CKivPixelIllusion(int divisions) : m_nDivisions(divisions == 0 ? 1 : divisions) {
     m_rowOwner = &typeid(CKivPixelIllusion);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelIllusion::OnEnterProcess(CKivObjImage* image) {

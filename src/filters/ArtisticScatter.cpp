@@ -14,7 +14,6 @@ namespace KivImageTransform {
 
 CKivPixelMosaic::CKivPixelMosaic(int size) : m_nSize(size < 3 ? 2 : size) {
     m_rowOwner = &typeid(CKivPixelMosaic);
-    m_rowsAnyOrder = true;
 }
 
 bool CKivPixelMosaic::ValidateColorBits(const CKivObjImage* image) {

@@ -26,7 +26,7 @@ const CKivObjImage& Source() {
 // Copies the pixels band by band on `threads` threads.
 void BandedCopy(const CKivObjImage& src, CKivObjImage& dst, int threads) {
     const std::size_t pitch = static_cast<std::size_t>(src.GetPitch());
-    KivCommon::RunBands(src.Height(), threads, [&](int first, int last) {
+    KivCommon::RunBands(src.Height(), threads, [&](int first, int last, int) {
         std::memcpy(dst.GetMemStart() + pitch * first, src.GetMemStart() + pitch * first,
                     pitch * (last - first));
     });

@@ -44,15 +44,15 @@ thread_local bool t_onPoolThread = false;
 // marks the finished ones for the caller's reports.
 class BandJob {
 public:
-    BandJob(int rows, int bands, FunctionRef<void(int, int)> work)
+    BandJob(int rows, int bands, FunctionRef<void(int, int, int)> work)
         : m_rows(rows), m_bands(bands), m_work(work) {}
 
-    // Works bands until none is left or the run is stopped; the index of the last band
-    // worked, or -1 when none was.
-    int WorkOne() {
+    // Works the next band with scratch slot `slot`: its index, or -1 when none is left
+    // or the run is stopped.
+    int WorkOne(int slot) {
         const int b = m_next.fetch_add(1, std::memory_order_relaxed);
         if (b >= m_bands || m_stop.load(std::memory_order_relaxed)) return -1;
-        m_work(First(b), First(b + 1));
+        m_work(First(b), First(b + 1), slot);
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_done[static_cast<std::size_t>(b)] = true;
@@ -61,8 +61,8 @@ public:
         return b;
     }
 
-    void Help() {
-        while (WorkOne() >= 0) {}
+    void Help(int slot) {
+        while (WorkOne(slot) >= 0) {}
     }
 
     int First(int band) const { return static_cast<int>(static_cast<long long>(m_rows) * band / m_bands); }
@@ -79,11 +79,14 @@ public:
         return m_done[static_cast<std::size_t>(b)];
     }
 
-    int m_helping = 0;  // helpers inside Help(), guarded by the pool's mutex
+    // Guarded by the pool's mutex: helpers inside Help(), and helpers that ever joined
+    // (each works with its own slot, 1 on; the caller's is 0).
+    int m_helping = 0;
+    int m_joined = 0;
 
 private:
     const int m_rows, m_bands;
-    FunctionRef<void(int, int)> m_work;
+    FunctionRef<void(int, int, int)> m_work;
     std::atomic<int> m_next{0};
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
@@ -134,8 +137,9 @@ private:
             BandJob* job = m_queue.front();
             m_queue.erase(m_queue.begin());
             ++job->m_helping;
+            const int slot = ++job->m_joined;
             lock.unlock();
-            job->Help();
+            job->Help(slot);
             lock.lock();
             --job->m_helping;
             m_left.notify_all();
@@ -155,12 +159,12 @@ int ThreadsFor(long long pixels) noexcept {
     return KivImageTransform::GetThreadCount();
 }
 
-bool RunBands(int rows, int threads, FunctionRef<void(int, int)> work,
+bool RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work,
               FunctionRef<bool(int)> rowsDone) noexcept {
     if (rows <= 0) return true;
     const int bands = std::min({rows, kMostBands, threads * kBandsPerThread});
     if (threads <= 1 || bands <= 1) {
-        work(0, rows);
+        work(0, rows, 0);
         return rowsDone(rows);
     }
     BandJob job(rows, bands, work);
@@ -169,7 +173,7 @@ bool RunBands(int rows, int threads, FunctionRef<void(int, int)> work,
     int reported = 0;
     bool going = true;
     while (going && reported < bands) {
-        const int mine = job.WorkOne();
+        const int mine = job.WorkOne(0);
         // Report every band that now closes the finished run, waiting for the next
         // one when there is nothing left to take.
         while (going && reported < bands && (job.Done(reported) || mine < 0)) {
@@ -183,7 +187,7 @@ bool RunBands(int rows, int threads, FunctionRef<void(int, int)> work,
     return going;
 }
 
-void RunBands(int rows, int threads, FunctionRef<void(int, int)> work) noexcept {
+void RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work) noexcept {
     RunBands(rows, threads, work, [](int) { return true; });
 }
 

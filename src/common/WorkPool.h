@@ -15,15 +15,16 @@ inline constexpr long long kFewestPixelsToSplit = 4096;
 // (bands never split again) or when the library is set to one thread.
 int ThreadsFor(long long pixels) noexcept;
 
-// Runs work(first, last) over bands of [0, rows) that together cover it once; with
-// threads = 1 it is one call over every row. After the leading bands up to row r are
+// Runs work(first, last, slot) over bands of [0, rows) that together cover it once;
+// with threads = 1 it is one call over every row. Bands worked at the same time have
+// different slots, 0 ... threads - 1, for scratch room of their own. After the leading bands up to row r are
 // done the calling thread calls rowsDone(r); when that returns false no further band
 // is started, the bands under way finish, and the result is false. Every helper has
 // stopped working on the rows when this returns.
-bool RunBands(int rows, int threads, FunctionRef<void(int, int)> work,
+bool RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work,
               FunctionRef<bool(int)> rowsDone) noexcept;
 
 // The same without progress.
-void RunBands(int rows, int threads, FunctionRef<void(int, int)> work) noexcept;
+void RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work) noexcept;
 
 }  // namespace KivCommon

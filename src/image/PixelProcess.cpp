@@ -124,8 +124,9 @@ bool RunRowBands(CKivObjImage& image, CKivRowProcess& rows, int threads, CKivCom
     const int height = image.Height(), width = image.Width();
     return KivCommon::RunBands(
         height, threads,
-        [&](int first, int last) {
-            for (int y = first; y < last; ++y) rows.ProcessRow(&image, y, image.GetBits(y), width);
+        [&](int first, int last, int slot) {
+            for (int y = first; y < last; ++y)
+                rows.ProcessRowInSlot(&image, y, image.GetBits(y), width, slot);
         },
         [&](int done) { return !ReportRowProgress(progress, done, height); });
 }
@@ -153,9 +154,10 @@ int CKivObjImage::SinglePixelProcessProc(CKivInterfacePixelProcess& process, CKi
         const int width = Width();
         const int step = ColorBits() / 8;
         CKivRowProcess* rows = FindRowPath(process);
-        const int threads = rows && rows->RowsInAnyOrder()
-                                ? KivCommon::ThreadsFor(static_cast<long long>(width) * height)
-                                : 1;
+        int threads = rows && rows->RowsInAnyOrder()
+                          ? KivCommon::ThreadsFor(static_cast<long long>(width) * height)
+                          : 1;
+        if (threads > 1 && !rows->ReserveRowSlots(threads)) threads = 1;
         if (threads > 1) {
             const bool completed = RunRowBands(*this, *rows, threads, progress);
             process.OnLeaveProcess(this);

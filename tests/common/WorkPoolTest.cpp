@@ -1,5 +1,5 @@
-// The band splitter: every row worked once, the caller's reports in order, a stop
-// honoured, and the thread count's settings.
+// The band splitter: every row worked once with a slot of its own, the caller's
+// reports in order, a stop honoured, and the thread count's settings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,10 +25,19 @@ TEST(WorkPool, EveryRowIsWorkedOnceAndReportsGrowToTheEnd) {
             std::vector<int> reports;
             const auto caller = std::this_thread::get_id();
             bool offThread = false;
+            // A slot is never in use by two bands at once, and lies below the thread count.
+            std::vector<std::atomic<int>> inSlot(static_cast<std::size_t>(threads));
+            std::atomic<int> slotClashes{0};
             const bool done = RunBands(
                 rows, threads,
-                [&](int first, int last) {
+                [&](int first, int last, int slot) {
+                    if (slot < 0 || slot >= threads || inSlot[static_cast<std::size_t>(slot)]++ != 0) {
+                        ++slotClashes;
+                        return;
+                    }
                     for (int y = first; y < last; ++y) ++worked[static_cast<std::size_t>(y)];
+                    std::this_thread::yield();
+                    --inSlot[static_cast<std::size_t>(slot)];
                 },
                 [&](int upTo) {
                     offThread |= std::this_thread::get_id() != caller;
@@ -37,6 +46,7 @@ TEST(WorkPool, EveryRowIsWorkedOnceAndReportsGrowToTheEnd) {
                 });
             EXPECT_TRUE(done);
             EXPECT_FALSE(offThread);
+            EXPECT_EQ(slotClashes.load(), 0);
             EXPECT_TRUE(std::all_of(worked.begin(), worked.end(), [](const auto& n) { return n == 1; }));
             ASSERT_FALSE(reports.empty());
             EXPECT_EQ(reports.back(), rows);
@@ -50,7 +60,7 @@ TEST(WorkPool, AStopStartsNoFurtherBand) {
     std::atomic<int> bandsStarted{0};
     int reports = 0;
     const bool done = RunBands(
-        1000, 4, [&](int, int) { ++bandsStarted; }, [&](int) { return ++reports < 2; });
+        1000, 4, [&](int, int, int) { ++bandsStarted; }, [&](int) { return ++reports < 2; });
     EXPECT_FALSE(done);
     EXPECT_EQ(reports, 2);
     // At most the bands under way when the stop came were finished besides the two.
@@ -63,7 +73,7 @@ TEST(WorkPool, SmallRunsAndBandsOnHelpersStayOnOneThread) {
     EXPECT_EQ(KivCommon::ThreadsFor(KivCommon::kFewestPixelsToSplit), 8);
     const auto caller = std::this_thread::get_id();
     std::atomic<int> helperWouldSplit{0};
-    RunBands(64, 8, [&](int, int) {
+    RunBands(64, 8, [&](int, int, int) {
         if (std::this_thread::get_id() != caller && KivCommon::ThreadsFor(1 << 30) != 1) ++helperWouldSplit;
     });
     EXPECT_EQ(helperWouldSplit.load(), 0);

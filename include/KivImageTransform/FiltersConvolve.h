@@ -116,13 +116,16 @@ public:
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    void ProcessRowInSlot(CKivObjImage* image, int y, unsigned char* row, int width, int slot) override;
+    bool ReserveRowSlots(int slots) override;
 
     int GetRadius() const { return m_radius; }
 
     int m_radius;
     int m_window;
-    CKivObjImage m_gray;                           // grey copy of the widened image
-    std::vector<std::uint32_t> m_levelsWithCount;  // row path: levels per window count
+    CKivObjImage m_gray;  // grey copy of the widened image
+    // Row path: levels per window count, window * window + 1 entries for each slot.
+    std::vector<std::uint32_t> m_levelsWithCount;
 };
 
 // Grey relief from the difference to the right-hand neighbour.

@@ -6,6 +6,8 @@
 #include "BitmapCreator.h"
 #include "DIB32.h"
 #include "FiltersDistort.h"
+#include "FrameFills.h"
+#include "FrameStrokes.h"
 #include "Frames.h"
 #include "Gradients.h"
 #include "HostClasses.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "KivImageTransform/Selection.h"
-#include "dib32/Flood.h"
-#include "dib32/ToleranceBox.h"
+#include "common/Flood.h"
+#include "common/ToleranceBox.h"
 
 namespace KivImageTransform {
 
@@ -51,8 +51,9 @@ namespace {
 
 // The colour box of the seed: blue, green and red within the tolerance, the alpha
 // byte exactly the seed's.
-dib32::ToleranceBox SeedBox(const unsigned char* seed, int tolerance) {
-    return dib32::ToleranceBox(seed, std::clamp(tolerance, -1, 255), [a = seed[3]](int v) { return v == a; });
+KivCommon::ToleranceBox SeedBox(const unsigned char* seed, int tolerance) {
+    return KivCommon::ToleranceBox(seed, std::clamp(tolerance, -1, 255),
+                                   [a = seed[3]](int v) { return v == a; });
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ int CKivObjSelection::CMagicWandSelection::CreateSelection(CKivObjSelection& sel
     int sx, sy;
     if (!PrepareMask(selection, sx, sy)) return 0;
     const CKivObjImage bitmap(m_pBitmap, 1);
-    const dib32::ToleranceBox member = SeedBox(bitmap.GetBits(sx, sy), m_nTolerance);
+    const KivCommon::ToleranceBox member = SeedBox(bitmap.GetBits(sx, sy), m_nTolerance);
     for (int y = 0; y < bitmap.Height(); ++y) {
         const unsigned char* p = bitmap.GetBits(y);
         unsigned char* level = selection.GetBits(y);
@@ -74,14 +75,16 @@ int CKivObjSelection::CMagicWandSelection::CreateConnectedSelection(CKivObjSelec
     int sx, sy;
     if (!PrepareMask(selection, sx, sy)) return 0;
     const CKivObjImage bitmap(m_pBitmap, 1);
-    const dib32::ToleranceBox member = SeedBox(bitmap.GetBits(sx, sy), m_nTolerance);
+    const KivCommon::ToleranceBox member = SeedBox(bitmap.GetBits(sx, sy), m_nTolerance);
     // The span growth takes the same 4-connected set as a point stack would.
-    const bool complete = dib32::Flood(
+    const bool complete = KivCommon::Flood(
         bitmap.Width(), bitmap.Height(), sx, sy,
         [&](int x, int y) {
-            return member(bitmap.GetBits(x, y)) ? dib32::Visit::Push : dib32::Visit::Reject;
+            return member(bitmap.GetBits(x, y)) ? KivCommon::Visit::Push : KivCommon::Visit::Reject;
         },
-        [&](int x, int y) { selection.GetBits(y)[x] = 255; });
+        [&](int x0, int x1, int y) {
+            std::memset(selection.GetBits(y) + x0, 255, static_cast<std::size_t>(x1 - x0) + 1);
+        });
     if (!complete) selection.SetSelectionEmpty();
     return complete ? 1 : 0;
 }

@@ -18,9 +18,6 @@ namespace KivCommon {
 namespace {
 
 constexpr int kMostThreads = 256;
-// Bands per thread: enough for an uneven band to be evened out by the others, and for
-// progress to move in small steps.
-constexpr int kBandsPerThread = 4;
 constexpr int kMostBands = 1024;
 
 int Cores() noexcept {
@@ -159,10 +156,10 @@ int ThreadsFor(long long pixels) noexcept {
     return KivImageTransform::GetThreadCount();
 }
 
-bool RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work,
-              FunctionRef<bool(int)> rowsDone) noexcept {
+bool RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work, FunctionRef<bool(int)> rowsDone,
+              int bandsPerThread) noexcept {
     if (rows <= 0) return true;
-    const int bands = std::min({rows, kMostBands, threads * kBandsPerThread});
+    const int bands = std::min({rows, kMostBands, threads * std::max(1, bandsPerThread)});
     if (threads <= 1 || bands <= 1) {
         work(0, rows, 0);
         return rowsDone(rows);

@@ -21,8 +21,9 @@ int ThreadsFor(long long pixels) noexcept;
 // done the calling thread calls rowsDone(r); when that returns false no further band
 // is started, the bands under way finish, and the result is false. Every helper has
 // stopped working on the rows when this returns.
-bool RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work,
-              FunctionRef<bool(int)> rowsDone) noexcept;
+// bandsPerThread: more bands even out uneven ones and move progress in smaller steps.
+bool RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work, FunctionRef<bool(int)> rowsDone,
+              int bandsPerThread = 4) noexcept;
 
 // The same without progress.
 void RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work) noexcept;

@@ -98,10 +98,13 @@ run_tests() {
     echo "== ThreadSanitizer =="
     # GCC's sanitizer runtime is a shared library, so the out-of-memory tests can still
     # replace operator new.
-    configure_and_build "$BUILD-tsan" -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=thread \
-        -DKIV_WERROR=ON -DKIV_BUILD_BENCH=OFF
+    # Only the programs holding the thread tests are built, and only those tests run: they
+    # drive every parallel family at several thread counts, which is what this stage checks.
+    cmake -S "$ROOT" -B "$BUILD-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=thread \
+        -DKIV_WERROR=ON -DKIV_BUILD_BENCH=OFF >/dev/null
+    cmake --build "$BUILD-tsan" -j "$JOBS" --target kiv_tests_common kiv_tests_filters
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        ctest --test-dir "$BUILD-tsan" --output-on-failure -j "$JOBS"
+        ctest --test-dir "$BUILD-tsan" --output-on-failure -j "$JOBS" -R '^(WorkPool|ThreadCount)'
 
     echo "== installed package: static and shared =="
     for shared in OFF ON; do

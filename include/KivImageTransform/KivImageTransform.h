@@ -7,6 +7,7 @@
 #include "DIB32.h"
 #include "FiltersDistort.h"
 #include "Frames.h"
+#include "GIFFrameOptimal.h"
 #include "Gradients.h"
 #include "HostClasses.h"
 #include "MaskedBitmapTransform.h"

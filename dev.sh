@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Entry point for the two everyday jobs:
 #   ./dev.sh demo   build kivimg and render the demo gallery
-#   ./dev.sh test   build, run the unit tests (GCC and clang), the sanitizer build and the
-#                   install check; warnings are errors here
+#   ./dev.sh test   build, run the unit tests (GCC and clang), clang-tidy, the sanitizer
+#                   build and the install check; warnings are errors here
 #   ./dev.sh tidy   run clang-tidy (.clang-tidy) over the library and the tool
 set -euo pipefail
 
@@ -48,8 +48,10 @@ run_tests() {
 
     echo "== clang =="
     CC=clang CXX=clang++ configure_and_build "$BUILD-clang" -DCMAKE_BUILD_TYPE=Release \
-        -DKIV_WERROR=ON -DKIV_BUILD_BENCH=OFF
+        -DKIV_WERROR=ON -DKIV_BUILD_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
     ctest --test-dir "$BUILD-clang" --output-on-failure -j "$JOBS"
+    echo "== clang-tidy =="
+    tidy_sources
 
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
     configure_and_build "$BUILD-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON \
@@ -73,11 +75,16 @@ run_tests() {
     done
 }
 
-run_tidy() {  # over the clang build's compile commands, which clang-tidy understands
+tidy_sources() {  # over the clang build's compile commands, which clang-tidy understands
+    find "$ROOT/src" "$ROOT/tools" "$ROOT/KivVectorRender/src" -name '*.cpp' -print0 |
+        xargs -0 -n 8 -P "$JOBS" clang-tidy -p "$BUILD-clang" --quiet --warnings-as-errors='*' \
+        2> >(grep -v '^[0-9]* warnings\? generated\.$' >&2)
+}
+
+run_tidy() {
     CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD-clang" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DKIV_BUILD_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-    find "$ROOT/src" "$ROOT/tools" "$ROOT/KivVectorRender/src" -name '*.cpp' -print0 |
-        xargs -0 -n 8 -P "$JOBS" clang-tidy -p "$BUILD-clang" --quiet --warnings-as-errors='*'
+    tidy_sources
 }
 
 case "${1:-}" in

@@ -249,7 +249,7 @@ std::vector<CatalogueEntry> Build() {
         // Blurs.
         {"box blur", 32, {3}, "i", Plain<CKivPixelBlurBox>(true)},
         {"box blur without edges", 32, {3}, "i", Plain<CKivPixelBlurBox>(false)},
-        {"recursive gauss", 24, {3, 2}, "ii", Plain<CKivPixelBlurGaussIIR, 2>(), INT_MAX, false, false},
+        {"recursive gauss", 24, {3, 2}, "ii", Plain<CKivPixelBlurGaussIIR, 2>()},
         {"spin blur", 32, {30}, "i", Plain<CKivPixelBlurRadial>()},
         {"zoom blur", 24, {5}, "i", Plain<CKivPixelBlurZoom>()},
         {"motion blur", 32, {3}, "i", Plain<CPixelBlurMotion>(DIRECT_TO_LEFT)},

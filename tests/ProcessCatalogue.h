@@ -45,10 +45,6 @@ struct CatalogueEntry {
     int most = INT_MAX;
     // The halo brush re-creates its image, and has none for a radius out of range.
     bool mayEmpty = false;
-    // A run that fails for want of memory leaves the image as it was. The recursive
-    // Gaussian does not: its row pass is done in place before the quarter turn takes
-    // its memory.
-    bool keepsImageOnFailure = true;
 
     Process Make(CatalogueInputs& in, bool perPixel = false) const { return make(in, ordinary, perPixel); }
 };

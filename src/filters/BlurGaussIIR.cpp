@@ -10,6 +10,7 @@
 #include "filters/BlurIirKernel.h"
 #include "common/Cpu.h"
 #include "common/NoThrow.h"
+#include "image/BlockOps.h"
 
 namespace KivImageTransform {
 
@@ -92,6 +93,10 @@ int CKivPixelBlurGaussIIR::ProcessWholeImage(CKivObjImage* image, CKivCommonProg
     if (!image || !image->IsValidImage()) return 0;
     CKivPixelRotate90 clockwise;
     CKivPixelRotate270 back;
+    // The quarter turn re-creates the image in the block it is offered: made before the
+    // rows are blurred in place, it lets a run without the memory for it fail with the
+    // image as it was.
+    if (!blocks::CreateLike(clockwise.m_backup, *image, image->Height(), image->Width())) return 0;
     struct Phase {
         float share;
         int step;

@@ -219,7 +219,7 @@ int CKivPixelSmoothEdge::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
                 for (std::size_t px = 0; px < marks.pw; ++px) {
                     const int x = static_cast<int>(px) - 1;
                     if (row[px])
-                        floors[static_cast<std::size_t>(x + half)] =
+                        floors[px + static_cast<std::size_t>(half) - 1] =  // column x + half
                             alpha.IsInside(x, y) ? *alpha.GetBits(x, y) : 0;
                 }
                 StampDenseRow(out, alpha, brush, half, y, floors.data());

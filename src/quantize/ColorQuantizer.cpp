@@ -57,24 +57,29 @@ int CKivQColorQuantizer::__PickDepth(const CKivObjImage& image, const CKivObjIma
                                      CKivCommonProgress* progress, int bits) {
     if (!quantize::UsableImage(image) || image.ColorBits() != bits || !quantize::Readable(image, mask))
         return 0;
-    // A pixel equal to the one fed before it, when that one's reduction merged nothing,
-    // walks the same existing path and merges nothing either: a run of them is fed as
-    // one record of their sums, which moves every node on the path to the place the
-    // single pixels would have taken it, one after another.
+    // A pixel of the same colour class (bits 7 ... 1 of each channel) as the one fed
+    // before it, when that one's reduction merged nothing, walks the same existing path
+    // to the same leaf and merges nothing either: a run of them is fed as one record of
+    // their sums, which moves every node on the path to the place the single pixels
+    // would have taken it, one after another, and adds the same sums to the leaf.
     bool repeatable = false;
     quantize::Rgb last{};
     unsigned run = 0;
+    std::uint64_t sums[3] = {0, 0, 0};
     const auto feedRun = [&] {
         if (run == 0) return;
-        m_Root.SetColor(std::uint64_t{last.red} * run, std::uint64_t{last.green} * run,
-                        std::uint64_t{last.blue} * run, run, &m_ListHead, m_nLeafs);
+        m_Root.SetColor(sums[0], sums[1], sums[2], run, &m_ListHead, m_nLeafs);
         run = 0;
+        sums[0] = sums[1] = sums[2] = 0;
     };
     const int height = image.Height();
     for (int y = 0; y < height; ++y) {
         quantize::ForEachPixel(image, quantize::MaskRow(mask, y), y, [&](int, quantize::Rgb c) {
-            if (repeatable && c.red == last.red && c.green == last.green && c.blue == last.blue) {
+            if (repeatable && ((c.red ^ last.red) | (c.green ^ last.green) | (c.blue ^ last.blue)) < 2) {
                 ++run;
+                sums[0] += c.red;
+                sums[1] += c.green;
+                sums[2] += c.blue;
                 return;
             }
             feedRun();

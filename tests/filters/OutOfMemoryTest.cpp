@@ -55,9 +55,7 @@ TEST(OutOfMemory, RunsFailAndKeepTheImageOrGiveTheirNormalResult) {
             }
             // A run that reports success without the memory it needed leaves an image
             // other than the normal one.
-            if (result || c.keepsImageOnFailure) {
-                EXPECT_EQ(Shape(image), result ? after : before);
-            }
+            EXPECT_EQ(Shape(image), result ? after : before);
         }
     }
 }

@@ -111,16 +111,21 @@ TEST(ImageFiles, PngRoundTripPicksTheMatchingColourType) {
 TEST(ImageFiles, SaveAndLoadGoThroughTheExtensionAndTheSignature) {
     ScratchDir dir;
     const CKivObjImage image = PatternImage(9, 4, 24);
-    for (const char* name : {"a.png", "b.BMP"}) {
+    for (const char* name : {"a.png", "b.BMP", "c.Gif"}) {
         std::string error;
         ASSERT_TRUE(kivimg::SaveImageFile(dir / name, image, error)) << error;
         CKivObjImage back;
         ASSERT_TRUE(kivimg::LoadImageFile(dir / name, back, error)) << error;
-        ExpectSameImage(image, back);
+        if (name[0] == 'c') {  // GIF: the same colours through a palette
+            EXPECT_EQ(back.ColorBits(), 8);
+            for (int y = 0; y < image.Height(); ++y) EXPECT_EQ(Bgra(image, y), Bgra(back, y));
+        } else {
+            ExpectSameImage(image, back);
+        }
     }
     std::string error;
-    EXPECT_FALSE(kivimg::SaveImageFile(dir / "c.gif", image, error));
-    EXPECT_EQ(dir.Files().size(), 2u);  // no temporary file is left behind
+    EXPECT_FALSE(kivimg::SaveImageFile(dir / "d.tiff", image, error));
+    EXPECT_EQ(dir.Files().size(), 3u);  // no temporary file is left behind
 }
 
 // Every registered format that writes is chosen by its extension in any case, and
@@ -452,8 +457,7 @@ const std::vector<BrokenCase>& BrokenCases() {
     using Bytes = std::vector<unsigned char>;
     static const std::vector<BrokenCase> cases = {
         {"empty", false, [](Bytes& f) { f.clear(); }, "empty file"},
-        {"not a picture", false, [](Bytes& f) { f = {'G', 'I', 'F', '8', '9', 'a'}; },
-         "unsupported file format"},
+        {"not a picture", false, [](Bytes& f) { f = {'I', 'I', '*', 0, 8, 0}; }, "unsupported file format"},
         {"BMP magic only", false, [](Bytes& f) { f.resize(2); }, "truncated BMP header"},
         {"BMP cut in the header", false, [](Bytes& f) { f.resize(30); }, "truncated BMP header"},
         {"BMP cut in the pixels", false, [](Bytes& f) { f.resize(f.size() - 3); },
@@ -805,7 +809,8 @@ TEST(ImageFiles, PhotographsSurviveBothFormats) {
         CKivObjImage photo, back;
         std::string error;
         ASSERT_TRUE(kivimg::LoadImageFile(e.path().string(), photo, error)) << error;
-        for (const char* name : {"photo.bmp", "photo.png"}) {
+        for (const char* name : {"photo.bmp", "photo.png", "photo.gif"}) {
+            if (name[6] == 'g' && photo.ColorBits() > 8) continue;  // GIF holds palette photographs only
             ASSERT_TRUE(kivimg::SaveImageFile(dir / name, photo, error)) << error;
             ASSERT_TRUE(kivimg::LoadImageFile(dir / name, back, error)) << error;
             ExpectSameImage(photo, back);

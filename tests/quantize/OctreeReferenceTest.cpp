@@ -207,8 +207,11 @@ std::vector<unsigned> LibraryPalette(const CKivObjImage& image, unsigned n, cons
 }
 
 // Random pixels drawn from a few clusters, so that counts repeat and the list holds
-// long runs of equal keys, the case the runs exist for.
-BITMAPINFOHEADER* ClusteredImage(int w, int h, int bits, std::uint32_t seed, int spread) {
+// long runs of equal keys, the case the runs exist for. With `streaks`, most pixels
+// repeat their left neighbour but for random bits 0 and 1, so that neighbours often
+// share a colour class or differ just outside it.
+BITMAPINFOHEADER* ClusteredImage(int w, int h, int bits, std::uint32_t seed, int spread,
+                                 bool streaks = false) {
     BITMAPINFOHEADER* dib = NewDib(w, h, bits);
     std::vector<unsigned char> noise(static_cast<std::size_t>(w) * h * 4);
     FillPattern(noise.data(), noise.size(), seed);
@@ -219,6 +222,9 @@ BITMAPINFOHEADER* ClusteredImage(int w, int h, int bits, std::uint32_t seed, int
             const unsigned char* r = &noise[(static_cast<std::size_t>(y) * w + x) * 4];
             const int centre = (r[3] & 7) * 32;
             for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>(centre + r[c] % spread);
+            if (streaks && x > 0 && (r[3] & 0x30) != 0)
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<unsigned char>((p[c - step] & ~3) | (r[c] & (r[3] & 0x40 ? 3 : 1)));
             if (bits == 32) p[3] = r[3];
         }
     }
@@ -231,15 +237,17 @@ TEST(OctreeAgainstReference, SeededImagesGiveTheSamePalettes) {
         std::uint32_t seed;
         int spread;
         unsigned n;
+        bool streaks;
     };
     const Case cases[] = {
-        {64, 48, 24, 1, 256, 256}, {80, 60, 24, 2, 40, 16},  {97, 33, 32, 3, 256, 7},
-        {50, 50, 24, 4, 9, 255},   {120, 90, 32, 5, 64, 64}, {40, 40, 24, 6, 256, 1},
+        {64, 48, 24, 1, 256, 256, false}, {80, 60, 24, 2, 40, 16, false},  {97, 33, 32, 3, 256, 7, false},
+        {50, 50, 24, 4, 9, 255, false},   {120, 90, 32, 5, 64, 64, false}, {40, 40, 24, 6, 256, 1, false},
+        {90, 70, 24, 7, 4, 256, true},    {90, 70, 32, 8, 4, 40, true},    {90, 70, 24, 9, 24, 100, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.w << "x" << c.h << "x" << c.bits << " seed " << c.seed << " N " << c.n);
-        BITMAPINFOHEADER* dib = ClusteredImage(c.w, c.h, c.bits, c.seed, c.spread);
+        BITMAPINFOHEADER* dib = ClusteredImage(c.w, c.h, c.bits, c.seed, c.spread, c.streaks);
         const std::vector<unsigned> expected = ReferencePalette(dib, c.n);
         CKivObjImage image(dib, 0);
         EXPECT_EQ(LibraryPalette(image, c.n), expected);
@@ -275,6 +283,11 @@ TEST(OctreeAgainstReference, PhotographsGiveTheSamePalettes) {
         }
     }
     if (!any) GTEST_SKIP() << "sample photographs not found";
+    // Scaled up, neighbours share colours and colour classes, which the picking feeds
+    // as runs.
+    CKivObjImage photo = LoadPhoto24("chelsea.png"), big;
+    ASSERT_TRUE(photo.Resample(2 * photo.Width(), 3 * photo.Height(), 2, &big));
+    EXPECT_EQ(LibraryPalette(big, 256), ReferencePalette(big.GetImageBits(), 256));
 }
 
 // Leaves exported from two images and merged into a third quantizer give the palette

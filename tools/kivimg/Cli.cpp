@@ -98,6 +98,18 @@ int SplitArgs(const std::vector<std::string>& args, const std::vector<std::strin
     return kExitOk;
 }
 
+int ParseFrameOption(const ParsedArgs& parsed, int& frame) {
+    frame = 0;
+    const auto it = parsed.options.find("frame");
+    if (it == parsed.options.end()) return kExitOk;
+    const std::string& v = it->second;
+    const bool digits = !v.empty() && v.size() <= 9 &&
+                        std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) return UsageError("--frame must be a frame number from 0, not '" + v + "'");
+    frame = std::stoi(v);
+    return kExitOk;
+}
+
 int RunCommandLine(const std::vector<std::string>& args) {
     if (args.empty()) {
         PrintOverview(stderr);

@@ -70,4 +70,8 @@ struct ParsedArgs {
 int SplitArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
               const std::vector<std::string>& flags, ParsedArgs& out, const std::string& context = "");
 
+// Reads "--frame N" (a frame of an animated input, from 0) into `frame`, 0 when
+// absent; returns kExitOk or the usage error's status.
+int ParseFrameOption(const ParsedArgs& parsed, int& frame);
+
 }  // namespace kivimg

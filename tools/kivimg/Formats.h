@@ -31,6 +31,10 @@ struct FormatEntry {
     // Encodes an image as a whole file; null for a format the tool only reads.
     bool (*encode)(const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
                    std::string& error) = nullptr;
+    // Decodes frame `frame` (from 0) of a file that holds several; null when a file
+    // holds one picture (frame 0, read by `decode`).
+    bool (*decodeFrame)(const unsigned char* data, std::size_t size, int frame,
+                        KivImageTransform::CKivObjImage& out, std::string& error) = nullptr;
 };
 
 void RegisterFormat(FormatEntry entry);

@@ -108,13 +108,22 @@ bool WriteFileAtomically(const std::string& path, const std::vector<unsigned cha
     return file.Commit(error);
 }
 
-bool LoadImageFile(const std::string& path, CKivObjImage& out, std::string& error) {
+bool LoadImageFrame(const std::string& path, int frame, CKivObjImage& out, std::string& error) {
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(path, bytes, error)) return false;
     if (bytes.empty()) return Fail(error, "empty file");
     const FormatEntry* format = FormatOfBytes(bytes.data(), bytes.size());
     if (!format) return Fail(error, "unsupported file format (not " + ReadFormatNames() + ")");
-    return format->decode(bytes.data(), bytes.size(), out, error);
+    if (format->decodeFrame) return format->decodeFrame(bytes.data(), bytes.size(), frame, out, error);
+    CKivObjImage image;
+    if (!format->decode(bytes.data(), bytes.size(), image, error)) return false;
+    if (frame != 0) return Fail(error, "no frame " + std::to_string(frame) + " (the file has 1 frame)");
+    out.Transfer(image);
+    return true;
+}
+
+bool LoadImageFile(const std::string& path, CKivObjImage& out, std::string& error) {
+    return LoadImageFrame(path, 0, out, error);
 }
 
 bool IsWritableImagePath(const std::string& path) { return FormatForWriting(path) != nullptr; }

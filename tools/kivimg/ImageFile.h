@@ -44,6 +44,9 @@ private:
 };
 
 bool LoadImageFile(const std::string& path, KivImageTransform::CKivObjImage& out, std::string& error);
+// Frame `frame` (from 0) of an animation; PNG and BMP files hold frame 0 only.
+bool LoadImageFrame(const std::string& path, int frame, KivImageTransform::CKivObjImage& out,
+                    std::string& error);
 bool SaveImageFile(const std::string& path, const KivImageTransform::CKivObjImage& image, std::string& error);
 
 // True when the extension of `path` names a format the tool writes.

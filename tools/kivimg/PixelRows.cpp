@@ -109,6 +109,12 @@ void DecodeRowBgra(const CKivObjImage& image, int y, unsigned char* out) {
     }
 }
 
+void DecodeRowIndices(const CKivObjImage& image, int y, unsigned char* out) {
+    const unsigned char* row = image.GetBits(y);
+    const int bits = image.ColorBits();
+    for (int x = 0; x < image.Width(); ++x) out[x] = static_cast<unsigned char>(IndexAt(row, x, bits));
+}
+
 bool ConvertDepth(const CKivObjImage& src, int bits, CKivObjImage& out) {
     if (!src.IsValidImage() || (bits != 8 && bits != 24 && bits != 32)) return false;
     CKivObjImage result;

@@ -26,6 +26,9 @@ bool NewImage(CKivObjImage& out, int width, int height, int bits, int entries, b
 // the table read as black; images without alpha read as opaque.
 void DecodeRowBgra(const CKivObjImage& image, int y, unsigned char* out);
 
+// Row y (top = 0) of a 1-, 4- or 8-bit image as one palette index per byte.
+void DecodeRowIndices(const CKivObjImage& image, int y, unsigned char* out);
+
 // A copy of `src` at 24 or 32 bits, or 8-bit grey with an identity ramp.
 bool ConvertDepth(const CKivObjImage& src, int bits, CKivObjImage& out);
 

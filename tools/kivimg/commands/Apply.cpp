@@ -1,4 +1,4 @@
-// kivimg apply NAME [--param value ...] [--depth 8|24|32] IN OUT
+// kivimg apply NAME [--param value ...] [--depth 8|24|32] [--frame N] IN OUT
 #include <algorithm>
 #include <cstdio>
 
@@ -32,7 +32,7 @@ int UnknownProcess(const std::string& name) {
 // Fills `values` from the options; returns kExitOk or the usage error's status.
 int TakeValues(const ProcessEntry& entry, const ParsedArgs& parsed, ParamValues& values) {
     for (const auto& [name, value] : parsed.options) {
-        if (name == "depth") continue;
+        if (name == "depth" || name == "frame") continue;
         const std::string why = CheckParamValue(*values.m_params.at(name), value);
         if (!why.empty()) return UsageError("--" + name + ": " + why);
         values.m_raw[name] = value;
@@ -73,12 +73,13 @@ int RunApply(const std::vector<std::string>& args) {
     }
     const ProcessEntry* entry = FindProcess(args[0]);
     if (!entry) return UnknownProcess(args[0]);
-    std::vector<std::string> options{"depth"};
+    std::vector<std::string> options{"depth", "frame"};
     for (const Param& p : entry->params) options.push_back(p.name);
     ParsedArgs parsed;
     int status = SplitArgs({args.begin() + 1, args.end()}, options, {}, parsed, " for '" + entry->name + "'");
-    int depth = 0;
+    int depth = 0, frame = 0;
     if (status == kExitOk) status = ParseDepth(parsed, depth);
+    if (status == kExitOk) status = ParseFrameOption(parsed, frame);
     if (status != kExitOk) return status;
     if (parsed.positional.size() != 2) return UsageError("apply needs an input and an output file");
     const std::string& in = parsed.positional[0];
@@ -89,7 +90,7 @@ int RunApply(const std::vector<std::string>& args) {
 
     CKivObjImage image;
     std::string error, file;
-    if (!LoadImageFile(in, image, error)) return FileError(in, error);
+    if (!LoadImageFrame(in, frame, image, error)) return FileError(in, error);
     if (!LoadImageParams(*entry, values, file, error)) return FileError(file, error);
     const auto process = entry->make(values);
     if (!process) return FileError(in, "'" + entry->name + "' cannot run with these parameters");
@@ -106,12 +107,13 @@ int RunApply(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(apply) {
     return CommandEntry{
-        "apply", "apply NAME [--param value ...] [--depth 8|24|32] IN OUT",
-        "Runs one process over a PNG or BMP picture and saves the result",
+        "apply", "apply NAME [--param value ...] [--depth 8|24|32] [--frame N] IN OUT",
+        "Runs one process over a PNG, BMP or GIF picture and saves the result",
         "  NAME        a process from 'kivimg list'; 'kivimg help NAME' shows its parameters\n"
         "  --param v   a parameter of the process (defaults apply to the others)\n"
         "  --depth N   convert the picture to 24 or 32 bits (8: grey) before the run\n"
-        "  IN, OUT     PNG or BMP files; the output format follows OUT's extension\n",
+        "  --frame N   the frame of an animated GIF to take (from 0; default 0)\n"
+        "  IN, OUT     PNG, BMP or GIF files; the output format follows OUT's extension\n",
         RunApply};
 }
 

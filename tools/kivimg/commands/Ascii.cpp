@@ -48,7 +48,7 @@ KIVIMG_COMMAND(ascii) {
     return CommandEntry{
         "ascii", "ascii IN OUT.txt",
         "Writes a picture as text: one character per 8 x 16 pixel cell, denser for darker cells",
-        "  IN          a PNG or BMP picture\n"
+        "  IN          a PNG, BMP or GIF picture\n"
         "  OUT.txt     the text file, one line per 16 pixel rows, lines ending in CR LF\n",
         RunAscii};
 }

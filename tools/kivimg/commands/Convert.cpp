@@ -1,4 +1,4 @@
-// kivimg convert [--depth 1|4|8|16|24|32] [--grey] [--colors N] [--dither METHOD] IN OUT
+// kivimg convert [--depth 1|4|8|16|24|32] [--grey] [--colors N] [--dither METHOD] [--frame N] IN OUT
 #include <algorithm>
 
 #include "Command.h"
@@ -70,7 +70,9 @@ const std::vector<std::string> kFlags = {"grey"};
 
 int ParseOptions(const std::vector<std::string>& args, DepthOptions& options, ParsedArgs& parsed) {
     std::vector<std::string> names;
+    names.reserve(kValueOptions.size() + 1);
     for (const ValueOption& o : kValueOptions) names.push_back(o.name);
+    names.push_back("frame");
     if (const int status = SplitArgs(args, names, kFlags, parsed); status != kExitOk) return status;
     for (const ValueOption& o : kValueOptions) {
         const auto it = parsed.options.find(o.name);
@@ -87,12 +89,14 @@ int RunConvert(const std::vector<std::string>& args) {
     DepthOptions options;
     ParsedArgs parsed;
     if (const int status = ParseOptions(args, options, parsed); status != kExitOk) return status;
+    int frame = 0;
+    if (const int status = ParseFrameOption(parsed, frame); status != kExitOk) return status;
     const std::string& in = parsed.positional[0];
     const std::string& out = parsed.positional[1];
     if (const int refused = OutputFormatError(out)) return refused;
     CKivObjImage image;
     std::string error;
-    if (!LoadImageFile(in, image, error)) return FileError(in, error);
+    if (!LoadImageFrame(in, frame, image, error)) return FileError(in, error);
     if (options.depth || options.grey || options.colours || options.dither >= 0) {
         TerminalProgress progress("convert");
         CKivObjImage converted;
@@ -108,22 +112,25 @@ int RunConvert(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(convert) {
-    return CommandEntry{"convert",
-                        "convert [--depth 1|4|8|16|24|32] [--grey] [--colors N] "
-                        "[--dither none|floyd|burkes|stucki|sierra|jarvis] IN OUT",
-                        "Converts a picture between PNG and BMP, optionally to another depth or to grey",
-                        "  --depth N   1, 4 or 8 bits with a colour table, or 16 (5-5-5), 24 or 32 bits.\n"
-                        "              A palette depth keeps the picture's colours when they fit; otherwise\n"
-                        "              each pixel takes the nearest colour of a fixed palette (black and\n"
-                        "              white, the 16 standard colours, or a 6x6x6 cube with 40 greys)\n"
-                        "  --grey      grey levels first: 256 greys at 8 bits, 16 at 4, black and white\n"
-                        "              at the automatic threshold at 1; 8 bits when no depth is given\n"
-                        "  --colors N  at most N colours (1 ... 256, no more than the depth holds), chosen\n"
-                        "              by an octree from the picture; 8 bits when no depth is given\n"
-                        "  --dither M  reach the palette by error diffusion: floyd (Floyd-Steinberg),\n"
-                        "              burkes, stucki, sierra or jarvis; none (the default) takes the\n"
-                        "              nearest colour\n",
-                        RunConvert};
+    return CommandEntry{
+        "convert",
+        "convert [--depth 1|4|8|16|24|32] [--grey] [--colors N] "
+        "[--dither none|floyd|burkes|stucki|sierra|jarvis] [--frame N] IN OUT",
+        "Converts a picture between PNG, BMP and GIF, optionally to another depth or to grey",
+        "  --depth N   1, 4 or 8 bits with a colour table, or 16 (5-5-5), 24 or 32 bits.\n"
+        "              A palette depth keeps the picture's colours when they fit; otherwise\n"
+        "              each pixel takes the nearest colour of a fixed palette (black and\n"
+        "              white, the 16 standard colours, or a 6x6x6 cube with 40 greys)\n"
+        "  --grey      grey levels first: 256 greys at 8 bits, 16 at 4, black and white\n"
+        "              at the automatic threshold at 1; 8 bits when no depth is given\n"
+        "  --colors N  at most N colours (1 ... 256, no more than the depth holds), chosen\n"
+        "              by an octree from the picture; 8 bits when no depth is given\n"
+        "  --dither M  reach the palette by error diffusion: floyd (Floyd-Steinberg),\n"
+        "              burkes, stucki, sierra or jarvis; none (the default) takes the\n"
+        "              nearest colour\n"
+        "  --frame N   the frame of an animated GIF to take (from 0; default 0)\n"
+        "  GIF output holds at most 256 colours (a palette depth or --colors fits any picture)\n",
+        RunConvert};
 }
 
 }  // namespace kivimg

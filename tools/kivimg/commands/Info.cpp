@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "GifFile.h"
 #include "ImageFile.h"
 #include "PixelRows.h"
 
@@ -55,6 +56,42 @@ std::string AlphaText(const CKivObjImage& image, const ColourUse& use) {
            " partly transparent pixels";
 }
 
+std::string LoopText(int loop) {
+    if (loop < 0) return "none (played once)";
+    return loop == 0 ? "0 (forever)" : std::to_string(loop);
+}
+
+const char* DisposalText(int disposal) {
+    static const char* const kNames[] = {"unspecified", "keep", "background", "previous"};
+    return disposal >= 0 && disposal <= 3 ? kNames[disposal] : "unspecified";
+}
+
+// The frames of a GIF file, one line each, with the loop count; other files print nothing.
+bool PrintFrames(const std::string& path, std::string& error) {
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(path, bytes, error)) return false;
+    if (!IsGifSignature(bytes.data(), bytes.size())) return true;
+    std::string lines;
+    int n = 0;
+    GifScreen screen;
+    const auto describe = [&](const GifScreen& s, const GifFrame& f, std::string&) {
+        char line[200];
+        const std::string label = "frame " + std::to_string(n++) + ":";
+        std::snprintf(line, sizeof line, "%-15s%d x %d at %d,%d; delay %d ms; disposal %s; %s table %zu",
+                      label.c_str(), f.width, f.height, f.left, f.top, f.delay * 10, DisposalText(f.disposal),
+                      f.table.empty() ? "global" : "local", GifFrameTable(s, f).size());
+        lines += line;
+        if (f.transparent >= 0) lines += "; transparent " + std::to_string(f.transparent);
+        lines += f.interlaced ? "; interlaced\n" : "\n";
+        return true;
+    };
+    if (!ReadGif(bytes.data(), bytes.size(), screen, describe, error)) return false;
+    std::printf("frames:        %d\n", n);
+    std::printf("loop count:    %s\n", LoopText(screen.loopCount).c_str());
+    std::fputs(lines.c_str(), stdout);
+    return true;
+}
+
 // The colour table: how many entries the pixels use, then the entries, eight a line.
 void PrintPalette(const CKivObjImage& image) {
     const int entries = image.GetPaletteEntryCount();
@@ -90,6 +127,7 @@ int RunInfo(const std::vector<std::string>& args) {
     std::printf("colours:       %llu\n", static_cast<unsigned long long>(use.colours));
     std::printf("alpha:         %s\n", AlphaText(image, use).c_str());
     PrintPalette(image);
+    if (!PrintFrames(path, error)) return FileError(path, error);
     return kExitOk;
 }
 
@@ -99,7 +137,9 @@ KIVIMG_COMMAND(info) {
     return CommandEntry{"info", "info FILE",
                         "Shows size, depth, colour table, number of colours and alpha use",
                         "  Palette pictures also list their colour table as #RRGGBB, eight\n"
-                        "  entries a line; an entry no pixel uses is marked with '-'\n",
+                        "  entries a line; an entry no pixel uses is marked with '-'\n"
+                        "  For a GIF: the first frame's picture, then the loop count and every frame\n"
+                        "  with its rectangle, delay, disposal, colour table and transparent index.\n",
                         RunInfo};
 }
 

@@ -1,10 +1,12 @@
-// kivimg apply NAME [--param value ...] [--depth 8|24|32] [--frame N] IN OUT
+// kivimg apply NAME [--param value ...] [--depth 8|24|32] [--frame N] [--select SHAPE ... [--feather N]] IN OUT
 #include <algorithm>
 #include <cstdio>
 
 #include "Command.h"
 #include "ImageFile.h"
+#include "PixelRows.h"
 #include "ProcessRun.h"
+#include "SelectionArgs.h"
 #include "Suggest.h"
 
 namespace kivimg {
@@ -67,6 +69,38 @@ int RefusedDepth(const ProcessEntry& entry, const CKivObjImage& image, const std
                       "-bit pictures; it accepts " + DepthList(accepted) + " bits" + hint);
 }
 
+// The run inside a selection: on a 32-bit copy of the picture, saved at the picture's
+// own depth when that was 24 bits.
+int ApplyInSelection(const ProcessEntry& entry, const ParamValues& values, CKivInterfacePixelProcess& process,
+                     CKivObjImage& picture, const SelectionArgs& selectArgs, const std::string& in,
+                     const std::string& out) {
+    const int bits = picture.ColorBits();
+    CKivObjImage image;
+    if (bits == 32)
+        image.Transfer(picture);
+    else if (!ConvertDepth(picture, 32, image))
+        return FileError(in, "out of memory");
+    if (!process.ValidateColorBits_Selection(&image) || !ProcessAccepts(entry, values, process, image)) {
+        return FileError(in, "'" + entry.name + "' cannot run inside a selection of this picture");
+    }
+    if (ChangesPictureSize(entry, values)) {
+        return UsageError("'" + entry.name +
+                          "' changes the picture's size and cannot run inside a selection");
+    }
+    CKivObjSelection selection;
+    if (const int status = BuildSelection(selectArgs, image, in, selection); status != kExitOk) return status;
+    const RunReport report = RunProcessInSelection(process, image, selection, entry.name);
+    if (report.result == RunResult::Interrupted) return InterruptedExit();
+    if (report.result == RunResult::Failed)
+        return FileError(in, "'" + entry.name + "' failed inside the selection");
+    if (bits == 24) {
+        CKivObjImage back;
+        if (!ConvertDepth(image, 24, back)) return FileError(in, "out of memory");
+        return SaveOutput(out, back);
+    }
+    return SaveOutput(out, image);
+}
+
 int RunApply(const std::vector<std::string>& args) {
     if (args.empty() || args[0].rfind("--", 0) == 0) {
         return UsageError("apply needs a process name first; run 'kivimg list'");
@@ -75,12 +109,17 @@ int RunApply(const std::vector<std::string>& args) {
     if (!entry) return UnknownProcess(args[0]);
     std::vector<std::string> options{"depth", "frame"};
     for (const Param& p : entry->params) options.push_back(p.name);
+    SelectionArgs selectArgs;
     ParsedArgs parsed;
-    int status = SplitArgs({args.begin() + 1, args.end()}, options, {}, parsed, " for '" + entry->name + "'");
+    int status = SplitArgsWithSelection({args.begin() + 1, args.end()}, options, selectArgs, parsed,
+                                        " for '" + entry->name + "'");
     int depth = 0, frame = 0;
     if (status == kExitOk) status = ParseDepth(parsed, depth);
     if (status == kExitOk) status = ParseFrameOption(parsed, frame);
     if (status != kExitOk) return status;
+    if (selectArgs.Given() && depth != 0 && depth != 32) {
+        return UsageError("--select works on 32-bit pictures: leave out --depth or use --depth 32");
+    }
     if (parsed.positional.size() != 2) return UsageError("apply needs an input and an output file");
     const std::string& in = parsed.positional[0];
     const std::string& out = parsed.positional[1];
@@ -94,6 +133,7 @@ int RunApply(const std::vector<std::string>& args) {
     if (!LoadImageParams(*entry, values, file, error)) return FileError(file, error);
     const auto process = entry->make(values);
     if (!process) return FileError(in, "'" + entry->name + "' cannot run with these parameters");
+    if (selectArgs.Given()) return ApplyInSelection(*entry, values, *process, image, selectArgs, in, out);
     if (PrepareDepth(*entry, values, *process, image, {depth}) < 0) {
         return RefusedDepth(*entry, image, in, depth);
     }
@@ -107,13 +147,15 @@ int RunApply(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(apply) {
     return CommandEntry{
-        "apply", "apply NAME [--param value ...] [--depth 8|24|32] [--frame N] IN OUT",
+        "apply", "apply NAME [--param value ...] [--depth 8|24|32] [--frame N] [--select SHAPE ... [--feather N]] IN OUT",
         "Runs one process over a PNG, BMP or GIF picture and saves the result",
         "  NAME        a process from 'kivimg list'; 'kivimg help NAME' shows its parameters\n"
         "  --param v   a parameter of the process (defaults apply to the others)\n"
         "  --depth N   convert the picture to 24 or 32 bits (8: grey) before the run\n"
         "  --frame N   the frame of an animated GIF to take (from 0; default 0)\n"
-        "  IN, OUT     PNG, BMP or GIF files; the output format follows OUT's extension\n",
+        "  IN, OUT     PNG, BMP or GIF files; the output format follows OUT's extension\n" +
+            std::string(kSelectionHelp) +
+            "               (the run works on 32 bits; 24-bit pictures are saved at 24 bits)\n",
         RunApply};
 }
 

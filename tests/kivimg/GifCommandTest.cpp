@@ -150,12 +150,17 @@ TEST(GifCommand, RefusalsLeaveNoOutput) {
     ASSERT_TRUE(kivimg::SaveImageFile(dir / "b.png",
                                       Picture(Frame(3, std::vector<std::uint32_t>(3, 0x102030))), error));
     WriteBytes(dir / "bad.png", {0x89, 'P', 'N', 'G', 1, 2, 3});
+    ASSERT_EQ(RunTool({"gif", dir / "a.png", dir / "a.png", dir / "whole.gif"}).status, 0);
+    std::vector<unsigned char> cut = ReadBytes(dir / "whole.gif");
+    cut.resize(cut.size() - 4);
+    WriteBytes(dir / "cut.gif", cut);
     const std::string a = dir / "a.png", out = dir / "o.gif";
     ExpectRefusals(
         {
             {{"gif", a, dir / "b.png", out}, 1, "b.png: 3 x 3, not the first frame's 3 x 2"},
             {{"gif", a, dir / "bad.png", out}, 1, "bad.png"},
             {{"gif", a, dir / "missing.png", out}, 1, "missing.png"},
+            {{"gif", a, dir / "cut.gif", out}, 1, "cut.gif: truncated GIF data"},
             {{"gif", "--colors", "0", a, out}, 2, "--colors must be 1 ... 256"},
             {{"gif", "--delay", "-5", a, out}, 2, "--delay must be"},
             {{"gif", "--loop", "x", a, out}, 2, "--loop must be"},

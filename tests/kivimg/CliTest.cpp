@@ -142,6 +142,13 @@ TEST_F(Cli, DemoWritesAGalleryOfEveryProcess) {
     EXPECT_FALSE(Has(html, "test-interrupt"));  // not a demo entry
     EXPECT_EQ(Load(gallery + "/test-invert.png").Width(), 6);
     EXPECT_TRUE(Has(RunTool({"info", gallery + "/animation.gif"}).out, "frames:        12\n"));
+    // The transitions page shows every effect as an animation.
+    std::ifstream page(gallery + "/transitions.html");
+    const std::string transitions((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    for (const char* part : {"transition-door.gif", "transition-side-roll.gif", "transition-ripple.gif"}) {
+        EXPECT_TRUE(Has(transitions, part)) << part;
+        EXPECT_TRUE(fs::exists(gallery + "/" + part)) << part;
+    }
 }
 
 TEST_F(Cli, CtrlCStopsTheRunAndLeavesNoOutput) {
@@ -168,6 +175,9 @@ TEST_F(Cli, CtrlCBeforeTheWriteLeavesNoOutputInEveryCommand) {
         {"gradient", "linear", "--size", "4x4", out},
         {"ascii", in24, dir / "out.txt"},
         {"gif", in24, in24, dir / "out.gif"},
+        {"transition", "--effect", "slide", in32, in32, dir / "out.gif"},
+        {"push", in32, in32, dir / "out.gif"},
+        {"ripple", in32, dir / "frames/"},
     };
     // Outputs that exist already stay as they were.
     const std::string text = dir / "out.txt";

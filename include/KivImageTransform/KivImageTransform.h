@@ -9,6 +9,7 @@
 #include "FrameFills.h"
 #include "FrameStrokes.h"
 #include "Frames.h"
+#include "GIFFrameOptimal.h"
 #include "Gradients.h"
 #include "HostClasses.h"
 #include "MaskedBitmapTransform.h"

@@ -157,11 +157,12 @@ TEST_F(Cli, DemoWritesAGalleryOfEveryProcess) {
     std::ifstream file(gallery + "/index.html");
     const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     for (const char* part : {"test-invert.png", "mask=255", "test-same-size.png", "test-grey-only.png",
-                             "run on a 8-bit copy", "original.png"}) {
+                             "run on a 8-bit copy", "original.png", "<img src=\"animation.gif\""}) {
         EXPECT_TRUE(Has(html, part)) << part;
     }
     EXPECT_FALSE(Has(html, "test-interrupt"));  // not a demo entry
     EXPECT_EQ(Load(gallery + "/test-invert.png").Width(), 6);
+    EXPECT_TRUE(Has(RunTool({"info", gallery + "/animation.gif"}).out, "frames:        12\n"));
     // The transitions page shows every effect as an animation.
     std::ifstream page(gallery + "/transitions.html");
     const std::string transitions((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
@@ -194,6 +195,7 @@ TEST_F(Cli, CtrlCBeforeTheWriteLeavesNoOutputInEveryCommand) {
         {"composite", in32, in32, out},
         {"gradient", "linear", "--size", "4x4", out},
         {"ascii", in24, dir / "out.txt"},
+        {"gif", in24, in24, dir / "out.gif"},
         {"transition", "--effect", "slide", in32, in32, dir / "out.gif"},
         {"push", in32, in32, dir / "out.gif"},
         {"ripple", in32, dir / "frames/"},

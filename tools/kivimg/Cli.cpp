@@ -115,6 +115,20 @@ int ParseFrameOption(const ParsedArgs& parsed, int& frame) {
     return kExitOk;
 }
 
+int ParseNumberOption(const ParsedArgs& parsed, const std::string& name, int low, int high, int& value) {
+    const auto it = parsed.options.find(name);
+    if (it == parsed.options.end()) return kExitOk;
+    const std::string& v = it->second;
+    const bool digits = !v.empty() && v.size() <= 9 &&
+                        std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const long long n = digits ? std::stoll(v) : -1;
+    if (n < low || n > high)
+        return UsageError("--" + name + " must be " + std::to_string(low) + " ... " + std::to_string(high) +
+                          ", not '" + v + "'");
+    value = static_cast<int>(n);
+    return kExitOk;
+}
+
 namespace {
 
 // Takes "--threads N" out of the arguments, wherever it stands, and sets the library's

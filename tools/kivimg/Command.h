@@ -74,5 +74,8 @@ int SplitArgs(const std::vector<std::string>& args, const std::vector<std::strin
 // Reads "--frame N" (a frame of an animated input, from 0) into `frame`, 0 when
 // absent; returns kExitOk or the usage error's status.
 int ParseFrameOption(const ParsedArgs& parsed, int& frame);
+// Reads "--NAME N" with N a whole number in [low, high] into `value`, which stays as
+// it is when the option is absent; returns kExitOk or the usage error's status.
+int ParseNumberOption(const ParsedArgs& parsed, const std::string& name, int low, int high, int& value);
 
 }  // namespace kivimg

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "DemoAnimation.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "ProcessRun.h"
@@ -49,7 +50,8 @@ std::string Html(const std::string& s) {
     return out;
 }
 
-std::string Page(const std::string& source, const std::vector<GalleryRow>& rows) {
+std::string Page(const std::string& source, const std::string& animation,
+                 const std::vector<GalleryRow>& rows) {
     std::string html =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>kivimg demo</title>\n"
         "<style>body{font-family:sans-serif;margin:2em}td,th{padding:6px;border-bottom:1px solid "
@@ -60,6 +62,11 @@ std::string Page(const std::string& source, const std::vector<GalleryRow>& rows)
         "</p>\n"
         "<p><a href=\"transitions.html\">Transitions</a> between this picture and another</p>\n"
         "<p><img src=\"original.png\" width=\"512\" alt=\"original\"></p>\n";
+    if (!animation.empty())
+        html += "<h2>Animation</h2>\n<p>A pan with a fade, made by <code>kivimg gif animation/frame-*.png " +
+                Html(animation) +
+                "</code>: each frame cut to what changed, one octree palette.</p>\n<p><img src=\"" +
+                Html(animation) + "\" alt=\"animation\"></p>\n";
     if (rows.empty())
         html += "<p>No processes are registered yet.</p>\n";
     else
@@ -189,7 +196,11 @@ int RunDemo(const std::vector<std::string>& args) {
         if (!RunOne(entry, picture, dir, rows.back())) return InterruptedExit();
     }
     if (!RunInFeatheredEllipse(picture, dir, rows)) return InterruptedExit();
-    const std::string page = Page(source, rows);
+    const std::string animation = MakeDemoAnimation(picture, dir, error);
+    if (Interrupted()) return InterruptedExit();
+    if (animation.empty())
+        std::fprintf(stderr, "kivimg: the demo animation was not made: %s\n", error.c_str());
+    const std::string page = Page(source, animation, rows);
     const fs::path index = dir / "index.html";
     if (!WriteFileAtomically(index.string(), {page.begin(), page.end()}, error)) {
         return Interrupted() ? InterruptedExit() : FileError(index.string(), error);

@@ -35,27 +35,87 @@ TEST_F(Cli, ApplyRunsTheProcessAndSavesTheResult) {
     EXPECT_EQ(after.GetBits(2)[4], before.GetBits(2)[4] ^ 15);
 }
 
-TEST_F(Cli, ApplyConvertsOnlyWhenAskedTo) {
-    ToolRun run = RunTool({"apply", "test-invert", in8, out});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(Has(run.err,
-                    "does not accept 8-bit pictures; it accepts 24 or 32 bits (convert with "
-                    "--depth 24 or --depth 32)"))
-        << run.err;
-    EXPECT_FALSE(fs::exists(out));
-    run = RunTool({"apply", "test-invert", "--depth", "32", in8, out});
+// An 8-bit picture with a grey ramp table (or a 24-bit one) whose pixels are the
+// grey levels 10, 20, 30, ...
+std::string GreyPicture(const ScratchDir& dir, int bits) {
+    BITMAPINFOHEADER* h = NewDib(4, 2, bits);
+    const int table = bits == 8 ? 1024 : 0;
+    for (int i = 0; bits == 8 && i < 256; ++i) std::memset(Bytes(h) + 40 + 4 * i, i, 3);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const auto level = static_cast<unsigned char>(10 * (1 + x + 4 * y));
+            std::memset(Row(h, y, table) + x * (bits / 8), level, bits / 8);
+        }
+    }
+    std::string error, path = dir / ("grey" + std::to_string(bits) + ".png");
+    EXPECT_TRUE(kivimg::SaveImageFile(path, CKivObjImage(h, 0), error)) << error;
+    return path;
+}
+
+struct DepthCase {
+    std::vector<std::string> args;  // before IN OUT
+    std::string in;
+    int status, bits;     // bits of the result when status is 0
+    std::string message;  // part of stderr otherwise
+};
+
+TEST_F(Cli, ApplyRunsAtADepthTheProcessTakes) {
+    const std::string grey8 = GreyPicture(dir, 8), grey24 = GreyPicture(dir, 24);
+    const DepthCase cases[] = {
+        {{"test-invert"}, in8, 0, 24, ""},                   // a palette picture comes back in true colour
+        {{"test-invert", "--mask", "15"}, grey8, 0, 8, ""},  // grey stays grey
+        {{"test-invert", "--work-depth", "32"}, in8, 0, 32, ""},
+        {{"test-grey-only"}, grey24, 0, 8, ""},
+        {{"test-grey-only", "--work-depth=8"}, in24, 0, 8, ""},
+        {{"test-grey-only"}, in24, 1, 0, "works on grey pictures only and this picture is in colour"},
+        {{"test-grey-only", "--work-depth", "24"},
+         grey8,
+         2,
+         0,
+         "does not work at 24 bits; it accepts 8 bits"},
+        {{"test-invert", "--work-depth", "16"}, in24, 2, 0, "--work-depth must be 8, 24 or 32"},
+        {{"emboss", "--depth", "5"}, in24, 0, 24, ""},  // the process's own --depth
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.in);
+        fs::remove(out);
+        std::vector<std::string> args{"apply"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {c.in, out});
+        const ToolRun run = RunTool(args);
+        ASSERT_EQ(run.status, c.status) << run.err;
+        if (c.status != 0) {
+            EXPECT_TRUE(Has(run.err, c.message)) << run.err;
+            EXPECT_FALSE(Has(run.err, "--work-depth 8")) << run.err;  // never suggests making it grey
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        EXPECT_EQ(Load(out).ColorBits(), c.bits);
+    }
+    // The grey picture came back grey with each level's low four bits flipped.
+    ASSERT_EQ(RunTool({"apply", "test-invert", "--mask", "15", grey8, out}).status, 0);
+    const CKivObjImage result = Load(out);
+    EXPECT_EQ(result.GetBits(0)[1], 20 ^ 15);
+    EXPECT_EQ(result.GetPalette()[200].rgbRed, 200);
+}
+
+TEST_F(Cli, AResultWithAnAllZeroColourTableIsSavedAsGrey) {
+    const std::string grey24 = GreyPicture(dir, 24);
+    const ToolRun run = RunTool({"apply", "convert-to-8bit-gray", grey24, out});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Load(out).ColorBits(), 32);
-    run = RunTool({"apply", "test-grey-only", "--depth=8", in24, dir / "grey.bmp"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Load(dir / "grey.bmp").ColorBits(), 8);
+    const CKivObjImage result = Load(out);
+    ASSERT_EQ(result.ColorBits(), 8);
+    const RGBQUAD* table = result.GetPalette();
+    for (int i : {0, 30, 255}) EXPECT_EQ(table[i].rgbRed + table[i].rgbGreen + table[i].rgbBlue, 3 * i) << i;
+    EXPECT_EQ(result.GetBits(1)[3], 80);  // the level of the pixel, shown as that grey
 }
 
 TEST_F(Cli, ImageParametersAreLoadedAndChecked) {
     EXPECT_TRUE(Has(RunTool({"apply", "test-same-size", in24, out}).err, "needs --other FILE"));
-    EXPECT_EQ(RunTool({"apply", "test-same-size", "--other", in8, "--depth", "32", in24, out}).status, 0);
-    const ToolRun other = RunTool({"apply", "test-same-size", "--other", dir / "in24.bmp", "--depth", "32",
-                                   Copy(PatternImage(3, 3, 32)), out});
+    EXPECT_EQ(RunTool({"apply", "test-same-size", "--other", in8, "--work-depth", "32", in24, out}).status,
+              0);
+    const ToolRun other = RunTool({"apply", "test-same-size", "--other", dir / "in24.bmp", "--work-depth",
+                                   "32", Copy(PatternImage(3, 3, 32)), out});
     EXPECT_EQ(other.status, 1);
     EXPECT_TRUE(Has(other.err, "does not accept this picture with these parameters")) << other.err;
     const ToolRun missing = RunTool({"apply", "test-same-size", "--other", dir / "no.png", in24, out});
@@ -75,8 +135,7 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheClosestName) {
          "unknown process 'test-invrt' (did you mean 'test-invert'?)"},
         {{"apply", "test-invert", "--mask", "300", in24, out}, "--mask: 300 is out of range 0..255"},
         {{"apply", "test-invert", "--msak", "3", in24, out}, "(did you mean '--mask'?)"},
-        {{"apply", "test-invert", "--dept", "24", in24, out}, "(did you mean '--depth'?)"},
-        {{"apply", "test-invert", "--depth", "16", in24, out}, "--depth must be 8, 24 or 32"},
+        {{"apply", "test-invert", "--work-dept", "24", in24, out}, "(did you mean '--work-depth'?)"},
         {{"apply", "test-invert", "--mask"}, "'--mask' needs a value"},
         {{"apply", "test-invert", in24}, "needs an input and an output file"},
         {{"apply", "test-invert", in24, dir / "out.jpg"}, "unsupported output format"},
@@ -191,8 +250,7 @@ TEST_F(Cli, CtrlCBeforeTheWriteLeavesNoOutputInEveryCommand) {
 TEST_F(Cli, PhotographsRunThroughApply) {
     const std::string photos = PhotoDir();
     if (photos.empty() || !fs::exists(photos + "/camera.png")) GTEST_SKIP() << "no sample photographs";
-    const ToolRun run =
-        RunTool({"apply", "test-invert", "--depth", "24", photos + "/camera.png", dir / "c.bmp"});
+    const ToolRun run = RunTool({"apply", "test-invert", photos + "/camera.png", dir / "c.bmp"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Load(dir / "c.bmp").Width(), Load(photos + "/camera.png").Width());
 }

@@ -1,4 +1,4 @@
-// kivimg apply NAME [--param value ...] [--depth 8|24|32] [--frame N] IN OUT
+// kivimg apply NAME [--param value ...] [--work-depth 8|24|32] [--frame N] IN OUT
 #include <algorithm>
 #include <cstdio>
 
@@ -13,13 +13,13 @@ namespace {
 
 int ParseDepth(const ParsedArgs& parsed, int& depth) {
     depth = 0;
-    const auto it = parsed.options.find("depth");
+    const auto it = parsed.options.find("work-depth");
     if (it == parsed.options.end()) return kExitOk;
     if (it->second == "8" || it->second == "24" || it->second == "32") {
         depth = std::stoi(it->second);
         return kExitOk;
     }
-    return UsageError("--depth must be 8, 24 or 32, not '" + it->second + "'");
+    return UsageError("--work-depth must be 8, 24 or 32, not '" + it->second + "'");
 }
 
 int UnknownProcess(const std::string& name) {
@@ -32,7 +32,7 @@ int UnknownProcess(const std::string& name) {
 // Fills `values` from the options; returns kExitOk or the usage error's status.
 int TakeValues(const ProcessEntry& entry, const ParsedArgs& parsed, ParamValues& values) {
     for (const auto& [name, value] : parsed.options) {
-        if (name == "depth" || name == "frame") continue;
+        if (name == "work-depth" || name == "frame") continue;
         const std::string why = CheckParamValue(*values.m_params.at(name), value);
         if (!why.empty()) return UsageError("--" + name + ": " + why);
         values.m_raw[name] = value;
@@ -45,26 +45,22 @@ int TakeValues(const ProcessEntry& entry, const ParsedArgs& parsed, ParamValues&
     return kExitOk;
 }
 
+// Why the run cannot start. With `depth` named, the picture was converted to it;
+// otherwise every automatic depth was tried.
 int RefusedDepth(const ProcessEntry& entry, const CKivObjImage& image, const std::string& in, int depth) {
     const std::vector<int> accepted = AcceptedDepths(entry);
-    const int bits = depth ? depth : image.ColorBits();
-    if (std::find(accepted.begin(), accepted.end(), bits) != accepted.end()) {
-        // The depth is fine: the parameters or a second picture do not fit this one.
-        return FileError(in, "'" + entry.name + "' does not accept this picture with these parameters");
+    if (depth && std::find(accepted.begin(), accepted.end(), depth) == accepted.end()) {
+        return UsageError("'" + entry.name + "' does not work at " + std::to_string(depth) +
+                          " bits; it accepts " + DepthList(accepted) + " bits");
     }
-    if (depth) {
-        return FileError(in, "'" + entry.name + "' does not accept this picture at " + std::to_string(depth) +
-                                 " bits (it accepts " + DepthList(accepted) + " bits)");
+    if (accepted.empty()) return FileError(in, "'" + entry.name + "' accepts no picture depth");
+    if (!depth && accepted == std::vector<int>{8} && !IsGreyPicture(image, false)) {
+        // A colour picture is not turned grey unasked.
+        return FileError(in,
+                         "'" + entry.name + "' works on grey pictures only and this picture is in colour");
     }
-    // Suggest the conversions that lead to a depth the process takes.
-    std::string hint;
-    for (const int bits : {8, 24, 32}) {
-        if (std::find(accepted.begin(), accepted.end(), bits) == accepted.end()) continue;
-        hint += (hint.empty() ? " (convert with --depth " : " or --depth ") + std::to_string(bits);
-    }
-    if (!hint.empty()) hint += ")";
-    return UsageError("'" + entry.name + "' does not accept " + std::to_string(image.ColorBits()) +
-                      "-bit pictures; it accepts " + DepthList(accepted) + " bits" + hint);
+    // The depth is fine: the parameters or a second picture do not fit this one.
+    return FileError(in, "'" + entry.name + "' does not accept this picture with these parameters");
 }
 
 int RunApply(const std::vector<std::string>& args) {
@@ -73,7 +69,7 @@ int RunApply(const std::vector<std::string>& args) {
     }
     const ProcessEntry* entry = FindProcess(args[0]);
     if (!entry) return UnknownProcess(args[0]);
-    std::vector<std::string> options{"depth", "frame"};
+    std::vector<std::string> options{"work-depth", "frame"};
     for (const Param& p : entry->params) options.push_back(p.name);
     ParsedArgs parsed;
     int status = SplitArgs({args.begin() + 1, args.end()}, options, {}, parsed, " for '" + entry->name + "'");
@@ -94,12 +90,16 @@ int RunApply(const std::vector<std::string>& args) {
     if (!LoadImageParams(*entry, values, file, error)) return FileError(file, error);
     const auto process = entry->make(values);
     if (!process) return FileError(in, "'" + entry->name + "' cannot run with these parameters");
-    if (PrepareDepth(*entry, values, *process, image, {depth}) < 0) {
+    const int originalBits = image.ColorBits();
+    const bool grey = IsGreyPicture(image, false);
+    if (PrepareDepth(*entry, values, *process, image,
+                     depth ? std::vector<int>{depth} : AutomaticDepths(image)) < 0) {
         return RefusedDepth(*entry, image, in, depth);
     }
     const RunReport report = RunProcess(*process, image, entry->name);
     if (report.result == RunResult::Interrupted) return InterruptedExit();
     if (report.result == RunResult::Failed) return FileError(in, "'" + entry->name + "' failed");
+    if (!SettleResultDepth(image, depth ? 0 : originalBits, grey)) return FileError(in, "out of memory");
     return SaveOutput(out, image);
 }
 
@@ -107,11 +107,14 @@ int RunApply(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(apply) {
     return CommandEntry{
-        "apply", "apply NAME [--param value ...] [--depth 8|24|32] [--frame N] IN OUT",
+        "apply", "apply NAME [--param value ...] [--work-depth 8|24|32] [--frame N] IN OUT",
         "Runs one process over a PNG, BMP or GIF picture and saves the result",
         "  NAME        a process from 'kivimg list'; 'kivimg help NAME' shows its parameters\n"
         "  --param v   a parameter of the process (defaults apply to the others)\n"
-        "  --depth N   convert the picture to 24 or 32 bits (8: grey) before the run\n"
+        "  --work-depth N\n"
+        "              run at 24 or 32 bits (8: grey); by default the picture goes to a\n"
+        "              depth the process takes, and a grey picture that stays grey is\n"
+        "              saved grey\n"
         "  --frame N   the frame of an animated GIF to take (from 0; default 0)\n"
         "  IN, OUT     PNG, BMP or GIF files; the output format follows OUT's extension\n",
         RunApply};

@@ -15,7 +15,7 @@ int RunHelp(const std::vector<std::string>& args) {
         return kExitOk;
     }
     if (const ProcessEntry* p = FindProcess(args[0])) {
-        std::printf("usage: kivimg apply %s [--param value ...] [--depth 8|24|32] IN OUT\n\n",
+        std::printf("usage: kivimg apply %s [--param value ...] [--work-depth 8|24|32] IN OUT\n\n",
                     p->name.c_str());
         PrintProcess(*p, stdout);
         return kExitOk;

@@ -62,6 +62,8 @@ bool CoverageRasterizer::PrepareSweep(int& yFirst, int& yEnd) {
     active_.clear();
     // All memory is taken here: the rows are handed out without allocating.
     active_.reserve(edges_.size());
+    touched_.clear();
+    touched_.reserve(edges_.size());
     return yFirst < yEnd;
 }
 
@@ -78,11 +80,31 @@ void CoverageRasterizer::RowCoverage(int y, std::size_t& next) {
     cells_[width_] = cells_[width_ + 1] = 0;
 }
 
+void CoverageRasterizer::AccumulateActive(int y, std::size_t& next) {
+    while (next < edges_.size() && edges_[next].y0 < y + 1) active_.push_back(&edges_[next++]);
+    std::erase_if(active_, [y](const Edge* e) { return e->y1 <= y; });
+    touched_.clear();
+    for (const Edge* e : active_) {
+        const std::pair<int, int> cells = AccumulateRow(*e, y);
+        if (cells.first <= cells.second) touched_.push_back(cells);
+    }
+    std::sort(touched_.begin(), touched_.end());
+    std::size_t merged = 0;
+    for (const auto& r : touched_) {
+        if (merged && r.first <= touched_[merged - 1].second + 1)
+            touched_[merged - 1].second = std::max(touched_[merged - 1].second, r.second);
+        else
+            touched_[merged++] = r;
+    }
+    touched_.resize(merged);
+}
+
 // Adds the part of edge e inside row y: each cell gets d times the share of the
-// cell lying right of the edge, so the cells of the row sum to d.
-void CoverageRasterizer::AccumulateRow(const Edge& e, int y) {
+// cell lying right of the edge, so the cells of the row sum to d. Returns the range
+// of cells written, first > last when none.
+std::pair<int, int> CoverageRasterizer::AccumulateRow(const Edge& e, int y) {
     const double ya = std::max(e.y0, double(y)), yb = std::min(e.y1, double(y + 1));
-    if (yb <= ya) return;
+    if (yb <= ya) return {1, 0};
     const double dxdy = (e.x1 - e.x0) / (e.y1 - e.y0);
     const double xa = e.x0 + (ya - e.y0) * dxdy, xb = e.x0 + (yb - e.y0) * dxdy;
     const double d = (yb - ya) * e.dir;
@@ -94,7 +116,7 @@ void CoverageRasterizer::AccumulateRow(const Edge& e, int y) {
         const double xmf = 0.5 * (xa + xb) - x0floor;
         a[x0i] += d - d * xmf;
         a[x0i + 1] += d * xmf;
-        return;
+        return {x0i, x0i + 1};
     }
     const double s = 1 / (x1 - x0);
     const double x0f = x0 - x0floor;
@@ -112,6 +134,7 @@ void CoverageRasterizer::AccumulateRow(const Edge& e, int y) {
         a[x1i - 1] += d * (1 - a2 - am);
     }
     a[x1i] += d * am;
+    return {x0i, x1i};
 }
 
 }  // namespace KivVecLib::detail

@@ -1,5 +1,6 @@
 // Filling paths into the alpha byte.
 #include <cmath>
+#include <cstring>
 
 #include "KivCoverage.h"
 #include "KivDib.h"
@@ -44,6 +45,11 @@ void AddPath(CoverageRasterizer& raster, CKivPathStorage& path, const CKivTransM
 
 namespace {
 
+// The level FillShape stores for a covered share c in [0, 1].
+inline int CoverageLevel(float c, int antiAlias) {
+    return antiAlias ? static_cast<int>(c * 255 + 0.5f) : (c >= 0.5f ? 255 : 0);
+}
+
 void Fill(const detail::Dib32& dib, CKivPathStorage& path, const CKivTransMatrix& m,
           const _TEXTFILLMODE& mode, int antiAlias) {
     detail::CoverageRasterizer raster(dib.width, dib.height);
@@ -54,8 +60,7 @@ void Fill(const detail::Dib32& dib, CKivPathStorage& path, const CKivTransMatrix
     raster.Sweep([&](int y, const float* coverage) {
         unsigned char* p = dib.Row(y);
         for (int x = 0; x < dib.width; ++x, p += 4) {
-            const float c = coverage[x];
-            const int level = antiAlias ? static_cast<int>(c * 255 + 0.5f) : (c >= 0.5f ? 255 : 0);
+            const int level = CoverageLevel(coverage[x], antiAlias);
             if (level == 0) continue;
             p[3] = static_cast<unsigned char>(level);
             if (mode.nMode == 1) {
@@ -68,6 +73,31 @@ void Fill(const detail::Dib32& dib, CKivPathStorage& path, const CKivTransMatrix
 }
 
 }  // namespace
+
+int FillShapeLevels(unsigned char* topRow, std::ptrdiff_t rowStep, int width, int height,
+                    CKivPathStorage& path, const CKivTransMatrix& m, int antiAlias) noexcept {
+    if (!topRow || width <= 0 || height <= 0) return 0;
+    return KivCommon::NoThrow(0, [&] {
+        detail::CoverageRasterizer raster(width, height);
+        detail::AddPath(raster, path, m);
+        // Stretches of one coverage are written at once: inside a large shape most
+        // of every row is one stretch of full coverage.
+        raster.SweepSpans(
+            [&](int y, int x0, int x1, float c) {
+                const int level = CoverageLevel(c, antiAlias);
+                if (level != 0)
+                    std::memset(topRow + rowStep * y + x0, level, static_cast<std::size_t>(x1 - x0));
+            },
+            [&](int y, int x0, int x1, const float* coverage) {
+                unsigned char* p = topRow + rowStep * y;
+                for (int x = x0; x < x1; ++x) {
+                    const int level = CoverageLevel(coverage[x - x0], antiAlias);
+                    if (level != 0) p[x] = static_cast<unsigned char>(level);
+                }
+            });
+        return 1;
+    });
+}
 
 int FillShape(BITMAPINFOHEADER* bitmap, CKivPathStorage& path, const CKivTransMatrix& m,
               const _TEXTFILLMODE& mode, int antiAlias) noexcept {

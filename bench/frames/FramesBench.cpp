@@ -5,7 +5,7 @@
 // or 8-bit frames of 16 colours, whose results go through the palette reduction.
 #include <cstring>
 
-#include "BenchSupport.h"
+#include "FrameRuns.h"
 
 namespace {
 
@@ -42,16 +42,8 @@ Frames& F() {
 
 template <class Fn>
 void Register(const char* name, Fn fn) {
-    benchmark::RegisterBenchmark(name, [fn](benchmark::State& state) {
-        F();
-        for (auto _ : state) {
-            BITMAPINFOHEADER *image = nullptr, *mask = nullptr;
-            fn(image, mask);
-            benchmark::DoNotOptimize(image);
-            ReleaseBitmapBlock(image);
-            ReleaseBitmapBlock(mask);
-        }
-    })->Unit(benchmark::kMillisecond);
+    RegisterFrameRun(
+        name, [] { F(); }, fn);
 }
 
 BITMAPINFOHEADER* H(CKivObjImage& i) { return i.GetImageBits(); }

@@ -22,6 +22,8 @@ public:
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    // Every sum reads the copy taken at OnEnterProcess.
+    bool EachPixelOnItsOwn() const override { return true; }
 
     const std::vector<int>& GetKernel() const { return m_kernel; }
     int GetSize() const { return m_size; }

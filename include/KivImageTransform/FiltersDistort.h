@@ -41,6 +41,8 @@ public:
     // mapping is complete with it; the library members replace it by a row loop over
     // their own mapping.
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    // Target pixels are sampled from the source copy, or left as they were.
+    bool EachPixelOnItsOwn() const override { return true; }
 };
 
 class KIV_API CKivPixelCylinder : public CKivPixelBilinearDistord {

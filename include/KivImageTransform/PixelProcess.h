@@ -134,6 +134,10 @@ public:
     virtual ~CKivRowProcess();
     virtual void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) = 0;
     virtual const std::type_info& RowPathOwner() const { return m_rowOwner ? *m_rowOwner : typeid(void); }
+    // True when each pixel's result depends only on that pixel's own bytes and on the
+    // process's private copy, never on other pixels of the image being written: then a
+    // row may be processed aside and only some of its pixels kept (selection runs).
+    virtual bool EachPixelOnItsOwn() const { return false; }
 
 protected:
     // The dynamic type whose row path is certified.
@@ -198,6 +202,7 @@ public:
     // Every library LUT filter inherits ProcessPixel unchanged and sets m_rowOwner, so
     // the row path holds for exactly the classes that do; see FindRowPath.
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    bool EachPixelOnItsOwn() const override { return true; }
 };
 
 }  // namespace KivImageTransform

@@ -4,14 +4,17 @@
 #include <cstring>
 
 #include "KivImageTransform/DIB32.h"
-#include "dib32/Flood.h"
+#include "common/Flood.h"
+#include "common/ToleranceBox.h"
 #include "dib32/OverRule.h"
 #include "dib32/Placement.h"
-#include "dib32/ToleranceBox.h"
 
 namespace KivImageTransform {
 
 using namespace dib32;
+using KivCommon::FloodPoints;
+using KivCommon::ToleranceBox;
+using KivCommon::Visit;
 
 namespace {
 
@@ -98,7 +101,7 @@ int CDIB32::ExtFillConnectedPixels(BITMAPINFOHEADER* dib, unsigned long match, u
     const Matcher matches(match, tolerance);
     const Colour colour(fill);
     const OverTable blend = TableFor(matches, colour, alpha);
-    const bool ok = Flood(
+    const bool ok = FloodPoints(
         l.width, l.height, seed.x, seed.y,
         [&](int x, int y) { return matches(Pixel(l, x, y)) ? Visit::Push : Visit::Reject; },
         [&](int x, int y) {
@@ -126,7 +129,7 @@ int CDIB32::ExtFillConnectedPixels_Mask(BITMAPINFOHEADER* dib, unsigned long mat
     const Matcher matches(match, tolerance);
     const Colour colour(fill);
     const PlacedMask pm(mask, maskOrg);
-    const bool ok = Flood(
+    const bool ok = FloodPoints(
         l.width, l.height, seed.x, seed.y,
         [&](int x, int y) {
             if (pm.At(x, y) == 0) return Visit::Leave;
@@ -163,7 +166,7 @@ int CDIB32::ExtFillConnectedTransPixels(BITMAPINFOHEADER* dib, unsigned long col
     const Layer l = MakeLayer(dib, k32Bits);
     if (!SeedInside(l, seed)) return 1;
     const Colour c(colour);
-    const bool ok = Flood(
+    const bool ok = FloodPoints(
         l.width, l.height, seed.x, seed.y,
         [&](int x, int y) { return Pixel(l, x, y)[3] == 0 ? Visit::Push : Visit::Reject; },
         [&](int x, int y) { c.Set(Pixel(l, x, y), alpha); });
@@ -176,7 +179,7 @@ int CDIB32::ExtFillConnectedTransPixels_Mask(BITMAPINFOHEADER* dib, unsigned lon
     if (!SeedInside(l, seed)) return 1;
     const Colour c(colour);
     const PlacedMask pm(mask, maskOrg);
-    const bool ok = Flood(
+    const bool ok = FloodPoints(
         l.width, l.height, seed.x, seed.y,
         [&](int x, int y) {
             if (pm.At(x, y) == 0) return Visit::Leave;

@@ -7,105 +7,19 @@
 #include "KivImageTransform/BitmapCreator.h"
 #include "KivImageTransform/DIB32.h"
 #include "common/Memory.h"
-#include "dib32/Flood.h"
+#include "common/Flood.h"
+#include "common/RegionBatch.h"
+#include "common/ToleranceBox.h"
 #include "dib32/Placement.h"
-#include "dib32/ToleranceBox.h"
 
 namespace KivImageTransform {
 
 using namespace dib32;
+using KivCommon::Flood;
+using KivCommon::ToleranceBox;
+using KivCommon::Visit;
 
 namespace {
-
-constexpr int kBatchRects = 100;
-constexpr DWORD kBatchBytes = sizeof(RGNDATAHEADER) + kBatchRects * sizeof(RECT);  // 1632
-
-// Collects accepted pixels into batches of at most 100 merged rectangles and
-// unites the batches into one region. Consecutive pixels that extend a one-pixel
-// line are joined before they reach the batch, which gives the same region with
-// far fewer list searches.
-class RegionBuilder {
-public:
-    RegionBuilder() { m_data = static_cast<RGNDATA*>(KivCommon::TryAllocateZeroed(kBatchBytes)); }
-    RegionBuilder(const RegionBuilder&) = delete;
-    RegionBuilder& operator=(const RegionBuilder&) = delete;
-    ~RegionBuilder() {
-        if (m_region) DeleteObject(m_region);
-        KivCommon::Release(m_data);
-    }
-
-    bool Ok() const { return m_data && m_ok; }
-
-    void AddPixel(int x, int y) {
-        if (m_pending && Extends(x, y)) return;
-        Commit();
-        m_run = RECT{x, y, x + 1, y + 1};
-        m_pending = true;
-    }
-
-    // The region of everything added, handed to the caller; null on failure.
-    HRGN Finish() {
-        Commit();
-        Flush();
-        if (!Ok()) return nullptr;
-        HRGN r = m_region;
-        m_region = nullptr;
-        return r;
-    }
-
-private:
-    RECT* Rects() { return reinterpret_cast<RECT*>(m_data->Buffer); }
-
-    // Grows the pending one-pixel-wide or one-pixel-high run by (x, y) when it
-    // continues it.
-    bool Extends(int x, int y) {
-        RECT& r = m_run;
-        if (y == r.top && r.bottom - r.top == 1) {
-            if (x == r.right) return ++r.right, true;
-            if (x == r.left - 1) return --r.left, true;
-        }
-        if (x == r.left && r.right - r.left == 1) {
-            if (y == r.bottom) return ++r.bottom, true;
-            if (y == r.top - 1) return --r.top, true;
-        }
-        return false;
-    }
-
-    void Commit() {
-        if (!m_pending || !Ok()) return;
-        m_pending = false;
-        m_bound = m_any ? RECT{std::min(m_bound.left, m_run.left), std::min(m_bound.top, m_run.top),
-                               std::max(m_bound.right, m_run.right), std::max(m_bound.bottom, m_run.bottom)}
-                        : m_run;
-        m_any = true;
-        if (m_count == kBatchRects) Flush();
-        m_count = CDIB32::AddRect(Rects(), m_count, m_run);
-    }
-
-    void Flush() {
-        if (m_count == 0 || !Ok()) return;
-        m_data->rdh =
-            RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(m_count), 0, m_bound};
-        HRGN batch = ExtCreateRegion(nullptr, kBatchBytes, m_data);
-        m_count = 0;
-        if (!batch) {
-            m_ok = false;
-            return;
-        }
-        if (!m_region) {
-            m_region = batch;
-            return;
-        }
-        if (CombineRgn(m_region, m_region, batch, RGN_OR) == ERROR) m_ok = false;
-        DeleteObject(batch);
-    }
-
-    RGNDATA* m_data = nullptr;
-    HRGN m_region = nullptr;
-    RECT m_run{}, m_bound{};
-    int m_count = 0;
-    bool m_pending = false, m_any = false, m_ok = true;
-};
 
 // Alpha on the same side of 128 as the seed's, colours within the tolerance.
 struct WandRule : ToleranceBox {
@@ -127,7 +41,7 @@ HRGN Wand(BITMAPINFOHEADER* dib, POINT seed, int tolerance, CollectFn collect) {
     if (l.Empty()) return nullptr;
     const POINT s = ClampedSeed(l, seed);
     const WandRule member(PixelAt(l, s.x, s.y), tolerance);
-    RegionBuilder region;
+    RegionBatch region;
     if (!region.Ok()) return nullptr;
     const bool complete = collect(l, s, member, region);
     HRGN r = region.Finish();
@@ -142,24 +56,23 @@ HRGN Wand(BITMAPINFOHEADER* dib, POINT seed, int tolerance, CollectFn collect) {
 
 HRGN CDIB32::MagicWandRegion(BITMAPINFOHEADER* dib, POINT seed, int tolerance) {
     return Wand(dib, seed, tolerance,
-                [](const Layer& l, POINT s, const WandRule& member, RegionBuilder& region) {
+                [](const Layer& l, POINT s, const WandRule& member, RegionBatch& region) {
                     return Flood(
                         l.width, l.height, s.x, s.y,
                         [&](int x, int y) { return member(PixelAt(l, x, y)) ? Visit::Push : Visit::Reject; },
-                        [&](int x, int y) { region.AddPixel(x, y); });
+                        [&](int x0, int x1, int y) { region.AddRun(x0, x1 + 1, y); });
                 });
 }
 
 HRGN CDIB32::MagicWandRegion2(BITMAPINFOHEADER* dib, POINT seed, int tolerance) {
-    return Wand(dib, seed, tolerance,
-                [](const Layer& l, POINT, const WandRule& member, RegionBuilder& region) {
-                    for (int y = 0; y < l.height; ++y) {
-                        const unsigned char* p = l.Row(y);
-                        for (int x = 0; x < l.width; ++x, p += 4)
-                            if (member(p)) region.AddPixel(x, y);
-                    }
-                    return true;
-                });
+    return Wand(dib, seed, tolerance, [](const Layer& l, POINT, const WandRule& member, RegionBatch& region) {
+        for (int y = 0; y < l.height; ++y) {
+            const unsigned char* p = l.Row(y);
+            for (int x = 0; x < l.width; ++x, p += 4)
+                if (member(p)) region.AddPixel(x, y);
+        }
+        return true;
+    });
 }
 
 void CDIB32::Fill32DIBOpacityArea(BITMAPINFOHEADER* dib, HRGN rgn, unsigned char alpha) {

@@ -22,23 +22,6 @@ void Blend255(const unsigned char* under, const unsigned char* over, unsigned al
         out[i] = static_cast<unsigned char>((under[i] * (255 - alpha) + over[i] * alpha) / 255);
 }
 
-// A copy of an optional mask for the caller; false when one was wanted but not made.
-bool CopyMask(BITMAPINFOHEADER* mask, BITMAPINFOHEADER*& copy) {
-    copy = mask ? CBitmapCreator::Clone(mask) : nullptr;
-    return !mask || copy;
-}
-
-// Finishes a result that keeps its frame's mask: both out parameters or neither.
-int FinishWithMask(ComposedFrame& result, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** outImage,
-                   BITMAPINFOHEADER** outMask) {
-    BITMAPINFOHEADER* maskCopy = nullptr;
-    if (!CopyMask(mask, maskCopy)) return 0;
-    BlockGuard keep(maskCopy);
-    if (!result.Finish(outImage, nullptr)) return 0;
-    *outMask = keep.release();
-    return 1;
-}
-
 }  // namespace
 
 int AlphaBlendByColor(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, unsigned long color,
@@ -57,7 +40,7 @@ int AlphaBlendByColor(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, unsigned 
                                   return Shade::Opaque;
                               });
     if (!done) return 0;
-    return FinishWithMask(result, mask, outImage, outMask);
+    return FinishWithMaskCopy(result, mask, outImage, outMask);
 }
 
 int AlphaBlendByFrame(BITMAPINFOHEADER* image1, BITMAPINFOHEADER* mask1, const POINT& offset1,
@@ -78,7 +61,7 @@ int AlphaBlendByFrame(BITMAPINFOHEADER* image1, BITMAPINFOHEADER* mask1, const P
                                   return Shade::Opaque;
                               });
     if (!done) return 0;
-    return FinishWithMask(result, mask1, outImage, outMask);
+    return FinishWithMaskCopy(result, mask1, outImage, outMask);
 }
 
 int AlphaBlendByFrame2(BITMAPINFOHEADER* image1, BITMAPINFOHEADER* mask1, const POINT& offset1,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -91,6 +92,17 @@ inline bool GetBit(const unsigned char* row, int x) { return (row[x >> 3] >> (7 
 inline void SetBit(unsigned char* row, int x) { row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7)); }
 inline void ClearBit(unsigned char* row, int x) {
     row[x >> 3] &= static_cast<unsigned char>(~(0x80 >> (x & 7)));
+}
+// The first column from x on, below width, whose bit is `value`; width when none.
+// Whole bytes without one are skipped at once.
+inline int NextBitOf(const unsigned char* row, int x, int width, bool value) {
+    while (x < width) {
+        unsigned b = value ? row[x >> 3] : static_cast<unsigned char>(~row[x >> 3]);
+        b &= 0xFFu >> (x & 7);
+        if (b) return std::min(width, (x & ~7) + std::countl_zero(static_cast<unsigned char>(b)));
+        x = (x & ~7) + 8;
+    }
+    return width;
 }
 // Sets (value true) or clears the bits [from, to) of a 1-bit row.
 void FillBits(unsigned char* row, int from, int to, bool value);

@@ -54,4 +54,13 @@ bool ComposedFrame::Finish(BITMAPINFOHEADER** image, BITMAPINFOHEADER** mask) {
     return true;
 }
 
+int FinishWithMaskCopy(ComposedFrame& result, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** outImage,
+                       BITMAPINFOHEADER** outMask) {
+    BlockGuard copy(mask ? CBitmapCreator::Clone(mask) : nullptr);
+    if (mask && !copy.get()) return 0;
+    if (!result.Finish(outImage, nullptr)) return 0;
+    *outMask = copy.release();
+    return 1;
+}
+
 }  // namespace KivImageTransform::frames

@@ -9,6 +9,7 @@
 
 #include "KivImageTransform/HostClasses.h"
 #include "common/NoThrow.h"
+#include "common/PixelRuns.h"
 #include "frames/FrameLayout.h"
 
 namespace KivImageTransform::frames {
@@ -31,6 +32,18 @@ public:
         p[2] = bgr[2];
         Count(bgr[0] | (std::uint32_t{bgr[1]} << 8) | (std::uint32_t{bgr[2]} << 16));
     }
+    // Counts the colours already written at pixels [from, to) of a row, in scan order
+    // like Put; a pixel of the
+    // colour before it adds nothing new, so runs of one colour count once.
+    void KeepRun(const unsigned char* row, int from, int to) {
+        const unsigned char* p = row + 3 * static_cast<std::size_t>(from);
+        const unsigned char* const end = row + 3 * static_cast<std::size_t>(to);
+        while (p != end) {
+            Count(p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16));
+            p += 3 * (1 + KivCommon::RepeatsOf(p, end));
+        }
+    }
+
     // Leaves pixel (x, y) black and marks it transparent; false when the mask cannot
     // be made.
     bool MarkTransparent(int x, int y);
@@ -62,6 +75,12 @@ private:
     bool m_full = false;                   // a 257th colour was met
     bool m_failed = false;                 // the map could not grow
 };
+
+// Finishes a result that keeps its frame's mask: out image the reduced picture, out
+// mask a copy of `mask` (null without one). 1, or 0 with nothing written when memory
+// ran out.
+int FinishWithMaskCopy(ComposedFrame& result, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** outImage,
+                       BITMAPINFOHEADER** outMask);
 
 // What a composition makes of one canvas point.
 enum class Shade {

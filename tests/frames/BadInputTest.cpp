@@ -42,13 +42,20 @@ int Image(Out& out, BITMAPINFOHEADER* h) {
     return h ? 1 : 0;
 }
 
+// A region result as 1 (deleted at once) or 0.
+int Region(HRGN r) {
+    if (!r) return 0;
+    DeleteObject(r);
+    return 1;
+}
+
 struct Case {
     const char* what;
     Call call;
 };
 
 TEST(FrameBadInput, IsRefusedWithNothingWritten) {
-    const POINT o{0, 0}, far{INT_MAX - 1, 0};
+    const POINT o{0, 0}, far{INT_MAX - 1, 0}, shifted{2, 1};
     const SIZE canvas{100, 100};
     const Case cases[] = {
         {"compare, mask of another size",
@@ -126,6 +133,129 @@ TEST(FrameBadInput, IsRefusedWithNothingWritten) {
              s.Reset(in.image.get(), in.wrongSize.get(), POINT{0, 0}, in.image.get(), nullptr, POINT{0, 0});
              if (s.IsCanSpilt()) return 1;
              return s.SplitOpacity(&out.image, &out.mask, &out.offset, nullptr);
+         }},
+        {"fill, tolerance past 255",
+         [](Inputs& in, Out& out) {
+             return ExtFillFrame(in.image.get(), nullptr, 0, 0, 50, 256, &out.image, &out.mask);
+         }},
+        {"fill, negative tolerance",
+         [](Inputs& in, Out& out) {
+             return ExtFillFrame(in.image.get(), nullptr, 0, 0, 50, -1, &out.image, &out.mask);
+         }},
+        {"fill, opacity past 100",
+         [](Inputs& in, Out& out) {
+             return ExtFillFrame(in.image.get(), in.mask.get(), 0, 0, 101, 0, &out.image, &out.mask);
+         }},
+        {"fill, mask of another size",
+         [](Inputs& in, Out& out) {
+             return ExtFillFrame(in.image.get(), in.wrongSize.get(), 0, 0, 50, 0, &out.image, &out.mask);
+         }},
+        {"adjacent fill, seed right of the picture",
+         [](Inputs& in, Out& out) {
+             return ExtFillAdjacentArea(in.image.get(), nullptr, 0, 0, 50, 0, POINT{3, 0}, &out.image,
+                                        &out.mask);
+         }},
+        {"adjacent fill, negative opacity",
+         [](Inputs& in, Out& out) {
+             return ExtFillAdjacentArea(in.image.get(), nullptr, 0, 0, -1, 0, POINT{0, 0}, &out.image,
+                                        &out.mask);
+         }},
+        {"background fill, seed below the canvas",
+         [&](Inputs& in, Out& out) {
+             return ExtFillBkgnd(in.image.get(), in.mask.get(), o, SIZE{5, 5}, 0, 50, 0, POINT{0, 5},
+                                 &out.image, &out.mask, &out.offset);
+         }},
+        {"background fill, empty canvas",
+         [&](Inputs& in, Out& out) {
+             return ExtFillBkgnd(in.image.get(), nullptr, o, SIZE{0, 5}, 0, 50, 0, o, &out.image, &out.mask,
+                                 &out.offset);
+         }},
+        {"background fill, canvas too large to make",
+         [&](Inputs& in, Out& out) {
+             return ExtFillBkgnd(in.image.get(), nullptr, o, SIZE{INT_MAX, INT_MAX}, 0, 50, 0, o, &out.image,
+                                 &out.mask, &out.offset);
+         }},
+        {"wand, tolerance past 255",
+         [&](Inputs& in, Out&) {
+             return Region(MagicWandRegion(in.image.get(), nullptr, o, o, 300, canvas));
+         }},
+        {"wand, seed off the canvas",
+         [&](Inputs& in, Out&) {
+             return Region(MagicWandRegion(in.image.get(), nullptr, o, POINT{-1, 0}, 0, canvas));
+         }},
+        {"wand, mask of another size",
+         [&](Inputs& in, Out&) {
+             return Region(MagicWandRegion(in.image.get(), in.wrongSize.get(), o, o, 0, canvas));
+         }},
+        {"wand, null picture",
+         [&](Inputs&, Out&) { return Region(MagicWandRegion(nullptr, nullptr, o, o, 0, canvas)); }},
+        {"wand, canvas too large to visit",
+         [&](Inputs& in, Out&) {
+             return Region(MagicWandRegion(in.image.get(), nullptr, o, o, 0, SIZE{INT_MAX, INT_MAX}));
+         }},
+        {"opaque area, 8-bit mask",
+         [](Inputs& in, Out&) { return Region(CalcOpacityAreaRgn(in.eightBit.get())); }},
+        {"noise removal, 8-bit picture",
+         [](Inputs& in, Out& out) {
+             return Image(out, RemoveNoiseDIB(in.eightBit.get(), nullptr, nullptr));
+         }},
+        {"noise removal, mask of another size",
+         [](Inputs& in, Out& out) {
+             return Image(out, RemoveNoiseDIB(in.image.get(), in.wrongSize.get(), nullptr));
+         }},
+        {"line, width 0",
+         [&](Inputs&, Out& out) {
+             return Image(out, PaintLineOnPic(nullptr, RECT{0, 0, 9, 9}, o, shifted, 0, 1));
+         }},
+        {"line, empty area",
+         [&](Inputs&, Out& out) {
+             return Image(out, PaintLineOnPic(nullptr, RECT{5, 0, 5, 9}, o, shifted, 3, 1));
+         }},
+        {"line, picture of another size",
+         [&](Inputs& in, Out& out) {
+             return Image(out, PaintLineOnPic(in.mask.get(), RECT{0, 0, 9, 9}, o, shifted, 3, 1));
+         }},
+        {"line, huge width",
+         [&](Inputs&, Out& out) {
+             return Image(out, PaintLineOnPic(nullptr, RECT{0, 0, 9, 9}, o, shifted, INT_MAX, 1));
+         }},
+        {"polyline, no points",
+         [&](Inputs&, Out& out) {
+             POINT p[1] = {o};
+             return Image(out, PaintLineOnPic2(RECT{0, 0, 99, 99}, p, 0, 3, 1, &out.offset));
+         }},
+        {"polyline, null points",
+         [&](Inputs&, Out& out) {
+             return Image(out, PaintLineOnPic2(RECT{0, 0, 99, 99}, nullptr, 2, 3, 1, &out.offset));
+         }},
+        {"polyline, clipped away",
+         [&](Inputs&, Out& out) {
+             POINT p[2] = {o, shifted};
+             return Image(out, PaintLineOnPic2(RECT{50, 50, 99, 99}, p, 2, 3, 1, &out.offset));
+         }},
+        {"polyline, surface past the size limit",
+         [&](Inputs&, Out& out) {
+             POINT p[2] = {POINT{0, 0}, POINT{100000, 100000}};
+             return Image(out,
+                          PaintLineOnPic2(RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, p, 2, 3, 1, &out.offset));
+         }},
+        {"polygon, points past the int range once grown",
+         [&](Inputs&, Out& out) {
+             POINT p[3] = {POINT{INT_MAX, 0}, POINT{INT_MAX, 5}, POINT{INT_MAX - 5, 5}};
+             return Image(out, PaintPolygonOnPic(p, 3, 1, 1, &out.offset));
+         }},
+        {"polygon, negative width",
+         [&](Inputs&, Out& out) {
+             POINT p[3] = {o, shifted, POINT{0, 5}};
+             return Image(out, PaintPolygonOnPic(p, 3, -4, 1, &out.offset));
+         }},
+        {"shape, huge width",
+         [&](Inputs&, Out& out) {
+             return Image(out, PaintShapeOnPic(RECT{0, 0, 9, 9}, 1 << 20, 1, 1, o, &out.offset));
+         }},
+        {"shape, width 0 and no fill",
+         [&](Inputs&, Out& out) {
+             return Image(out, PaintShapeOnPic(RECT{0, 0, 9, 9}, 0, 1, 0, o, &out.offset));
          }},
         {"plain splitter, 24-bit next frame",
          [](Inputs& in, Out& out) {
@@ -208,6 +338,47 @@ TEST(FrameOutOfMemory, FailsCleanlyOrGivesTheNormalResult) {
         {"split for GIF",
          [](Inputs& in, Out& out) {
              return M::Spilt32BitsDIBForGIF(in.alpha.get(), 0, 0, &out.image, &out.mask);
+         }},
+        {"fill",
+         [](Inputs& in, Out& out) {
+             return ExtFillFrame(in.eightBit.get(), in.mask.get(), 0, 0x123456, 50, 0, &out.image, &out.mask);
+         }},
+        {"adjacent fill",
+         [](Inputs& in, Out& out) {
+             return ExtFillAdjacentArea(in.image.get(), in.mask.get(), 0xFF0000, 0x123456, 50, 0, POINT{2, 1},
+                                        &out.image, &out.mask);
+         }},
+        {"background fill",
+         [](Inputs& in, Out& out) {
+             POINT offset{};
+             const int r = ExtFillBkgnd(in.image.get(), in.mask.get(), POINT{1, 1}, SIZE{5, 4}, 0x123456, 50,
+                                        0, POINT{0, 0}, &out.image, &out.mask, &offset);
+             if (r) out.offset = offset;
+             return r;
+         }},
+        {"noise removal",
+         [](Inputs& in, Out& out) {
+             return Image(out, RemoveNoiseDIB(in.image.get(), in.mask.get(), nullptr));
+         }},
+        {"line",
+         [](Inputs& in, Out& out) {
+             return Image(out,
+                          PaintLineOnPic(in.mask.get(), RECT{0, 0, 3, 2}, POINT{0, 0}, POINT{2, 1}, 1, 1));
+         }},
+        {"polyline",
+         [](Inputs&, Out& out) {
+             POINT p[3] = {{0, 0}, {5, 2}, {1, 4}}, origin{};
+             return Image(out, PaintLineOnPic2(RECT{-50, -50, 50, 50}, p, 3, 2, 0, &origin));
+         }},
+        {"polygon",
+         [](Inputs&, Out& out) {
+             POINT p[3] = {{0, 0}, {5, 2}, {1, 4}}, origin{};
+             return Image(out, PaintPolygonOnPic(p, 3, 1, 1, &origin));
+         }},
+        {"shape",
+         [](Inputs&, Out& out) {
+             POINT origin{};
+             return Image(out, PaintShapeOnPic(RECT{0, 0, 6, 5}, 1, 0, 1, POINT{2, 2}, &origin));
          }},
         {"fill mask", [](Inputs& in, Out& out) { return Image(out, M::FillMask(in.mask.get(), in.inside)); }},
         {"split frames",

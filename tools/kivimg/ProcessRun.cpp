@@ -9,11 +9,14 @@
 
 namespace kivimg {
 
-RunReport RunProcess(CKivInterfacePixelProcess& process, CKivObjImage& image, const std::string& label) {
+namespace {
+
+template <class Run>
+RunReport TimedRun(const std::string& label, Run run) {
     RunReport report;
     TerminalProgress progress(label);
     const auto start = std::chrono::steady_clock::now();
-    const int result = image.SinglePixelProcessProc(process, &progress);
+    const int result = run(progress);
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     progress.Finish();
     if (Interrupted() || progress.IsCancelled())
@@ -21,6 +24,29 @@ RunReport RunProcess(CKivInterfacePixelProcess& process, CKivObjImage& image, co
     else
         report.result = result ? RunResult::Done : RunResult::Failed;
     return report;
+}
+
+}  // namespace
+
+RunReport RunProcess(CKivInterfacePixelProcess& process, CKivObjImage& image, const std::string& label) {
+    return TimedRun(label, [&](CKivCommonProgress& progress) {
+        return image.SinglePixelProcessProc(process, &progress);
+    });
+}
+
+RunReport RunProcessInSelection(CKivInterfacePixelProcess& process, CKivObjImage& image,
+                                const CKivObjSelection& selection, const std::string& label) {
+    return TimedRun(label, [&](CKivCommonProgress& progress) {
+        return selection.SinglePixelProcessProc(process, image, POINT{0, 0}, &progress);
+    });
+}
+
+bool ChangesPictureSize(const ProcessEntry& entry, const ParamValues& values) {
+    CKivObjImage probe(5, 4, 32);
+    const auto process = entry.make ? entry.make(values) : nullptr;
+    if (!process || !probe.IsValidImage() || !ProcessAccepts(entry, values, *process, probe)) return false;
+    probe.SinglePixelProcessProc(*process, nullptr);
+    return probe.Width() != 5 || probe.Height() != 4;
 }
 
 int PrepareDepth(const ProcessEntry& entry, const ParamValues& values, CKivInterfacePixelProcess& process,

@@ -21,6 +21,14 @@ struct RunReport {
 // labelled `label`. Ctrl-C during the run gives RunResult::Interrupted.
 RunReport RunProcess(CKivInterfacePixelProcess& process, CKivObjImage& image, const std::string& label);
 
+// Runs `process` over `image` (at canvas point 0, 0) only inside `selection`.
+RunReport RunProcessInSelection(CKivInterfacePixelProcess& process, CKivObjImage& image,
+                                const CKivObjSelection& selection, const std::string& label);
+
+// True when the process, made from `values`, re-creates a picture at another size
+// (tried on a small 32-bit picture): it cannot run inside a selection.
+bool ChangesPictureSize(const ProcessEntry& entry, const ParamValues& values);
+
 // Finds the first of `depths` (0 = the image as it is) at which the process accepts
 // the image, converting a copy into `image` as needed; the depth used, or -1.
 int PrepareDepth(const ProcessEntry& entry, const ParamValues& values, CKivInterfacePixelProcess& process,

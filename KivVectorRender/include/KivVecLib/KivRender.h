@@ -3,6 +3,8 @@
 // (bottom row first), pixels blue, green, red, alpha.
 #pragma once
 
+#include <cstddef>
+
 #include "KivImageTransform/PlatformTypes.h"
 #include "KivVecLib/KivPath.h"
 #include "KivVecLib/KivTransMatrix.h"
@@ -28,6 +30,12 @@ static_assert(sizeof(_TEXTFILLMODE) == 12);
 // that is not 32-bit.
 int FillShape(BITMAPINFOHEADER* bitmap, CKivPathStorage& path, const CKivTransMatrix& m,
               const _TEXTFILLMODE& mode, int antiAlias) noexcept;
+
+// FillShape's coverage levels written into a plane of bytes instead of the alpha
+// byte: row y (from the top) starts at topRow + rowStep * y and holds `width` levels.
+// Returns 1, 0 for an empty plane.
+int FillShapeLevels(unsigned char* topRow, std::ptrdiff_t rowStep, int width, int height,
+                    CKivPathStorage& path, const CKivTransMatrix& m, int antiAlias) noexcept;
 
 // Every destination pixel whose centre lies inside the clip path (transformed by
 // clipMatrix) gets the source sampled at m applied to that centre, all four

@@ -1,10 +1,12 @@
-// kivimg apply NAME [--param value ...] [--work-depth 8|24|32] [--frame N] IN OUT
+// kivimg apply NAME [--param value ...] [--work-depth 8|24|32] [--frame N] [--select SHAPE ... [--feather N]] IN OUT
 #include <algorithm>
 #include <cstdio>
 
 #include "Command.h"
 #include "ImageFile.h"
+#include "PixelRows.h"
 #include "ProcessRun.h"
+#include "SelectionArgs.h"
 #include "Suggest.h"
 
 namespace kivimg {
@@ -63,6 +65,38 @@ int RefusedDepth(const ProcessEntry& entry, const CKivObjImage& image, const std
     return FileError(in, "'" + entry.name + "' does not accept this picture with these parameters");
 }
 
+// The run inside a selection: on a 32-bit copy of the picture, saved at the picture's
+// own depth when that was 24 bits.
+int ApplyInSelection(const ProcessEntry& entry, const ParamValues& values, CKivInterfacePixelProcess& process,
+                     CKivObjImage& picture, const SelectionArgs& selectArgs, const std::string& in,
+                     const std::string& out) {
+    const int bits = picture.ColorBits();
+    CKivObjImage image;
+    if (bits == 32)
+        image.Transfer(picture);
+    else if (!ConvertDepth(picture, 32, image))
+        return FileError(in, "out of memory");
+    if (!process.ValidateColorBits_Selection(&image) || !ProcessAccepts(entry, values, process, image)) {
+        return FileError(in, "'" + entry.name + "' cannot run inside a selection of this picture");
+    }
+    if (ChangesPictureSize(entry, values)) {
+        return UsageError("'" + entry.name +
+                          "' changes the picture's size and cannot run inside a selection");
+    }
+    CKivObjSelection selection;
+    if (const int status = BuildSelection(selectArgs, image, in, selection); status != kExitOk) return status;
+    const RunReport report = RunProcessInSelection(process, image, selection, entry.name);
+    if (report.result == RunResult::Interrupted) return InterruptedExit();
+    if (report.result == RunResult::Failed)
+        return FileError(in, "'" + entry.name + "' failed inside the selection");
+    if (bits == 24) {
+        CKivObjImage back;
+        if (!ConvertDepth(image, 24, back)) return FileError(in, "out of memory");
+        return SaveOutput(out, back);
+    }
+    return SaveOutput(out, image);
+}
+
 int RunApply(const std::vector<std::string>& args) {
     if (args.empty() || args[0].rfind("--", 0) == 0) {
         return UsageError("apply needs a process name first; run 'kivimg list'");
@@ -71,12 +105,17 @@ int RunApply(const std::vector<std::string>& args) {
     if (!entry) return UnknownProcess(args[0]);
     std::vector<std::string> options{"work-depth", "frame"};
     for (const Param& p : entry->params) options.push_back(p.name);
+    SelectionArgs selectArgs;
     ParsedArgs parsed;
-    int status = SplitArgs({args.begin() + 1, args.end()}, options, {}, parsed, " for '" + entry->name + "'");
+    int status = SplitArgsWithSelection({args.begin() + 1, args.end()}, options, selectArgs, parsed,
+                                        " for '" + entry->name + "'");
     int depth = 0, frame = 0;
     if (status == kExitOk) status = ParseDepth(parsed, depth);
     if (status == kExitOk) status = ParseFrameOption(parsed, frame);
     if (status != kExitOk) return status;
+    if (selectArgs.Given() && depth != 0 && depth != 32) {
+        return UsageError("--select works on 32-bit pictures: leave out --work-depth or use --work-depth 32");
+    }
     if (parsed.positional.size() != 2) return UsageError("apply needs an input and an output file");
     const std::string& in = parsed.positional[0];
     const std::string& out = parsed.positional[1];
@@ -90,6 +129,7 @@ int RunApply(const std::vector<std::string>& args) {
     if (!LoadImageParams(*entry, values, file, error)) return FileError(file, error);
     const auto process = entry->make(values);
     if (!process) return FileError(in, "'" + entry->name + "' cannot run with these parameters");
+    if (selectArgs.Given()) return ApplyInSelection(*entry, values, *process, image, selectArgs, in, out);
     const int originalBits = image.ColorBits();
     const bool grey = IsGreyPicture(image, false);
     if (PrepareDepth(*entry, values, *process, image,
@@ -107,7 +147,9 @@ int RunApply(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(apply) {
     return CommandEntry{
-        "apply", "apply NAME [--param value ...] [--work-depth 8|24|32] [--frame N] IN OUT",
+        "apply",
+        "apply NAME [--param value ...] [--work-depth 8|24|32] [--frame N] [--select SHAPE ... [--feather "
+        "N]] IN OUT",
         "Runs one process over a PNG, BMP or GIF picture and saves the result",
         "  NAME        a process from 'kivimg list'; 'kivimg help NAME' shows its parameters\n"
         "  --param v   a parameter of the process (defaults apply to the others)\n"
@@ -116,7 +158,9 @@ KIVIMG_COMMAND(apply) {
         "              depth the process takes, and a grey picture that stays grey is\n"
         "              saved grey\n"
         "  --frame N   the frame of an animated GIF to take (from 0; default 0)\n"
-        "  IN, OUT     PNG, BMP or GIF files; the output format follows OUT's extension\n",
+        "  IN, OUT     PNG, BMP or GIF files; the output format follows OUT's extension\n" +
+            std::string(kSelectionHelp) +
+            "               (the run works on 32 bits; 24-bit pictures are saved at 24 bits)\n",
         RunApply};
 }
 

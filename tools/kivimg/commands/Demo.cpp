@@ -1,5 +1,6 @@
 // kivimg demo [--out DIR] [IN]: every registered process over one picture, with an
 // HTML gallery of the results.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,7 +10,9 @@
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "ProcessRun.h"
+#include "PixelRows.h"
 #include "SamplePicture.h"
+#include "SelectionArgs.h"
 
 namespace kivimg {
 
@@ -109,6 +112,50 @@ bool RunOne(const ProcessEntry& entry, const CKivObjImage& picture, const fs::pa
     return true;
 }
 
+// One process run inside a soft selection: an ellipse over the middle of the picture
+// with its border feathered. Returns false when interrupted.
+bool RunInFeatheredEllipse(const CKivObjImage& picture, const fs::path& dir, std::vector<GalleryRow>& rows) {
+    const ProcessEntry* entry = FindProcess("invert");
+    if (!entry) return true;
+    const int w = picture.Width(), h = picture.Height();
+    SelectionArgs args;
+    args.shapes.push_back("ellipse:" + std::to_string(w / 6) + "," + std::to_string(h / 6) + "," +
+                          std::to_string(std::max(1, 2 * w / 3)) + "," +
+                          std::to_string(std::max(1, 2 * h / 3)));
+    args.feather = std::max(1, std::min(w, h) / 16);
+    const ParamValues values = DefaultValues(*entry);
+    GalleryRow row{entry->name + " inside a feathered ellipse",
+                   entry->summary + ", blended by the selection's levels",
+                   "--select " + args.shapes[0] + " --feather " + std::to_string(args.feather),
+                   "",
+                   "",
+                   0};
+    CKivObjImage image;
+    CKivObjSelection selection;
+    const auto process = entry->make(values);
+    if (!process || !ConvertDepth(picture, 32, image) ||
+        BuildSelection(args, image, "picture", selection) != kExitOk) {
+        row.note = "skipped: the selection could not be made";
+        rows.push_back(row);
+        return true;
+    }
+    const RunReport report = RunProcessInSelection(*process, image, selection, row.name);
+    row.seconds = report.seconds;
+    if (report.result == RunResult::Interrupted) return false;
+    std::string error;
+    const std::string file = "invert-in-feathered-ellipse.png";
+    if (report.result == RunResult::Failed) {
+        row.note = "the process reported failure";
+    } else if (!SaveImageFile((dir / file).string(), image, error)) {
+        if (Interrupted()) return false;
+        row.note = "not saved: " + error;
+    } else {
+        row.file = file;
+    }
+    rows.push_back(row);
+    return true;
+}
+
 int RunDemo(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     if (const int status = SplitArgs(args, {"out"}, {}, parsed); status != kExitOk) return status;
@@ -134,6 +181,7 @@ int RunDemo(const std::vector<std::string>& args) {
         rows.emplace_back();
         if (!RunOne(entry, picture, dir, rows.back())) return InterruptedExit();
     }
+    if (!RunInFeatheredEllipse(picture, dir, rows)) return InterruptedExit();
     const std::string page = Page(source, rows);
     const fs::path index = dir / "index.html";
     if (!WriteFileAtomically(index.string(), {page.begin(), page.end()}, error)) {

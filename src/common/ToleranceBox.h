@@ -1,15 +1,19 @@
 // Membership of a pixel in a colour box: blue, green and red each within a
-// tolerance of a reference, and the alpha byte accepted by a rule. Kept as one
-// flag table per byte so that the test is four loads and no branches.
+// tolerance of a reference (the inclusive range [max(0, c - t), min(255, c + t)]),
+// and for 4-byte pixels the alpha byte accepted by a rule. Kept as one flag table per
+// byte so that the test is a few loads and no branches.
 #pragma once
 
 #include <algorithm>
 
-namespace KivImageTransform::dib32 {
+namespace KivCommon {
 
 struct ToleranceBox {
     unsigned char ok[4][256] = {};
 
+    // reference: blue, green, red; every alpha byte is accepted.
+    ToleranceBox(const unsigned char reference[3], int tolerance)
+        : ToleranceBox(reference, tolerance, [](int) { return true; }) {}
     // reference: blue, green, red; alphaOk(a) decides the alpha byte.
     template <class AlphaRule>
     ToleranceBox(const unsigned char reference[3], int tolerance, AlphaRule alphaOk) {
@@ -20,9 +24,12 @@ struct ToleranceBox {
         }
         for (int a = 0; a < 256; ++a) ok[3][a] = alphaOk(a) ? 1 : 0;
     }
+    // A 4-byte pixel: blue, green, red, alpha.
     bool operator()(const unsigned char* p) const {
         return ok[0][p[0]] & ok[1][p[1]] & ok[2][p[2]] & ok[3][p[3]];
     }
+    // Three bytes blue, green, red; the alpha rule plays no part.
+    bool Bgr(const unsigned char* p) const { return ok[0][p[0]] & ok[1][p[1]] & ok[2][p[2]]; }
 };
 
-}  // namespace KivImageTransform::dib32
+}  // namespace KivCommon

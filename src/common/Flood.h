@@ -10,7 +10,7 @@
 
 #include "common/Memory.h"
 
-namespace KivImageTransform::dib32 {
+namespace KivCommon {
 
 // What the growth does with a neighbour.
 enum class Visit {
@@ -29,7 +29,7 @@ public:
     SpanStack() = default;
     SpanStack(const SpanStack&) = delete;
     SpanStack& operator=(const SpanStack&) = delete;
-    ~SpanStack() { KivCommon::Release(m_spans); }
+    ~SpanStack() { Release(m_spans); }
 
     bool Push(const Span& s) {
         if (m_size == m_capacity && !Grow()) return false;
@@ -47,7 +47,7 @@ private:
     bool Grow() {
         const std::size_t cap = m_capacity ? m_capacity * 2 : 100;
         void* p = m_spans;
-        if (!KivCommon::TryGrow(p, m_capacity * sizeof(Span), cap * sizeof(Span))) return false;
+        if (!TryGrow(p, m_capacity * sizeof(Span), cap * sizeof(Span))) return false;
         m_spans = static_cast<Span*>(p);
         m_capacity = cap;
         return true;
@@ -59,17 +59,20 @@ private:
 
 class VisitedBits {
 public:
+    // False when the set cannot be had; sets past 2^42 bits (512 GiB, more than the
+    // largest bitmap the platform makes) are not tried.
     bool Init(int width, int height) {
         m_width = width;
         const std::uint64_t bits = std::uint64_t(width) * std::uint64_t(height);
+        if (bits > (std::uint64_t{1} << 42)) return false;
         m_words = static_cast<std::uint64_t*>(
-            KivCommon::TryAllocateZeroed((static_cast<std::size_t>((bits + 63) / 64) + 1) * 8));
+            TryAllocateZeroed((static_cast<std::size_t>((bits + 63) / 64) + 1) * 8));
         return m_words != nullptr;
     }
     VisitedBits() = default;
     VisitedBits(const VisitedBits&) = delete;
     VisitedBits& operator=(const VisitedBits&) = delete;
-    ~VisitedBits() { KivCommon::Release(m_words); }
+    ~VisitedBits() { Release(m_words); }
 
     bool Test(int x, int y) const {
         const std::uint64_t i = std::uint64_t(y) * m_width + x;
@@ -105,56 +108,101 @@ public:
         return static_cast<int>(std::min(i, end) - row);
     }
 
+    // The first x' in x ... last of row y whose bit is set, or last + 1.
+    int NextSet(int x, int last, int y) const {
+        const std::uint64_t row = std::uint64_t(y) * m_width, end = row + last + 1;
+        std::uint64_t i = row + x;
+        while (i < end) {
+            const std::uint64_t set = m_words[i >> 6] >> (i & 63);
+            if (set) {
+                i += static_cast<unsigned>(std::countr_zero(set));
+                break;
+            }
+            i = (i | 63) + 1;
+        }
+        return static_cast<int>(std::min(i, end) - row);
+    }
+    // The last x' in first ... x of row y whose bit is set, or first - 1.
+    int PrevSet(int x, int first, int y) const {
+        const std::int64_t row = std::int64_t(y) * m_width, begin = row + first;
+        std::int64_t i = row + x;
+        while (i >= begin) {
+            const unsigned shift = static_cast<unsigned>(i & 63);
+            const std::uint64_t below = shift == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << shift) - 1;
+            const std::uint64_t set = m_words[i >> 6] & below;
+            if (set) {
+                i = (i & ~std::int64_t{63}) + 63 - std::countl_zero(set);
+                break;
+            }
+            i = (i & ~std::int64_t{63}) - 1;
+        }
+        return static_cast<int>(std::max(i, begin - 1) - row);
+    }
+
 private:
     std::uint64_t* m_words = nullptr;
     int m_width = 0;
 };
 
 // Grows from (sx, sy), which must lie inside width x height, over the 4-connected
-// points that visit(x, y) classifies as Push; take(x, y) is called once for the seed
-// (which is not classified) and once for every such point. Returns false when
-// memory runs out (points taken so far stay taken).
+// points that visit(x, y) classifies as Push; take(x0, x1, y) is called for runs of
+// taken points x0 ... x1 of row y: once for the seed (which is not classified) and
+// once for every other point, each in exactly one run. Returns false when memory
+// runs out (points taken so far stay taken).
 //
 // The growth works on row spans: a popped span is widened by the points left and
 // right of it, and each run of Push points found in the rows above and below it is
-// taken and stacked as a new span. Every point is classified at most once after it
-// is taken (the visited bit), so the set of taken points is the 4-connected
-// component, the same as growing point by point, with sequential memory access.
+// taken and stacked as a new span. Every point is classified at most once (the
+// visited bit), so the set of taken points is the 4-connected component, the same as
+// growing point by point, with sequential memory access. A point is classified
+// before the points of its run are taken, which is the same as long as visit(x, y)
+// looks at point (x, y) alone.
 template <class VisitFn, class TakeFn>
 bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
     VisitedBits seen;
     SpanStack stack;
     if (!seen.Init(width, height) || !stack.Push(Span{sx, sx, sy})) return false;
-    // True for an unvisited Push point; Reject points are marked so that they are
-    // not classified again, Leave points stay unmarked.
-    const auto open = [&](int x, int y) {
-        if (seen.Test(x, y)) return false;
+    // True for a Push point, which must be unvisited; Reject points are marked so
+    // that they are not classified again, Leave points stay unmarked.
+    const auto classify = [&](int x, int y) {
         const Visit v = visit(x, y);
         if (v == Visit::Reject) seen.Mark(x, y);
         return v == Visit::Push;
     };
-    // Takes the open points after x (a taken point) in direction step, up to limit,
-    // and marks them together once the run ends; returns the last point taken. Marks
-    // can wait: the run never looks back at the points it has taken.
-    const auto extend = [&](int x, int y, int step, int limit) {
-        const int from = x;
-        while (x != limit && open(x + step, y)) take(x += step, y);
-        seen.MarkRun(std::min(from, x), std::max(from, x), y);
+    // The last of the unvisited Push points that follow x in direction step, up to
+    // limit (x when none); the visited point that ends them is found once per run.
+    const auto reach = [&](int x, int y, int step, int limit) {
+        if (step > 0) {
+            const int stop = seen.NextSet(x + 1, limit, y) - 1;
+            while (x < stop && classify(x + 1, y)) ++x;
+        } else {
+            const int stop = seen.PrevSet(x - 1, limit, y) + 1;
+            while (x > stop && classify(x - 1, y)) --x;
+        }
         return x;
     };
+    // Marks and takes the run a ... b of row y (nothing when a > b).
+    const auto takeRun = [&](int a, int b, int y) {
+        if (a > b) return;
+        seen.MarkRun(a, b, y);
+        take(a, b, y);
+    };
     seen.Mark(sx, sy);
-    take(sx, sy);
+    take(sx, sx, sy);
     Span s;
     while (stack.Pop(s)) {
-        const int left = extend(s.x0, s.y, -1, 0), right = extend(s.x1, s.y, 1, width - 1);
+        const int left = reach(s.x0, s.y, -1, 0);
+        takeRun(left, s.x0 - 1, s.y);
+        const int right = reach(s.x1, s.y, 1, width - 1);
+        takeRun(s.x1 + 1, right, s.y);
         for (const int row : {s.y + 1, s.y - 1}) {
             if (row < 0 || row >= height) continue;
             for (int i = left; i <= right; ++i) {
                 i = seen.NextClear(i, right, row);  // visited points cannot be taken again
-                if (i > right || !open(i, row)) continue;
+                if (i > right || !classify(i, row)) continue;
                 const int start = i;
-                take(i, row);
-                i = extend(i, row, 1, right);
+                i = reach(i, row, 1, right);
+                takeRun(start, i, row);
                 if (!stack.Push(Span{start, i, row})) return false;
             }
         }
@@ -162,4 +210,12 @@ bool Flood(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
     return true;
 }
 
-}  // namespace KivImageTransform::dib32
+// Flood with take(x, y) called for every taken point.
+template <class VisitFn, class TakeFn>
+bool FloodPoints(int width, int height, int sx, int sy, VisitFn visit, TakeFn take) {
+    return Flood(width, height, sx, sy, visit, [&](int x0, int x1, int y) {
+        for (int x = x0; x <= x1; ++x) take(x, y);
+    });
+}
+
+}  // namespace KivCommon

@@ -110,6 +110,28 @@ TEST_F(Cli, AResultWithAnAllZeroColourTableIsSavedAsGrey) {
     EXPECT_EQ(result.GetBits(1)[3], 80);  // the level of the pixel, shown as that grey
 }
 
+TEST_F(Cli, MeasuringProcessesRunOnTheInputAlone) {
+    // 3 x 2 at 32 bits: two greys and a red, the pixel at (2, 1) transparent.
+    BITMAPINFOHEADER* h = NewDib(3, 2, 32);
+    const unsigned char pixels[2][12] = {{9, 9, 9, 255, 9, 9, 9, 255, 0, 0, 200, 255},
+                                         {7, 7, 7, 255, 9, 9, 9, 255, 9, 9, 9, 0}};
+    for (int y = 0; y < 2; ++y) std::memcpy(Row(h, y, 0), pixels[y], 12);
+    const std::string in = Copy(CKivObjImage(h, 0));
+    const std::size_t files = dir.Files().size();
+    const struct {
+        const char* process;
+        const char* printed;
+    } cases[] = {{"colors-count", "colours: 3\n"}, {"optimized-rect", "opaque box: 0,0 - 3,2\n"}};
+    for (const auto& c : cases) {
+        const ToolRun run = RunTool({"apply", c.process, in});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.printed);
+        EXPECT_EQ(dir.Files().size(), files);
+    }
+    EXPECT_TRUE(Has(RunTool({"apply", "colors-count"}).err, "needs an input file"));
+    EXPECT_EQ(RunTool({"apply", "test-invert", in}).status, 2);  // other processes still need OUT
+}
+
 TEST_F(Cli, ImageParametersAreLoadedAndChecked) {
     EXPECT_TRUE(Has(RunTool({"apply", "test-same-size", in24, out}).err, "needs --other FILE"));
     EXPECT_EQ(RunTool({"apply", "test-same-size", "--other", in8, "--work-depth", "32", in24, out}).status,

@@ -116,12 +116,20 @@ int RunApply(const std::vector<std::string>& args) {
     if (selectArgs.Given() && depth != 0 && depth != 32) {
         return UsageError("--select works on 32-bit pictures: leave out --work-depth or use --work-depth 32");
     }
-    if (parsed.positional.size() != 2) return UsageError("apply needs an input and an output file");
+    // A process that only measures runs on IN alone and prints its result.
+    const bool measureOnly = entry->measures && parsed.positional.size() == 1 && !selectArgs.Given();
+    if (parsed.positional.size() != 2 && !measureOnly) {
+        return UsageError(entry->measures
+                              ? "apply " + entry->name + " needs an input file (and, if wanted, an output)"
+                              : std::string("apply needs an input and an output file"));
+    }
     const std::string& in = parsed.positional[0];
-    const std::string& out = parsed.positional[1];
+    const std::string out = measureOnly ? std::string() : parsed.positional[1];
     ParamValues values = DefaultValues(*entry);
     if ((status = TakeValues(*entry, parsed, values)) != kExitOk) return status;
-    if (const int refused = OutputFormatError(out)) return refused;
+    if (!measureOnly) {
+        if (const int refused = OutputFormatError(out)) return refused;
+    }
 
     CKivObjImage image;
     std::string error, file;
@@ -139,6 +147,7 @@ int RunApply(const std::vector<std::string>& args) {
     const RunReport report = RunProcess(*process, image, entry->name);
     if (report.result == RunResult::Interrupted) return InterruptedExit();
     if (report.result == RunResult::Failed) return FileError(in, "'" + entry->name + "' failed");
+    if (measureOnly) return kExitOk;
     if (!SettleResultDepth(image, depth ? 0 : originalBits, grey)) return FileError(in, "out of memory");
     return SaveOutput(out, image);
 }
@@ -158,7 +167,8 @@ KIVIMG_COMMAND(apply) {
         "              depth the process takes, and a grey picture that stays grey is\n"
         "              saved grey\n"
         "  --frame N   the frame of an animated GIF to take (from 0; default 0)\n"
-        "  IN, OUT     PNG, BMP or GIF files; the output format follows OUT's extension\n" +
+        "  IN, OUT     PNG, BMP or GIF files; the output format follows OUT's extension\n"
+        "              (colors-count, key-color and optimized-rect take IN alone)\n" +
             std::string(kSelectionHelp) +
             "               (the run works on 32 bits; 24-bit pictures are saved at 24 bits)\n",
         RunApply};

@@ -159,6 +159,8 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheClosestName) {
         {{"apply", "test-invert", "--msak", "3", in24, out}, "(did you mean '--mask'?)"},
         {{"apply", "test-invert", "--work-dept", "24", in24, out}, "(did you mean '--work-depth'?)"},
         {{"apply", "test-invert", "--mask"}, "'--mask' needs a value"},
+        {{"threshold", "--box", "7", in24, out}, "--box must be 8 ... 32768 pixels, not '7'"},
+        {{"threshold", "--box", "32769", in24, out}, "--box must be 8 ... 32768"},
         {{"apply", "test-invert", in24}, "needs an input and an output file"},
         {{"apply", "test-invert", in24, dir / "out.jpg"}, "unsupported output format"},
         {{"apply"}, "needs a process name"},

@@ -2,15 +2,22 @@
 # Entry point for the two everyday jobs:
 #   ./dev.sh demo   build kivimg and render the demo gallery
 #   ./dev.sh test   build, run the unit tests (GCC and clang), clang-tidy, the sanitizer
-#                   build and the install check; warnings are errors here
+#                   build and the install check, then each fuzz target for a few seconds
+#                   (when clang has libFuzzer's runtime); warnings are errors here
+#   ./dev.sh fuzz   only the fuzz targets; KIV_FUZZ_SECONDS (default 45) is the time for
+#                   all of them together
 #   ./dev.sh tidy   run clang-tidy (.clang-tidy) over the library and the tool
+# KIV_JOBS limits the parallel build and test jobs (default: every processor).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 BUILD="${KIV_BUILD_DIR:-$ROOT/build}"
 JOBS="${KIV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+FUZZ_SECONDS="${KIV_FUZZ_SECONDS:-45}"
 PACKAGES=(cmake ninja-build g++ clang clang-tidy pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libpng-dev libgif-dev)
+# For the fuzz targets only: without them the fuzzing step is skipped.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 ensure_packages() {
     local missing=()
@@ -29,6 +36,29 @@ ensure_packages() {
         echo "  sudo apt-get install -y ${missing[*]}"
         exit 1
     fi
+}
+
+# True when clang++ links a libFuzzer target with the sanitizers.
+have_libfuzzer() {
+    command -v clang++ >/dev/null 2>&1 || return 1
+    local probe status=0
+    probe="$(mktemp -d)"
+    printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
+        >"$probe/probe.cpp"
+    clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1 ||
+        status=1
+    rm -rf "$probe"
+    return $status
+}
+
+ensure_fuzz_tools() {
+    have_libfuzzer && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing fuzzing packages: ${FUZZ_PACKAGES[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        { apt-get update -qq && apt-get install -y -qq "${FUZZ_PACKAGES[@]}"; } >/dev/null 2>&1 || true
+    fi
+    have_libfuzzer
 }
 
 configure_and_build() {  # dir, extra cmake args...
@@ -75,6 +105,40 @@ run_tests() {
     done
 }
 
+# Runs every fuzz target for its share of FUZZ_SECONDS from its seeds and past
+# findings, in a scratch corpus (the committed ones are left as they are). A finding
+# stops the run with the input's path.
+run_fuzz() {
+    echo "== fuzz targets =="
+    if ! ensure_fuzz_tools; then
+        echo "fuzz targets skipped: clang with libFuzzer not found (Debian: ${FUZZ_PACKAGES[*]})"
+        return 0
+    fi
+    local dir="$BUILD-fuzz"
+    configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+        -DCMAKE_CXX_COMPILER=clang++ -DKIV_WERROR=ON -DKIV_BUILD_FUZZ=ON -DKIV_BUILD_TESTS=OFF \
+        -DKIV_BUILD_BENCH=OFF
+    local targets=("$dir"/fuzz/kiv_fuzz_*)
+    local seconds=$((FUZZ_SECONDS / ${#targets[@]}))
+    [ "$seconds" -ge 3 ] || seconds=3
+    for target in "${targets[@]}"; do
+        local name="${target##*/kiv_fuzz_}" work="$dir/fuzz-runs/${target##*/kiv_fuzz_}" inputs=()
+        rm -rf "$work"
+        mkdir -p "$work/corpus"
+        for d in "$ROOT/fuzz/corpus/$name" "$ROOT/fuzz/regressions/$name"; do
+            [ -d "$d" ] && inputs+=("$d")
+        done
+        if ! "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+            -artifact_prefix="$work/" "$work/corpus" "${inputs[@]}" >"$work/log" 2>&1; then
+            tail -n 40 "$work/log"
+            echo "fuzz target $name found a fault: the input is in $work/; add it to fuzz/regressions/$name/"
+            return 1
+        fi
+        echo "$name: $(awk '/^stat::number_of_executed_units/ {print $2}' "$work/log") runs in ${seconds} s," \
+            "$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$work/log" | tail -n 1)"
+    done
+}
+
 tidy_sources() {  # over the clang build's compile commands, which clang-tidy understands
     find "$ROOT/src" "$ROOT/tools" "$ROOT/KivVectorRender/src" -name '*.cpp' -print0 |
         xargs -0 -n 8 -P "$JOBS" clang-tidy -p "$BUILD-clang" --quiet --warnings-as-errors='*' \
@@ -89,7 +153,8 @@ run_tidy() {
 
 case "${1:-}" in
     demo) shift; ensure_packages; run_demo "$@" ;;
-    test) ensure_packages; run_tests ;;
+    test) ensure_packages; run_tests; run_fuzz ;;
+    fuzz) ensure_packages; run_fuzz ;;
     tidy) ensure_packages; run_tidy ;;
-    *) echo "usage: ./dev.sh demo | test | tidy" >&2; exit 2 ;;
+    *) echo "usage: ./dev.sh demo | test | fuzz | tidy" >&2; exit 2 ;;
 esac

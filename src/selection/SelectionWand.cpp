@@ -83,7 +83,7 @@ int CKivObjSelection::CMagicWandSelection::CreateConnectedSelection(CKivObjSelec
             return member(bitmap.GetBits(x, y)) ? KivCommon::Visit::Push : KivCommon::Visit::Reject;
         },
         [&](int x0, int x1, int y) {
-            std::memset(selection.GetBits(y) + x0, 255, static_cast<std::size_t>(x1 - x0 + 1));
+            std::memset(selection.GetBits(y) + x0, 255, static_cast<std::size_t>(x1 - x0) + 1);
         });
     if (!complete) selection.SetSelectionEmpty();
     return complete ? 1 : 0;

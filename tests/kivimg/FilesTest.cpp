@@ -439,6 +439,29 @@ TEST(ImageFiles, BmpRepairsWhatWouldMisleadTheLibrary) {
     EXPECT_EQ(Bgra(image, 1)[4], 0x80);  // index 0: the file's colour
 }
 
+// Alpha 0 everywhere in a plain 32-bit file means "never written" and reads as
+// opaque; a picture that really is wholly transparent is written so that it reads
+// back transparent. Pictures with any visible pixel keep the 40-byte header.
+TEST(ImageFiles, BmpKeepsAWhollyTransparentPicture) {
+    for (const unsigned char alpha : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(alpha));
+        BITMAPINFOHEADER* h = NewDib(3, 2, 32);
+        for (int y = 0; y < 2; ++y) {
+            FillPattern(Row(h, y, 0), 12, 40u + y);
+            for (int x = 0; x < 3; ++x) Row(h, y, 0)[4 * x + 3] = alpha;
+        }
+        CKivObjImage image(h, 0);
+        std::vector<unsigned char> file;
+        std::string error;
+        ASSERT_TRUE(kivimg::EncodeBmp(image, file, error)) << error;
+        EXPECT_EQ(file[14], alpha ? 40 : 56);
+        CKivObjImage back;
+        ASSERT_TRUE(kivimg::DecodeBmp(file.data(), file.size(), back, error)) << error;
+        ExpectSameImage(image, back);
+        for (int y = 0; y < 2; ++y) EXPECT_EQ(Bgra(back, y), Bgra(image, y));
+    }
+}
+
 // A valid file with one change, and the message it must give.
 struct BrokenCase {
     const char* name;
@@ -658,7 +681,7 @@ TEST(ImageFiles, HostilePngFilesAreRefusedInLittleMemory) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::vector<unsigned char> file =
-            ReadBytes(std::string(source) + "/fuzz/regressions/png_reader/" + c.file);
+            ReadBytes(std::string(source) + "/fuzz/regressions/PngReader/" + c.file);
         ASSERT_EQ(file.size(), 41u);
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);

@@ -142,15 +142,20 @@ bool CheckPlacement(const Bytes& f, BmpLayout& l, std::string& error) {
     return true;
 }
 
-// A 32-bit file whose header declares no alpha and whose alpha bytes are all zero
-// was written without alpha: read it as opaque.
-void OpaqueWhenAlphaUnused(CKivObjImage& image) {
+bool AlphaAllZero(const CKivObjImage& image) {
     for (int y = 0; y < image.Height(); ++y) {
         const unsigned char* row = image.GetBits(y);
         for (int x = 0; x < image.Width(); ++x) {
-            if (row[4 * x + 3] != 0) return;
+            if (row[4 * x + 3] != 0) return false;
         }
     }
+    return true;
+}
+
+// A 32-bit file whose header declares no alpha and whose alpha bytes are all zero
+// was written without alpha: read it as opaque.
+void OpaqueWhenAlphaUnused(CKivObjImage& image) {
+    if (!AlphaAllZero(image)) return;
     for (int y = 0; y < image.Height(); ++y) {
         unsigned char* row = image.GetBits(y);
         for (int x = 0; x < image.Width(); ++x) row[4 * x + 3] = 255;
@@ -203,7 +208,11 @@ bool EncodeBmp(const CKivObjImage& image, std::vector<unsigned char>& out, std::
     const std::uint64_t entries = static_cast<std::uint64_t>(image.GetPaletteEntryCount());
     const std::uint64_t table = masks565 ? 12 : 4 * entries;
     const std::uint64_t pixels = static_cast<std::uint64_t>(image.GetPitch()) * image.Height();
-    const std::uint64_t offset = kFileHeader + 40 + table;
+    // A wholly transparent 32-bit picture would read back as one written without alpha,
+    // that is opaque: its header declares the alpha mask (the 56-byte form).
+    const bool alphaMask = bits == 32 && AlphaAllZero(image);
+    const std::uint32_t headerSize = alphaMask ? 56 : 40;
+    const std::uint64_t offset = kFileHeader + headerSize + table;
     if (offset + pixels > 0xFFFFFFFFu) return Fail(error, "image too large for a BMP file");
     out.clear();
     out.reserve(offset + pixels);
@@ -213,12 +222,12 @@ bool EncodeBmp(const CKivObjImage& image, std::vector<unsigned char>& out, std::
     Put32(out, 0);
     Put32(out, static_cast<std::uint32_t>(offset));
     const BITMAPINFOHEADER* h = image.GetImageBits();
-    Put32(out, 40);
+    Put32(out, headerSize);
     Put32(out, static_cast<std::uint32_t>(h->biWidth));
     Put32(out, static_cast<std::uint32_t>(h->biHeight));
     Put16(out, 1);
     Put16(out, static_cast<std::uint32_t>(bits));
-    Put32(out, masks565 ? 3 : 0);
+    Put32(out, masks565 || alphaMask ? 3 : 0);
     Put32(out, static_cast<std::uint32_t>(pixels));
     Put32(out, static_cast<std::uint32_t>(h->biXPelsPerMeter));
     Put32(out, static_cast<std::uint32_t>(h->biYPelsPerMeter));
@@ -228,6 +237,8 @@ bool EncodeBmp(const CKivObjImage& image, std::vector<unsigned char>& out, std::
         Put32(out, 0xF800);
         Put32(out, 0x07E0);
         Put32(out, 0x001F);
+    } else if (alphaMask) {
+        for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) Put32(out, mask);
     } else if (entries) {
         const auto* pal = reinterpret_cast<const unsigned char*>(image.GetPalette());
         out.insert(out.end(), pal, pal + table);

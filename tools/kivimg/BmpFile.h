@@ -16,7 +16,9 @@ namespace kivimg {
 bool DecodeBmp(const unsigned char* data, std::size_t size, KivImageTransform::CKivObjImage& out,
                std::string& error);
 
-// Encodes the image as a BMP file with a 40-byte header (bit fields for 5-6-5).
+// Encodes the image as a BMP file with a 40-byte header (bit fields for 5-6-5), or
+// the 56-byte header with an alpha mask for a 32-bit picture that is wholly
+// transparent, which would otherwise read back as opaque.
 bool EncodeBmp(const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
                std::string& error);
 

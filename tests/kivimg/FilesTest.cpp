@@ -821,6 +821,42 @@ TEST(ImageFiles, MissingFilesAndDirectoriesAreReported) {
     EXPECT_NE(RunTool({"info", dir / ""}).err.find("is a directory"), std::string::npos);
 }
 
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// A new output follows the umask, a replaced one keeps its mode, a link has the
+// file it points to replaced, and a directory or a device is named as such.
+TEST(ImageFiles, OutputFilesKeepModesAndFollowLinks) {
+    ScratchDir dir;
+    const std::string in = dir / "in.bmp";
+    std::string error;
+    ASSERT_TRUE(kivimg::SaveImageFile(in, PatternImage(3, 2, 24), error)) << error;
+    const mode_t old = umask(027);
+    const ToolRun fresh = RunTool({"convert", in, dir / "new.png"});
+    umask(old);
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(ModeOf(dir / "new.png"), 0640u);
+
+    WriteBytes(dir / "kept.png", {1, 2, 3});
+    ASSERT_EQ(chmod((dir / "kept.png").c_str(), 0604), 0);
+    ASSERT_EQ(RunTool({"convert", in, dir / "kept.png"}).status, 0);
+    EXPECT_EQ(ModeOf(dir / "kept.png"), 0604u);
+    EXPECT_EQ(LoadPicture(dir / "kept.png").Width(), 3);
+
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("sub/target.png", dir / "link.png");  // dangling, relative
+    ASSERT_EQ(RunTool({"convert", in, dir / "link.png"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_EQ(LoadPicture(dir / "sub/target.png").Width(), 3);
+
+    ExpectRefusals({{{"convert", in, dir / "sub"}, 1, "sub: is a directory"},
+                    {{"convert", in, "/dev/null"}, 1, "/dev/null: is a device, not a file"}},
+                   dir);
+}
+
 TEST(ImageFiles, PhotographsSurviveBothFormats) {
     const std::string photos = PhotoDir();
     if (photos.empty() || !fs::is_directory(photos)) GTEST_SKIP() << "no sample photographs";

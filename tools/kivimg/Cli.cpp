@@ -42,6 +42,8 @@ int FileError(const std::string& file, const std::string& message) {
 }
 
 int OutputFormatError(const std::string& out) {
+    if (const std::string problem = OutputTargetProblem(out); !problem.empty())
+        return FileError(out, problem);
     if (IsWritableImagePath(out)) return 0;
     return UsageError(out + ": " + UnsupportedOutputMessage());
 }

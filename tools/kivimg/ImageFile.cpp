@@ -52,8 +52,57 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, std
     return !failed || Fail(error, "read error");
 }
 
-ReplacementFile::ReplacementFile(const std::string& target) : m_target(target) {
-    const std::filesystem::path path(target);
+namespace {
+
+// The file a path names: symbolic links followed to their end (the last link's
+// target when that does not exist yet). Empty when the links loop.
+std::string FollowLinks(const std::string& target) {
+    std::filesystem::path path(target);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(path, ec)) return path.string();
+        const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+        if (ec) return path.string();
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return {};
+}
+
+// Why `path` cannot be replaced by a picture ("" when it can); `mode` gets the
+// permissions the new file takes: the old file's, or those the umask leaves.
+std::string CheckTarget(const std::string& path, mode_t& mode) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+        return "";
+    }
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not a file";
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    mode = st.st_mode & 07777;
+    return "";
+}
+
+}  // namespace
+
+std::string OutputTargetProblem(const std::string& path) {
+    const std::string target = FollowLinks(path);
+    if (target.empty()) return "too many levels of symbolic links";
+    mode_t mode = 0;
+    return CheckTarget(target, mode);
+}
+
+ReplacementFile::ReplacementFile(const std::string& target) : m_target(FollowLinks(target)) {
+    if (m_target.empty()) {
+        m_error = "too many levels of symbolic links";
+        return;
+    }
+    mode_t mode = 0644;
+    m_error = CheckTarget(m_target, mode);
+    if (!m_error.empty()) return;
+    const std::filesystem::path path(m_target);
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
     std::string name = path.filename().string();
     name.insert(0, 1, '.');
@@ -66,7 +115,7 @@ ReplacementFile::ReplacementFile(const std::string& target) : m_target(target) {
         return;
     }
     SetPendingTempFile(m_temp.c_str());
-    fchmod(m_fd, 0644);
+    fchmod(m_fd, mode);
 }
 
 ReplacementFile::~ReplacementFile() { Discard(); }

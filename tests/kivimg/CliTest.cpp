@@ -132,6 +132,27 @@ TEST_F(Cli, MeasuringProcessesRunOnTheInputAlone) {
     EXPECT_EQ(RunTool({"apply", "test-invert", in}).status, 2);  // other processes still need OUT
 }
 
+TEST_F(Cli, RunChainsProcessesBetweenOneLoadAndOneSave) {
+    const ToolRun run = RunTool({"run", in8, out, "test-invert", "--mask", "15", ":", "test-invert",
+                                 "--mask=3", "--work-depth", "32"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CKivObjImage before = Load(in8), after = Load(out);
+    ASSERT_EQ(after.ColorBits(), 32);
+    const RGBQUAD c = before.GetPalette()[before.GetBits(1)[2]];
+    EXPECT_EQ(after.GetBits(1)[4 * 2], c.rgbBlue ^ 12);
+    EXPECT_EQ(after.GetBits(1)[4 * 2 + 2], c.rgbRed ^ 12);
+    const std::string missing = dir / "missing.png";
+    ExpectRefusals(
+        {{{"run", in24, out}, 2, "run needs IN, OUT and at least one process"},
+         {{"run", missing, out, "test-invert", ":", ":", "test-invert"}, 2, "an empty step"},
+         {{"run", missing, out, "test-invert", ":", "test-invrt"}, 2, "(did you mean 'test-invert'?)"},
+         {{"run", missing, out, "test-invert", "15"}, 2, "steps are separated by ' : '"},
+         {{"run", missing, out, "colors-count"}, 2, "only measures"},
+         {{"run", missing, out, "test-invert"}, 1, "missing.png: "},
+         {{"run", in24, out, "test-invert", ":", "test-grey-only"}, 1, "works on grey pictures only"}},
+        dir);
+}
+
 TEST_F(Cli, ImageParametersAreLoadedAndChecked) {
     EXPECT_TRUE(Has(RunTool({"apply", "test-same-size", in24, out}).err, "needs --other FILE"));
     EXPECT_EQ(RunTool({"apply", "test-same-size", "--other", in8, "--work-depth", "32", in24, out}).status,

@@ -1,5 +1,7 @@
 #include <csignal>
 
+#include <KivImageTransform/Version.h>
+
 #include "ImageFile.h"
 #include "KivimgSupport.h"
 
@@ -212,6 +214,24 @@ TEST_F(Cli, HelpAndListDescribeCommandsAndProcesses) {
     EXPECT_TRUE(Has(run.out, "int 0..255"));
     EXPECT_TRUE(Has(run.out, "default 255"));
     EXPECT_TRUE(Has(RunTool({"list", "--names"}).out, "test-grey-only\n"));
+}
+
+TEST_F(Cli, VersionExamplesAndCompletion) {
+    const ToolRun version = RunTool({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("kivimg ") + KIV_VERSION_STRING + "\n");
+    // Help ends with an example the tool runs as it stands.
+    EXPECT_TRUE(Has(RunTool({"help", "test-invert"}).out,
+                    "\nexample:\n  kivimg apply test-invert --mask 255 photo.png out.png\n"));
+    EXPECT_TRUE(Has(RunTool({"help", "resize"}).out, "\nexample:\n  kivimg resize 50% photo.png half.png\n"));
+    for (const char* shell : {"bash", "zsh"}) {
+        const ToolRun run = RunTool({"completion", shell});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(Has(run.out, "complete -o filenames -F _kivimg kivimg")) << shell;
+        EXPECT_TRUE(Has(run.out, "test-grey-only test-interrupt")) << shell;  // the process names
+        EXPECT_TRUE(Has(run.out, "apply ascii")) << shell;                    // the commands
+    }
+    EXPECT_EQ(RunTool({"completion", "fish"}).status, 2);
 }
 
 TEST_F(Cli, InfoReportsSizeDepthColoursAndAlpha) {

@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <KivImageTransform/Version.h>
+
 #include "Command.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
@@ -62,6 +64,7 @@ int SaveOutput(const std::string& path, const KivImageTransform::CKivObjImage& i
 void PrintCommandHelp(const CommandEntry& command, std::FILE* out) {
     std::fprintf(out, "usage: kivimg %s\n\n%s\n", command.usage.c_str(), command.summary.c_str());
     if (!command.details.empty()) std::fprintf(out, "\n%s", command.details.c_str());
+    if (!command.example.empty()) std::fprintf(out, "\nexample:\n  %s\n", command.example.c_str());
 }
 
 int SplitArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
@@ -120,6 +123,10 @@ int RunCommandLine(const std::vector<std::string>& args) {
     const std::string& name = args[0];
     if (name == "--help" || name == "-h") {
         PrintOverview(stdout);
+        return kExitOk;
+    }
+    if (name == "--version") {
+        std::printf("kivimg %s\n", KIV_VERSION_STRING);
         return kExitOk;
     }
     const CommandEntry* command = FindCommand(name);

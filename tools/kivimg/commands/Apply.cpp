@@ -120,7 +120,8 @@ KIVIMG_COMMAND(apply) {
         "              (colors-count, key-color and optimized-rect take IN alone)\n" +
             std::string(kSelectionHelp) +
             "               (the run works on 32 bits; 24-bit pictures are saved at 24 bits)\n",
-        RunApply};
+        RunApply,
+        "kivimg apply blur-gauss --horizontal 3 photo.png soft.png"};
 }
 
 }  // namespace kivimg

@@ -46,11 +46,13 @@ int RunAscii(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(ascii) {
     return CommandEntry{
-        "ascii", "ascii IN OUT.txt",
+        "ascii",
+        "ascii IN OUT.txt",
         "Writes a picture as text: one character per 8 x 16 pixel cell, denser for darker cells",
         "  IN          a PNG, BMP or GIF picture\n"
         "  OUT.txt     the text file, one line per 16 pixel rows, lines ending in CR LF\n",
-        RunAscii};
+        RunAscii,
+        "kivimg ascii photo.png photo.txt"};
 }
 
 }  // namespace kivimg

@@ -254,9 +254,9 @@ KIVIMG_COMMAND(composite) {
         "  --factor N         zoom factor 1-64 (default 2)\n"
         "  --scale S          stretch magnification (default 2)\n"
         "  The destination is read as 32 bits, the source as 32 bits (8-bit members: as an\n"
-        "  8-bit picture, other depths as grey); OUT is the changed destination.\n"
-        "  example: kivimg composite --op over --at 40,30 photo.png logo.png out.png\n",
-        RunComposite};
+        "  8-bit picture, other depths as grey); OUT is the changed destination.\n",
+        RunComposite,
+        "kivimg composite --op over --at 40,30 photo.png logo.png out.png"};
 }
 
 }  // namespace kivimg

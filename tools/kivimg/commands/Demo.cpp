@@ -194,12 +194,14 @@ int RunDemo(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(demo) {
-    return CommandEntry{"demo", "demo [--out DIR] [IN]",
+    return CommandEntry{"demo",
+                        "demo [--out DIR] [IN]",
                         "Runs every process over a picture and writes an HTML gallery of the results",
                         "  --out DIR   where the gallery goes (default kivimg-demo)\n"
                         "  IN          a PNG, BMP or GIF picture (default: the built-in 512 x 384 sample)\n"
                         "Prints the path of the gallery's index.html.\n",
-                        RunDemo};
+                        RunDemo,
+                        "kivimg demo --out gallery photo.png"};
 }
 
 }  // namespace kivimg

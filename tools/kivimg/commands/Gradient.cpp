@@ -172,7 +172,8 @@ int RunGradient(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(gradient) {
     return CommandEntry{
-        "gradient", "gradient KIND [--param value ...] [--size WxH] [--save FILE] [IN] OUT",
+        "gradient",
+        "gradient KIND [--param value ...] [--size WxH] [--save FILE] [IN] OUT",
         "Paints a gradient on a new picture or over an input picture",
         "  KIND          line, bi-line, conical-sym, conical-asym, ellipse, rect (two colours:\n"
         "                --first, --second, --repeat clamp|repeat|mirror), or linear, reflected,\n"
@@ -189,7 +190,9 @@ KIVIMG_COMMAND(gradient) {
         "  --size WxH    size of the new picture when there is no IN (default 512x384)\n"
         "  --save FILE   also write the stop definition in its stored form;\n"
         "                'kivimg gradient --save FILE [--stops S] [--opacity S]' writes only it\n",
-        RunGradient};
+        RunGradient,
+        "kivimg gradient radial --stops \"0:FF0000;4096:0000FF\" --opacity \"0:60;4096:0\" photo.png "
+        "out.png"};
 }
 
 }  // namespace kivimg

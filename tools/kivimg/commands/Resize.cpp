@@ -215,7 +215,8 @@ int RunResize(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(resize) {
     return CommandEntry{
-        "resize", "resize [--mode auto|area|nearest|smooth|bilinear|bspline] GEOMETRY IN OUT",
+        "resize",
+        "resize [--mode auto|area|nearest|smooth|bilinear|bspline] GEOMETRY IN OUT",
         "Scales a picture to a new size",
         "  GEOMETRY          50% (both sides), 800x or x600 (one side, aspect kept),\n"
         "                    800x600 (fits within, aspect kept), 800x600! (exactly)\n"
@@ -227,7 +228,8 @@ KIVIMG_COMMAND(resize) {
         "  --mode smooth     the library's smooth stretch, 24 or 32 bits (others become 24)\n"
         "  --mode bilinear   bilinear; shrinking a 24-bit picture averages areas\n"
         "  --mode bspline    cubic B-spline\n",
-        RunResize};
+        RunResize,
+        "kivimg resize 50% photo.png half.png"};
 }
 
 }  // namespace kivimg

@@ -93,13 +93,14 @@ int RunChain(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(run) {
-    return CommandEntry{"run", "run IN OUT NAME [--param value ...] [: NAME [--param value ...] ...]",
+    return CommandEntry{"run",
+                        "run IN OUT NAME [--param value ...] [: NAME [--param value ...] ...]",
                         "Runs a chain of processes over one picture: one load, one save",
                         "  NAME ...    a process and its parameters as for apply (also --work-depth);\n"
-                        "              ' : ' separates the steps, which run in order\n"
-                        "  example: kivimg run photo.png out.png brightness --percent 120 : blur-gauss "
-                        "--horizontal 3 : rotate --degrees 12\n",
-                        RunChain};
+                        "              ' : ' separates the steps, which run in order\n",
+                        RunChain,
+                        "kivimg run photo.png out.png brightness --percent 120 : blur-gauss --horizontal 3 : "
+                        "rotate --degrees 12"};
 }
 
 }  // namespace kivimg

@@ -116,13 +116,15 @@ int RunThreshold(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(threshold) {
     return CommandEntry{
-        "threshold", "threshold [--method M] [--box N [--offset N] [--global-weight W]] IN OUT",
+        "threshold",
+        "threshold [--method M] [--box N [--offset N] [--global-weight W]] IN OUT",
         "Turns a picture into black and white by an automatic threshold",
         "  --method M          otsu, min-error, entropy, moments or average (default)\n"
         "  --box N             adaptive: one threshold per N x N tile (8 ... 32768)\n"
         "  --offset N          adaptive: added to every tile threshold (default 0)\n"
         "  --global-weight W   adaptive: share 0 ... 1 of the global threshold (default 0.3)\n",
-        RunThreshold};
+        RunThreshold,
+        "kivimg threshold --box 32 page.png page-bw.png"};
 }
 
 }  // namespace kivimg

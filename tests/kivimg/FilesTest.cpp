@@ -442,7 +442,10 @@ TEST(ImageFiles, BmpRepairsWhatWouldMisleadTheLibrary) {
 // Alpha 0 everywhere in a plain 32-bit file means "never written" and reads as
 // opaque; a picture that really is wholly transparent is written so that it reads
 // back transparent. Pictures with any visible pixel keep the 40-byte header.
-TEST(ImageFiles, BmpKeepsAWhollyTransparentPicture) {
+// 32-bit pictures are written with the 124-byte header and an alpha mask, so
+// viewers show their alpha and a wholly transparent one stays so; 24-bit pictures
+// keep the 40-byte header.
+TEST(ImageFiles, BmpCarriesAlphaInTheLongHeader) {
     for (const unsigned char alpha : {0, 1}) {
         SCOPED_TRACE(static_cast<int>(alpha));
         BITMAPINFOHEADER* h = NewDib(3, 2, 32);
@@ -454,12 +457,22 @@ TEST(ImageFiles, BmpKeepsAWhollyTransparentPicture) {
         std::vector<unsigned char> file;
         std::string error;
         ASSERT_TRUE(kivimg::EncodeBmp(image, file, error)) << error;
-        EXPECT_EQ(file[14], alpha ? 40 : 56);
+        EXPECT_EQ(file[14], 124);
+        EXPECT_EQ(file[30], 3);  // bit fields
+        const std::vector<unsigned char> masks(file.begin() + 54, file.begin() + 74);
+        const std::vector<unsigned char> want{0, 0, 0xFF, 0, 0, 0xFF, 0,   0,   0xFF, 0,
+                                              0, 0, 0,    0, 0, 0xFF, 'B', 'G', 'R',  's'};
+        EXPECT_EQ(masks, want);
+        EXPECT_EQ(file[10], 14 + 124);  // the pixels follow the header
         CKivObjImage back;
         ASSERT_TRUE(kivimg::DecodeBmp(file.data(), file.size(), back, error)) << error;
         ExpectSameImage(image, back);
         for (int y = 0; y < 2; ++y) EXPECT_EQ(Bgra(back, y), Bgra(image, y));
     }
+    std::vector<unsigned char> file;
+    std::string error;
+    ASSERT_TRUE(kivimg::EncodeBmp(PatternImage(3, 2, 24), file, error)) << error;
+    EXPECT_EQ(file[14], 40);
 }
 
 // A valid file with one change, and the message it must give.

@@ -208,10 +208,10 @@ bool EncodeBmp(const CKivObjImage& image, std::vector<unsigned char>& out, std::
     const std::uint64_t entries = static_cast<std::uint64_t>(image.GetPaletteEntryCount());
     const std::uint64_t table = masks565 ? 12 : 4 * entries;
     const std::uint64_t pixels = static_cast<std::uint64_t>(image.GetPitch()) * image.Height();
-    // A wholly transparent 32-bit picture would read back as one written without alpha,
-    // that is opaque: its header declares the alpha mask (the 56-byte form).
-    const bool alphaMask = bits == 32 && AlphaAllZero(image);
-    const std::uint32_t headerSize = alphaMask ? 56 : 40;
+    // A 32-bit picture carries its alpha in the 124-byte header with an alpha mask,
+    // which viewers honour (and a wholly transparent one then reads back as such).
+    const bool alphaMask = bits == 32;
+    const std::uint32_t headerSize = alphaMask ? 124 : 40;
     const std::uint64_t offset = kFileHeader + headerSize + table;
     if (offset + pixels > 0xFFFFFFFFu) return Fail(error, "image too large for a BMP file");
     out.clear();
@@ -239,6 +239,10 @@ bool EncodeBmp(const CKivObjImage& image, std::vector<unsigned char>& out, std::
         Put32(out, 0x001F);
     } else if (alphaMask) {
         for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) Put32(out, mask);
+        Put32(out, 0x73524742u);                    // colour space: sRGB
+        out.insert(out.end(), 36 + 12, 0);          // end points and gammas (unused for sRGB)
+        Put32(out, 4);                              // rendering intent: pictures
+        for (int i = 0; i < 3; ++i) Put32(out, 0);  // no profile; reserved
     } else if (entries) {
         const auto* pal = reinterpret_cast<const unsigned char*>(image.GetPalette());
         out.insert(out.end(), pal, pal + table);

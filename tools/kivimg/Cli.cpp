@@ -3,6 +3,7 @@
 #include <KivImageTransform/Version.h>
 
 #include "Command.h"
+#include "Formats.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "Registry.h"
@@ -25,6 +26,38 @@ bool WantsHelp(const std::vector<std::string>& args) {
                        [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
+// "png|bmp|gif": the extensions written, without their dots.
+std::string StreamFormatChoices() {
+    std::string list;
+    for (const auto& f : Formats()) {
+        if (f.encode) list += (list.empty() ? "" : "|") + f.extensions.front().substr(1);
+    }
+    return list;
+}
+
+// Takes "--format EXT" (for "-" as OUT) out of `args` into `rest`; kExitOk or the
+// usage error's status.
+int TakeStreamFormat(const std::vector<std::string>& args, std::vector<std::string>& rest) {
+    SetStreamFormat("");
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string value;
+        if (args[i] == "--format") {
+            if (i + 1 >= args.size()) return UsageError("option '--format' needs a value");
+            value = args[++i];
+        } else if (args[i].rfind("--format=", 0) == 0) {
+            value = args[i].substr(9);
+        } else {
+            rest.push_back(args[i]);
+            continue;
+        }
+        SetStreamFormat(value);
+        if (!FormatForWriting(kStandardStream)) {
+            return UsageError("--format must be " + StreamFormatChoices() + ", not '" + value + "'");
+        }
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 void RegisterCommand(CommandEntry entry) { NamedTable<CommandEntry>::Add(std::move(entry)); }
@@ -44,6 +77,9 @@ int FileError(const std::string& file, const std::string& message) {
 }
 
 int OutputFormatError(const std::string& out) {
+    if (out == kStandardStream && !IsWritableImagePath(out)) {
+        return UsageError("writing to standard output ('-') needs --format " + StreamFormatChoices());
+    }
     if (const std::string problem = OutputTargetProblem(out); !problem.empty())
         return FileError(out, problem);
     if (IsWritableImagePath(out)) return 0;
@@ -115,7 +151,9 @@ int ParseFrameOption(const ParsedArgs& parsed, int& frame) {
     return kExitOk;
 }
 
-int RunCommandLine(const std::vector<std::string>& args) {
+int RunCommandLine(const std::vector<std::string>& given) {
+    std::vector<std::string> args;
+    if (const int status = TakeStreamFormat(given, args); status != kExitOk) return status;
     if (args.empty()) {
         PrintOverview(stderr);
         return kExitUsage;

@@ -34,21 +34,22 @@ bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, std::string& error) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return Fail(error, "is a directory");
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    const bool stream = path == kStandardStream;
+    if (!stream && std::filesystem::is_directory(path, ec)) return Fail(error, "is a directory");
+    std::FILE* f = stream ? stdin : std::fopen(path.c_str(), "rb");
     if (!f) return Fail(error, std::strerror(errno));
     out.clear();
     unsigned char chunk[1 << 16];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
         if (out.size() + n > static_cast<std::size_t>(kMaxFileBytes)) {
-            std::fclose(f);
+            if (!stream) std::fclose(f);
             return Fail(error, "file too large");
         }
         out.insert(out.end(), chunk, chunk + n);
     }
     const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
+    if (!stream) std::fclose(f);
     return !failed || Fail(error, "read error");
 }
 
@@ -88,6 +89,7 @@ std::string CheckTarget(const std::string& path, mode_t& mode) {
 }  // namespace
 
 std::string OutputTargetProblem(const std::string& path) {
+    if (path == kStandardStream) return "";
     const std::string target = FollowLinks(path);
     if (target.empty()) return "too many levels of symbolic links";
     mode_t mode = 0;
@@ -150,6 +152,10 @@ bool ReplacementFile::Commit(std::string& error) {
 
 bool WriteFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
                          std::string& error) {
+    if (path == kStandardStream) {
+        std::fflush(stdout);
+        return WriteAll(STDOUT_FILENO, bytes) || Fail(error, std::strerror(errno));
+    }
     ReplacementFile file(path);
     if (!file.IsOpen()) return Fail(error, file.Error());
     if (!WriteAll(file.Descriptor(), bytes))

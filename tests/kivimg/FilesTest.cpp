@@ -532,7 +532,8 @@ const std::vector<BrokenCase>& BrokenCases() {
         {"PNG cut in half", true, [](Bytes& f) { f.resize(f.size() / 2); }, "truncated PNG data"},
         {"PNG bad CRC", true, [](Bytes& f) { f[17] ^= 1; }, "CRC error"},
         {"PNG zero width", true, [](Bytes& f) { SetIhdr(f, 16, 0, 4); }, "width"},
-        {"PNG huge width", true, [](Bytes& f) { SetIhdr(f, 16, 1000000, 4); }, "width"},
+        {"PNG huge width", true, [](Bytes& f) { SetIhdr(f, 16, 1000000, 4); },
+         "image too large (1000000 x 30; at most 32768"},
         {"PNG huge block", true, [](Bytes& f) { SetIhdr(f, 16, 30000, 4), SetIhdr(f, 20, 30000, 4); },
          "image too large"},
         {"PNG bit depth 3", true, [](Bytes& f) { SetIhdr(f, 24, 3, 1); }, "bit depth"},
@@ -826,6 +827,20 @@ TEST(ImageFiles, HostilePngHeaderFieldsAreReadSafelyOrRefused) {
             }
         }
     }
+}
+
+// Sides past the tool's limit are refused in its own words, naming the size.
+TEST(ImageFiles, PicturesPastTheSideLimitAreRefusedByTheirSize) {
+    ScratchDir dir;
+    std::vector<unsigned char> png = MakePng(kPngCases[0]);
+    png[16] = 0, png[17] = 0, png[18] = 0x9C, png[19] = 0x40;  // 40000 wide
+    FixCrc(png, 8);
+    WriteBytes(dir / "wide.png", png);
+    ExpectRefusals({{{"info", dir / "wide.png"},
+                     1,
+                     "wide.png: image too large (40000 x " + std::to_string(Get(png, 20, 4, true)) +
+                         "; at most 32768 pixels a side)"}},
+                   dir);
 }
 
 TEST(ImageFiles, MissingFilesAndDirectoriesAreReported) {

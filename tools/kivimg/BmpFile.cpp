@@ -92,7 +92,8 @@ bool CheckHeader(const Bytes& f, BmpLayout& l, std::string& error) {
         return Fail(error, "bad BMP size " + Num(width) + " x " + Num(height));
     }
     if (width > kMaxSide || l.height > kMaxSide) {
-        return Fail(error, "image too large (" + Num(width) + " x " + Num(l.height) + ")");
+        return Fail(error, "image too large (" + Num(width) + " x " + Num(l.height) + "; at most " +
+                               Num(kMaxSide) + " pixels a side)");
     }
     if (f.U16(26) != 1) return Fail(error, "bad BMP plane count " + Num(f.U16(26)));
     if (l.bits != 1 && l.bits != 4 && l.bits != 8 && l.bits != 16 && l.bits != 24 && l.bits != 32) {

@@ -92,6 +92,9 @@ struct ProcessEntry {
     std::function<bool(const ParamValues&, const CKivObjImage&)> accepts = nullptr;
     bool inDemo = true;     // run it in the demo gallery with its defaults
     bool measures = false;  // only prints what it measures: 'apply' takes IN alone
+    // Optional: why these values cannot run whatever the picture ("" when they can),
+    // said to the user as a usage error before any file is read.
+    std::function<std::string(const ParamValues&)> refuses = nullptr;
 };
 
 void RegisterProcess(ProcessEntry entry);

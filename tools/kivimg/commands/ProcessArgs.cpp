@@ -37,6 +37,9 @@ int TakeValues(const ProcessEntry& entry, const ParsedArgs& parsed, ParamValues&
             return UsageError("'" + entry.name + "' needs --" + p.name + " FILE (" + p.help + ")");
         }
     }
+    if (entry.refuses) {
+        if (const std::string why = entry.refuses(values); !why.empty()) return UsageError(why);
+    }
     return kExitOk;
 }
 

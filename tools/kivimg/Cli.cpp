@@ -2,6 +2,7 @@
 
 #include <KivImageTransform/Version.h>
 
+#include "Batch.h"
 #include "Command.h"
 #include "Formats.h"
 #include "ImageFile.h"
@@ -184,6 +185,7 @@ int RunCommandLine(const std::vector<std::string>& given) {
         return kExitOk;
     }
     InstallInterruptHandler();
+    if (IsBatch(rest)) return RunBatch(*command, rest);
     return command->run(rest);
 }
 

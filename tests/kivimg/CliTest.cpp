@@ -271,6 +271,23 @@ TEST_F(Cli, DemoWritesAGalleryOfEveryProcess) {
     EXPECT_EQ(Load(gallery + "/test-invert.png").Width(), 6);
 }
 
+// The gallery is built beside its folder and put in place whole: Ctrl-C leaves
+// neither a partial gallery nor the folder it was built in, and an old one stays.
+TEST_F(Cli, AnInterruptedDemoLeavesNoPartialGallery) {
+    const std::string gallery = dir / "gallery";
+    const std::size_t files = dir.Files().size();
+    kivimg::InstallInterruptHandler();
+    std::raise(SIGINT);
+    EXPECT_EQ(RunTool({"demo", "--out", gallery, in24}).status, 130);
+    EXPECT_EQ(dir.Files().size(), files);
+    ASSERT_EQ(RunTool({"demo", "--out", gallery, in24}).status, 0);
+    std::ofstream(gallery + "/mine.txt") << "kept until a new gallery is in place";
+    std::raise(SIGINT);
+    EXPECT_EQ(RunTool({"demo", "--out", gallery, in24}).status, 130);
+    EXPECT_TRUE(fs::exists(gallery + "/mine.txt"));
+    EXPECT_EQ(dir.Files().size(), files + 1);
+}
+
 TEST_F(Cli, CtrlCStopsTheRunAndLeavesNoOutput) {
     const ToolRun run = RunTool({"apply", "test-interrupt", in24, out});
     EXPECT_EQ(run.status, 130);

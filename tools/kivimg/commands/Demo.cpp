@@ -2,6 +2,7 @@
 // HTML gallery of the results.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -156,11 +157,56 @@ bool RunInFeatheredEllipse(const CKivObjImage& picture, const fs::path& dir, std
     return true;
 }
 
+// A fresh folder beside the gallery that it is built in; removed unless Publish
+// renames it into place, so Ctrl-C or a failure never leaves a partial gallery.
+class GalleryBuild {
+public:
+    explicit GalleryBuild(const fs::path& target) : m_target(target) {
+        const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+        std::string name = target.filename().string();
+        name.insert(0, 1, '.');
+        name += ".tmp-XXXXXX";
+        std::string pattern = (parent / name).string();
+        if (mkdtemp(pattern.data())) m_temp = pattern;
+    }
+    GalleryBuild(const GalleryBuild&) = delete;
+    GalleryBuild& operator=(const GalleryBuild&) = delete;
+    ~GalleryBuild() {
+        std::error_code ec;
+        if (!m_temp.empty()) fs::remove_all(m_temp, ec);
+    }
+    const fs::path& Dir() const { return m_temp; }
+    // Puts the built gallery in place of the target (an old gallery goes only then).
+    bool Publish(std::string& error) {
+        std::error_code ec;
+        fs::path old;
+        if (fs::exists(m_target, ec)) {
+            old = m_temp;
+            old += ".old";
+            fs::rename(m_target, old, ec);
+            if (ec) return Fail(error, ec.message());
+        }
+        fs::rename(m_temp, m_target, ec);
+        if (ec) {
+            if (!old.empty()) fs::rename(old, m_target, ec);
+            return Fail(error, "cannot put the gallery in place");
+        }
+        m_temp.clear();
+        if (!old.empty()) fs::remove_all(old, ec);
+        return true;
+    }
+
+private:
+    fs::path m_target, m_temp;
+};
+
 int RunDemo(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     if (const int status = SplitArgs(args, {"out"}, {}, parsed); status != kExitOk) return status;
     if (parsed.positional.size() > 1) return UsageError("demo takes at most one input picture");
-    const fs::path dir = parsed.options.count("out") ? parsed.options["out"] : "kivimg-demo";
+    const fs::path target = parsed.options.count("out") ? parsed.options["out"] : "kivimg-demo";
     CKivObjImage picture;
     std::string source = "built-in sample picture", error;
     if (!parsed.positional.empty()) {
@@ -170,8 +216,11 @@ int RunDemo(const std::vector<std::string>& args) {
         picture = MakeSamplePicture();
     }
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return FileError(dir.string(), ec.message());
+    if (fs::exists(target, ec) && !fs::is_directory(target, ec))
+        return FileError(target.string(), "is not a directory");
+    GalleryBuild build(target);
+    if (build.Dir().empty()) return FileError(target.string(), "cannot make a folder beside it");
+    const fs::path& dir = build.Dir();
     if (!SaveImageFile((dir / "original.png").string(), picture, error)) {
         return Interrupted() ? InterruptedExit() : FileError((dir / "original.png").string(), error);
     }
@@ -187,7 +236,9 @@ int RunDemo(const std::vector<std::string>& args) {
     if (!WriteFileAtomically(index.string(), {page.begin(), page.end()}, error)) {
         return Interrupted() ? InterruptedExit() : FileError(index.string(), error);
     }
-    std::printf("%s\n", fs::absolute(index, ec).lexically_normal().string().c_str());
+    if (Interrupted()) return InterruptedExit();
+    if (!build.Publish(error)) return FileError(target.string(), error);
+    std::printf("%s\n", fs::absolute(target / "index.html", ec).lexically_normal().string().c_str());
     return kExitOk;
 }
 

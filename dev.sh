@@ -69,6 +69,12 @@ configure_and_build() {  # dir, extra cmake args...
 
 run_demo() {
     configure_and_build "$BUILD" -DCMAKE_BUILD_TYPE=Release
+    # Without arguments the gallery's transitions run between two sample photographs
+    # when they are there.
+    local photos="$ROOT/../shared/images"
+    if [ $# -eq 0 ] && [ -f "$photos/astronaut.png" ] && [ -f "$photos/camera.png" ]; then
+        set -- --to "$photos/camera.png" "$photos/astronaut.png"
+    fi
     "$BUILD/tools/kivimg/kivimg" demo --out "$BUILD/demo" "$@"
 }
 

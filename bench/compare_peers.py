@@ -233,18 +233,22 @@ def main():
                 print("(%s not installed: skipped)" % name)
         files = make_inputs(tools, args.side, source)
         copier = Copier(tools)
-        copies = {"kivimg": copier.kivimg(files["rgb"])}
-        if tools.vips:
-            copies["vips"] = copier.vips(files["v-rgb"])
-        if tools.magick:
-            copies["magick"] = copier.magick(files["rgb"])
         print("%d x %d, one thread each, net of each tool's load and save; ratios are kivimg / peer\n" %
               (args.side, args.side))
         print("| work | kivimg s | vips s | ImageMagick s | / vips | / ImageMagick |")
         print("|---|---|---|---|---|---|")
-        print("| load + save (24-bit; vips: .v) | %s | %s | %s | %s | %s |" %
-              (seconds(copies["kivimg"]), seconds(copies.get("vips")), seconds(copies.get("magick")),
-               ratio(copies["kivimg"], copies.get("vips")), ratio(copies["kivimg"], copies.get("magick"))))
+        # The load and save rows are whole times: a no-op convert of the BMP (vips: a
+        # copy of its .v file).
+        for kind, bits in (("rgb", 24), ("rgba", 32)):
+            copies = {"kivimg": copier.kivimg(files[kind])}
+            if tools.vips:
+                copies["vips"] = copier.vips(files["v-" + kind])
+            if tools.magick:
+                copies["magick"] = copier.magick(files[kind])
+            print("| load + save (%d-bit; vips: .v) | %s | %s | %s | %s | %s |" %
+                  (bits, seconds(copies["kivimg"]), seconds(copies.get("vips")), seconds(copies.get("magick")),
+                   ratio(copies["kivimg"], copies.get("vips")), ratio(copies["kivimg"], copies.get("magick"))),
+                  flush=True)
         for op in OPERATIONS:
             if args.only and not any(word in op[0] for word in args.only):
                 continue

@@ -57,7 +57,8 @@ private:
     // denominators of the causal (P) and anti-causal (M) parts and their edge terms.
     static void find_constants(double* nP, double* nM, double* dP, double* dM, double* bdP, double* bdM,
                                double deviation);
-    int GaussIIRBlurImage(CKivObjImage* image, int radius, CKivCommonProgress* progress);
+    // Filters every row, or every column, in place.
+    int GaussIIRBlurImage(CKivObjImage* image, int radius, bool columns, CKivCommonProgress* progress);
 };
 
 // Spin blur around the image centre over the given angle.

@@ -97,6 +97,8 @@ public:
     void FillQuantizerResult(QuantizerResult* results);
 
 private:
+    // The quantizer feeds runs of one colour class along the path it already knows.
+    friend class CKivQColorQuantizer;
     void __Link(CKivOctreeNode* prev, CKivOctreeNode* next);
     void __Unlink();
     void __JoinGroup();

@@ -5,6 +5,10 @@
 
 #include "common/NoThrow.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace KivCommon {
 
 namespace {
@@ -12,6 +16,8 @@ namespace {
 constexpr int kCells = 1 << 15;
 constexpr int kBlocks = 1 << 9;  // 8 x 8 x 8 blocks of 4 x 4 x 4 cells
 constexpr int kCellColours = 512;
+// Three capped channel shares must fit a signed 16-bit lane.
+constexpr int kNarrowCap = 0x7FFF / 3;
 
 int Squared(int d) { return d * d; }
 
@@ -24,8 +30,8 @@ int Farther(int v, int lo, int span) { return std::max(Squared(v - lo), Squared(
 // The entries of `from` (indices in ascending order) that can be nearest to some
 // colour of the box [lo, lo + span] per channel, appended to `out` in the same order.
 template <class Out>
-void Candidates(const PaletteColour* colours, const unsigned char* from, int n, const int lo[3], int span,
-                Out& out) {
+int Candidates(const PaletteColour* colours, const unsigned char* from, int n, const int lo[3], int span,
+               Out& out) {
     int bound = 1 << 30;
     for (int k = 0; k < n; ++k) {
         const PaletteColour& c = colours[from[k]];
@@ -37,6 +43,80 @@ void Candidates(const PaletteColour* colours, const unsigned char* from, int n, 
         if (Nearer(c.red, lo[0], span) + Nearer(c.green, lo[1], span) + Nearer(c.blue, lo[2], span) <= bound)
             out.push_back(from[k]);
     }
+    return bound;
+}
+
+// The answers of the 512 colours of the cell at lo from its candidates (ascending
+// indices): the first strictly nearer one wins (lowest index among equals), or the
+// last one at least as near (highest).
+void AnswersWide(const PaletteColour* colours, const std::vector<unsigned char>& candidates, const int lo[3],
+                 bool lowest, unsigned char* answer) {
+    int best[kCellColours];
+    std::fill(best, best + kCellColours, 1 << 30);
+    for (const unsigned char k : candidates) {
+        const PaletteColour& c = colours[k];
+        // Distances split by channel: the 512 sums need additions only.
+        int dr[8], dg[8], db[8];
+        for (int j = 0; j < 8; ++j) {
+            dr[j] = Squared(c.red - lo[0] - j);
+            dg[j] = Squared(c.green - lo[1] - j);
+            db[j] = Squared(c.blue - lo[2] - j);
+        }
+        const unsigned char index = k;
+        for (int i = 0; i < kCellColours; i += 8) {
+            const int rg = dr[i >> 6] + dg[(i >> 3) & 7];
+            for (int j = 0; j < 8; ++j) {
+                const int d = rg + db[j];
+                const bool better = lowest ? d < best[i + j] : d <= best[i + j];
+                best[i + j] = better ? d : best[i + j];
+                answer[i + j] = better ? index : answer[i + j];
+            }
+        }
+    }
+}
+
+// The same answers in 16-bit lanes, eight blue values of one red and green at a time.
+// The nearest distance in the cell is at most `bound`, so each channel's share can be
+// capped at bound + 1: every distance up to bound stays exact and every larger one
+// stays above bound, which keeps each colour's winner. False (nothing written) when
+// the capped sums would not fit or the lanes are not there.
+bool AnswersNarrow(const PaletteColour* colours, const std::vector<unsigned char>& candidates,
+                   const int lo[3], int bound, bool lowest, unsigned char* answer) {
+#if defined(__SSE2__)
+    if (bound + 1 > kNarrowCap) return false;
+    const int cap = bound + 1;
+    __m128i best[64], index[64];
+    for (int i = 0; i < 64; ++i) {
+        best[i] = _mm_set1_epi16(0x7FFF);
+        index[i] = _mm_setzero_si128();
+    }
+    for (const unsigned char k : candidates) {
+        const PaletteColour& c = colours[k];
+        short dr[8], dg[8], db[8];
+        for (int j = 0; j < 8; ++j) {
+            dr[j] = static_cast<short>(std::min(cap, Squared(c.red - lo[0] - j)));
+            dg[j] = static_cast<short>(std::min(cap, Squared(c.green - lo[1] - j)));
+            db[j] = static_cast<short>(std::min(cap, Squared(c.blue - lo[2] - j)));
+        }
+        const __m128i blue = _mm_loadu_si128(reinterpret_cast<const __m128i*>(db));
+        const __m128i mine = _mm_set1_epi16(static_cast<short>(k));
+        for (int i = 0; i < 64; ++i) {
+            const __m128i d = _mm_add_epi16(blue, _mm_set1_epi16(static_cast<short>(dr[i >> 3] + dg[i & 7])));
+            // lowest: d < best; highest: d <= best, that is not d > best.
+            const __m128i better = lowest ? _mm_cmplt_epi16(d, best[i])
+                                          : _mm_xor_si128(_mm_cmpgt_epi16(d, best[i]), _mm_set1_epi16(-1));
+            best[i] = _mm_min_epi16(best[i], d);
+            index[i] = _mm_or_si128(_mm_and_si128(better, mine), _mm_andnot_si128(better, index[i]));
+        }
+    }
+    for (int i = 0; i < 64; i += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(answer + 8 * i),
+                         _mm_packus_epi16(index[i], index[i + 1]));
+    return true;
+#else
+    (void)colours, (void)candidates, (void)lo, (void)bound, (void)lowest, (void)answer;
+    return false;
+#endif
 }
 
 }  // namespace
@@ -54,6 +134,7 @@ bool NearestColourSearch::Assign(const PaletteColour* colours, int count, Neares
         m_cellStart.assign(kCells, kUnlisted);
         m_answers.clear();
         m_answers.reserve(std::size_t{1} << 21);
+        std::fill(std::begin(m_uniformStart), std::end(m_uniformStart), kUnlisted);
     });
     if (!ok) {
         m_colours.clear();
@@ -105,41 +186,45 @@ bool NearestColourSearch::ListCell(std::uint32_t cell) noexcept {
     const int lo[3] = {lr, lg, lb};
     std::vector<unsigned char>& candidates = m_cellCandidates;
     candidates.clear();
+    int bound = 0;
     if (!Completed([&] {
-            Candidates(m_colours.data(), m_blockCandidates.data() + m_blockStart[block], m_blockSize[block],
-                       lo, 7, candidates);
+            bound = Candidates(m_colours.data(), m_blockCandidates.data() + m_blockStart[block],
+                               m_blockSize[block], lo, 7, candidates);
         }))
         return false;
     const std::size_t start = m_answers.size();
+    if (candidates.size() == 1) return PointAtUniform(cell, candidates[0], start);
     if (!TryResize(m_answers, start + kCellColours)) return false;
     unsigned char* answer = m_answers.data() + start;
-    int best[kCellColours];
-    std::fill(best, best + kCellColours, 1 << 30);
     const bool lowest = m_tie == NearestTie::Lowest;
-    // Candidates in index order: the first strictly nearer one wins (lowest index among
-    // equals), or the last one at least as near (highest).
-    for (const unsigned char k : candidates) {
-        const PaletteColour& c = m_colours[k];
-        // Distances split by channel: the 512 sums need additions only.
-        int dr[8], dg[8], db[8];
-        for (int j = 0; j < 8; ++j) {
-            dr[j] = Squared(c.red - lr - j);
-            dg[j] = Squared(c.green - lg - j);
-            db[j] = Squared(c.blue - lb - j);
-        }
-        const unsigned char index = k;
-        for (int i = 0; i < kCellColours; i += 8) {
-            const int rg = dr[i >> 6] + dg[(i >> 3) & 7];
-            for (int j = 0; j < 8; ++j) {
-                const int d = rg + db[j];
-                const bool better = lowest ? d < best[i + j] : d <= best[i + j];
-                best[i + j] = better ? d : best[i + j];
-                answer[i + j] = better ? index : answer[i + j];
-            }
-        }
-    }
+    if (!AnswersNarrow(m_colours.data(), candidates, lo, bound, lowest, answer))
+        AnswersWide(m_colours.data(), candidates, lo, lowest, answer);
+    if (std::all_of(answer, answer + kCellColours, [&](unsigned char a) { return a == answer[0]; }))
+        return PointAtUniform(cell, answer[0], start);
     m_cellStart[cell] = static_cast<std::uint32_t>(start);
     return true;
+}
+
+// Makes `cell` use the shared block of `index`: the block is the cell's own answers
+// (at ownStart, the end of m_answers) when it is the first, or those are given back.
+bool NearestColourSearch::PointAtUniform(std::uint32_t cell, unsigned char index,
+                                         std::size_t ownStart) noexcept {
+    if (m_uniformStart[index] == kUnlisted) {
+        if (!TryResize(m_answers, ownStart + kCellColours)) return false;
+        std::fill_n(m_answers.begin() + static_cast<std::ptrdiff_t>(ownStart), kCellColours, index);
+        m_uniformStart[index] = static_cast<std::uint32_t>(ownStart);
+    } else {
+        m_answers.resize(ownStart);
+    }
+    m_cellStart[cell] = m_uniformStart[index];
+    return true;
+}
+
+void NearestColourSearch::FindRow(const unsigned char* bgr, int step, int count,
+                                  unsigned char* out) noexcept {
+    View view = Tables();
+    for (int x = 0; x < count; ++x, bgr += step)
+        out[x] = static_cast<unsigned char>(Find(view, bgr[2], bgr[1], bgr[0]));
 }
 
 int NearestColourSearch::FindInNewCell(std::uint32_t cell, int red, int green, int blue) noexcept {

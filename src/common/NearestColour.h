@@ -7,7 +7,9 @@
 // distance to the cell is at most the smallest distance any entry keeps to the cell's
 // farthest corner; every nearest entry and every entry tying with it passes) and
 // answers all 512 colours of the cell from that list, in index order. Later queries
-// in the cell are a table look-up. Only listing a cell allocates; when that memory is
+// in the cell are a table look-up. Cells whose 512 colours share one answer all point
+// at one shared block of answers per palette entry, which keeps the answers of a
+// photograph's colours small enough to stay in cache. Only listing a cell allocates; when that memory is
 // not there, the query scans the whole palette.
 #pragma once
 
@@ -21,6 +23,19 @@ enum class NearestTie { Lowest, Highest };
 struct PaletteColour {
     unsigned char red, green, blue;
 };
+
+// A colour's cell (bits 3 ... 7 of red, green, blue) times 512 plus its place in the
+// cell (bits 0 ... 2), as the sum of one entry per channel.
+struct NearestKeyTables {
+    std::uint32_t t[3][256];
+    constexpr NearestKeyTables() : t{} {
+        for (int c = 0; c < 3; ++c)
+            for (std::uint32_t v = 0; v < 256; ++v)
+                t[c][v] = ((v >> 3) << (9 + 5 * (2 - c))) | ((v & 7) << (3 * (2 - c)));
+    }
+    constexpr const std::uint32_t* operator[](int c) const { return t[c]; }
+};
+inline constexpr NearestKeyTables kNearestKeys{};
 
 class NearestColourSearch {
 public:
@@ -38,6 +53,30 @@ public:
         return FindInNewCell(cell, red, green, blue);
     }
 
+    // The tables as Find reads them, for a caller's loop that keeps them in registers
+    // (stores through char pointers would otherwise make every query read them again).
+    struct View {
+        const std::uint32_t* cellStart;
+        const unsigned char* answers;
+        const PaletteColour* colours;
+    };
+    View Tables() const noexcept { return View{m_cellStart.data(), m_answers.data(), m_colours.data()}; }
+    // Find through `view`, which is taken again when a new cell is listed.
+    int Find(View& view, int red, int green, int blue) noexcept {
+        if (!view.cellStart) return 0;  // no palette
+        const std::uint32_t key = kNearestKeys[0][red] + kNearestKeys[1][green] + kNearestKeys[2][blue];
+        const std::uint32_t cell = key >> 9;
+        const std::uint32_t start = view.cellStart[cell];
+        if (start != kUnlisted) return view.answers[start + (key & 511)];
+        const int found = FindInNewCell(cell, red, green, blue);
+        view = Tables();
+        return found;
+    }
+
+    // Find for `count` pixels of blue, green, red bytes `step` bytes apart (24- or
+    // 32-bit rows), written to out[0 ... count - 1].
+    void FindRow(const unsigned char* bgr, int step, int count, unsigned char* out) noexcept;
+
     int Count() const { return static_cast<int>(m_colours.size()); }
     const PaletteColour& Colour(int i) const { return m_colours[static_cast<std::size_t>(i)]; }
 
@@ -47,12 +86,14 @@ private:
     int FindInNewCell(std::uint32_t cell, int red, int green, int blue) noexcept;
     bool ListBlock(std::uint32_t block) noexcept;
     bool ListCell(std::uint32_t cell) noexcept;
+    bool PointAtUniform(std::uint32_t cell, unsigned char index, std::size_t ownStart) noexcept;
     int ScanAll(int red, int green, int blue) const;
 
     std::vector<PaletteColour> m_colours;
     NearestTie m_tie = NearestTie::Lowest;
     std::vector<std::uint32_t> m_cellStart;  // into m_answers, or kUnlisted
-    std::vector<unsigned char> m_answers;    // 512 per listed cell
+    std::vector<unsigned char> m_answers;    // 512 per listed cell or shared block
+    std::uint32_t m_uniformStart[256];       // the shared block of each entry, or kUnlisted
     std::vector<unsigned char> m_all;        // 0, 1, ... count - 1
     // Candidates of the 8 x 8 x 8 blocks of 32 x 32 x 32 colours, listed on first use.
     std::vector<std::uint32_t> m_blockStart;

@@ -4,6 +4,7 @@
 
 #include "KivImageTransform/BitmapConverter.h"
 #include "KivImageTransform/PaletteFuns.h"
+#include "common/PixelRuns.h"
 #include "convert/ConvertSupport.h"
 
 namespace KivImageTransform {
@@ -91,13 +92,21 @@ BITMAPINFOHEADER* Convert24BitsDIBToLowerBitsDIB(const BITMAPINFOHEADER* dib, Co
     return convert::EachRow(s, result, nullptr, [&](const unsigned char* from, unsigned char* to, int) {
         for (int x = 0; x < s.width; x += 256) {
             const int n = s.width - x < 256 ? s.width - x : 256;
+            const unsigned char* const chunkEnd = from + 3 * static_cast<std::size_t>(n);
             for (int k = 0; k < n; ++k, from += 3) {
                 const std::uint32_t key = convert::PixelKey(from);
-                if (key != lastKey) {
-                    lastKey = key;
-                    lastIndex = 0;  // a colour missing from the map gets index 0
-                    map.Lookup(key, lastIndex);
+                if (key == lastKey) {
+                    // This pixel repeats the one before it, and so may the ones after it:
+                    // the whole run takes the index at once.
+                    const std::size_t run = KivCommon::RepeatsOf(from, chunkEnd);
+                    std::memset(indices + k, lastIndex, run + 1);
+                    k += static_cast<int>(run);
+                    from += 3 * run;
+                    continue;
                 }
+                lastKey = key;
+                lastIndex = 0;  // a colour missing from the map gets index 0
+                map.Lookup(key, lastIndex);
                 indices[k] = static_cast<unsigned char>(lastIndex);
             }
             convert::WriteIndices(indices, n, bits, to + (std::int64_t{x} * bits) / 8);

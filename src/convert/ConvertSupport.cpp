@@ -97,11 +97,19 @@ void ReadIndices(const unsigned char* row, int width, int bits, unsigned char* o
 
 void WriteIndices(const unsigned char* indices, int width, int bits, unsigned char* row) {
     switch (bits) {
-        case 1:
-            for (int x = 0; x < width; ++x) {
+        case 1: {
+            // Eight indices make one byte; the row starts on a byte.
+            int x = 0;
+            for (; x + 8 <= width; x += 8) {
+                unsigned b = 0;
+                for (int k = 0; k < 8; ++k) b = (b << 1) | (indices[x + k] != 0 ? 1u : 0u);
+                row[x >> 3] |= static_cast<unsigned char>(b);
+            }
+            for (; x < width; ++x) {
                 if (indices[x]) row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
             }
             break;
+        }
         case 4:
             for (int x = 0; x < width; ++x) {
                 row[x >> 1] |= static_cast<unsigned char>((indices[x] & 15) << ((x & 1) ? 0 : 4));

@@ -1,16 +1,14 @@
-// Recursive Gaussian blur: a fourth-order causal and anti-causal filter pair along
-// rows, applied to the columns by turning the image a quarter and back.
+// Recursive Gaussian blur: a fourth-order causal and anti-causal filter pair along the
+// rows, then along the columns.
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <numbers>
 
 #include "KivImageTransform/FiltersBlur.h"
-#include "KivImageTransform/FiltersGeometry.h"
 #include "filters/BlurIirKernel.h"
 #include "common/Cpu.h"
 #include "common/NoThrow.h"
-#include "image/BlockOps.h"
 
 namespace KivImageTransform {
 
@@ -20,11 +18,22 @@ int RowPassPortable(CKivObjImage* image, const Coefficients& k, CKivCommonProgre
     return FilterRowGroups<2, 2>(image, k, progress);
 }
 
+int ColumnPassPortable(CKivObjImage* image, const Coefficients& k, CKivCommonProgress* progress) {
+    return FilterColumnGroups<2, 2>(image, k, progress);
+}
+
 RowPass SelectedRowPass() {
 #ifdef KIV_AVX2
     if (KivCommon::RunsAvx2()) return RowPassAvx2;
 #endif
     return RowPassPortable;
+}
+
+RowPass SelectedColumnPass() {
+#ifdef KIV_AVX2
+    if (KivCommon::RunsAvx2()) return ColumnPassAvx2;
+#endif
+    return ColumnPassPortable;
 }
 
 }  // namespace iir
@@ -75,54 +84,32 @@ void CKivPixelBlurGaussIIR::find_constants(double* nP, double* nM, double* dP, d
     }
 }
 
-int CKivPixelBlurGaussIIR::GaussIIRBlurImage(CKivObjImage* image, int radius, CKivCommonProgress* progress) {
+int CKivPixelBlurGaussIIR::GaussIIRBlurImage(CKivObjImage* image, int radius, bool columns,
+                                             CKivCommonProgress* progress) {
     if (!image || !image->IsValidImage()) return 0;
     // 64-bit: the largest radius plus one does not fit an int.
     const double r = static_cast<double>(std::max<long long>(radius + 1LL, 2));
     const double deviation = std::sqrt(-(r * r) / (2 * std::log(1.0 / 255)));
     iir::Coefficients k;
     find_constants(k.nP, k.nM, k.dP, k.dM, k.bdP, k.bdM, deviation);
-    // Each row is read completely before it is written, so the image itself serves as
+    // Each line is read completely before it is written, so the image itself serves as
     // the source.
-    static const iir::RowPass pass = iir::SelectedRowPass();
-    // No memory for the row buffers, taken before any row is written: the run fails.
+    static const iir::RowPass rowPass = iir::SelectedRowPass();
+    static const iir::RowPass columnPass = iir::SelectedColumnPass();
+    const iir::RowPass pass = columns ? columnPass : rowPass;
+    // No memory for the line buffers, taken before any line is written: the pass fails.
     return KivCommon::NoThrow(0, [&] { return pass(image, k, progress); });
 }
 
 int CKivPixelBlurGaussIIR::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress* progress) {
     if (!image || !image->IsValidImage()) return 0;
-    CKivPixelRotate90 clockwise;
-    CKivPixelRotate270 back;
-    // The quarter turn re-creates the image in the block it is offered: made before the
-    // rows are blurred in place, it lets a run without the memory for it fail with the
-    // image as it was.
-    if (!blocks::CreateLike(clockwise.m_backup, *image, image->Height(), image->Width())) return 0;
-    struct Phase {
-        float share;
-        int step;
-    };
-    // Rows, a quarter turn clockwise, the former columns, and back.
-    const Phase phases[] = {{0.3f, 0}, {0.2f, 1}, {0.3f, 2}, {0.2f, 3}};
-    for (const Phase& phase : phases) {
-        if (progress) progress->BeginStep(phase.share);
-        int ok = 0;
-        switch (phase.step) {
-            case 0:
-                ok = GaussIIRBlurImage(image, m_horizontalRadius, progress);
-                break;
-            case 1:
-                ok = image->SinglePixelProcessProc(clockwise, progress);
-                break;
-            case 2:
-                ok = GaussIIRBlurImage(image, m_verticalRadius, progress);
-                break;
-            default:
-                // The first turn's copy of the unturned image has the final size: offered to
-                // the turn back as the block to reuse, it spares a fresh allocation.
-                back.m_backup.Transfer(clockwise.m_backup);
-                ok = image->SinglePixelProcessProc(back, nullptr);
-                break;
-        }
+    // Rows, then columns, each in place; a cancel during the columns leaves the columns
+    // before it blurred both ways and the rest along the rows only.
+    const bool passes[] = {false, true};
+    for (const bool columns : passes) {
+        if (progress) progress->BeginStep(0.5f);
+        const int ok =
+            GaussIIRBlurImage(image, columns ? m_verticalRadius : m_horizontalRadius, columns, progress);
         if (progress) progress->EndStep();
         if (!ok) return 0;
     }

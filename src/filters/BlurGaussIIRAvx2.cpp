@@ -1,4 +1,4 @@
-// The row pass of the recursive Gaussian built for AVX2 processors: this file alone is
+// The row and column passes of the recursive Gaussian built for AVX2 processors: this file alone is
 // compiled with AVX2 enabled (no fused multiply-add, which would change the doubles),
 // and is called only where the processor reports AVX2.
 #include "filters/BlurIirKernel.h"
@@ -12,6 +12,10 @@ namespace KivImageTransform::iir {
 
 int RowPassAvx2(CKivObjImage* image, const Coefficients& k, CKivCommonProgress* progress) {
     return FilterRowGroups<4, 2>(image, k, progress);
+}
+
+int ColumnPassAvx2(CKivObjImage* image, const Coefficients& k, CKivCommonProgress* progress) {
+    return FilterColumnGroups<4, 2>(image, k, progress);
 }
 
 }  // namespace KivImageTransform::iir

@@ -1,10 +1,11 @@
-// The row pass of the recursive Gaussian, written once and compiled once per
-// instruction set. Everything here lives in an anonymous namespace (and the buffers
+// The row and column passes of the recursive Gaussian, written once and compiled once
+// per instruction set. Everything here lives in an anonymous namespace (and the buffers
 // hold types of that namespace), so each translation unit that includes this file
 // keeps its own copy: the AVX2 build can never stand in for the portable one.
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -54,13 +55,14 @@ struct Lanes<4> {
     }
 };
 
-// kSets vectors of kLanes rows each filtered side by side: lane l of set s holds a value
-// of row y + s * kLanes + l. Every operation is the same per lane, so each lane computes
-// exactly the doubles of a row filtered alone, and the recursions of the rows overlap
-// instead of waiting on each other. The recursions run over "slots": channel c of set s
-// is slot 3 * s + c.
+// kSets vectors of kLanes lines each filtered side by side: lane l of set s holds a
+// value of line s * kLanes + l. Every operation is the same per lane, so each lane
+// computes exactly the doubles of a line filtered alone, and the recursions of the lines
+// overlap instead of waiting on each other. The recursions run over "slots": channel c
+// of set s is slot 3 * s + c. A line is `length` pixels `step` bytes apart: a row
+// (step = bytes per pixel) or a column (step = the distance between rows).
 template <int kLanes, int kSets>
-class RowGroup {
+class LineGroup {
 public:
     using L = Lanes<kLanes>;
     using Vec = typename L::Vec;
@@ -69,8 +71,8 @@ public:
     static constexpr int kRows = kLanes * kSets, kSlots = 3 * kSets;
     static constexpr int kBlock = 32;  // pixels per block of the anti-causal recursion
 
-    RowGroup(const Coefficients& k, int width, int bpp)
-        : m_width(width), m_bpp(bpp), m_words(width), m_src(width), m_fwd(width) {
+    LineGroup(const Coefficients& k, int length, int bpp, std::ptrdiff_t step)
+        : m_width(length), m_bpp(bpp), m_step(step), m_words(length), m_src(length), m_fwd(length) {
         for (int t = 0; t < 5; ++t) {
             m_k.nP[t] = Vec{} + k.nP[t], m_k.dP[t] = Vec{} + k.dP[t];
             m_k.nM[t] = Vec{} + k.nM[t], m_k.dM[t] = Vec{} + k.dM[t];
@@ -79,22 +81,43 @@ public:
         }
     }
 
-    // Filters rows[0 .. kRows - 1] into the group's own buffer; Store writes them back.
-    void Filter(unsigned char* const* rows) {
-        for (int s = 0; s < kSets; ++s) Load(rows + s * kLanes, s);
+    // Filters the lines starting at lines[0 .. kRows - 1] into the group's own buffer;
+    // Store (rows) or StoreColumns writes them back.
+    void Filter(unsigned char* const* lines) {
+        if (m_step == m_bpp) {
+            for (int s = 0; s < kSets; ++s) Load(lines + s * kLanes, s);
+        } else {
+            LoadColumns(lines);
+        }
         Forward();
         Backward();
     }
 
-    // Writes the filtered colour bytes of rows[r] back into it.
-    void Store(int r, unsigned char* row) const {
+    // Writes the filtered colour bytes of lines[0 .. count - 1] back, one pass down the
+    // columns: each row of the image is visited once, not once per column.
+    void StoreColumns(int count, unsigned char* const* lines) const {
+        const bool vectors = count == kRows && Vectors(lines);
+        for (int x = 0; x < m_width; ++x) {
+            const std::ptrdiff_t at = x * m_step;
+            if (vectors) {
+                for (int s = 0; s < kSets; ++s)
+                    std::memcpy(lines[s * kLanes] + at, &m_words[x].w[s], sizeof(Words));
+                continue;
+            }
+            for (int r = 0; r < count; ++r) Put(lines[r] + at, m_words[x].w[r / kLanes][r % kLanes], m_bpp);
+        }
+    }
+
+    // Writes the filtered colour bytes of row r back into the row starting at `line`.
+    void Store(int r, unsigned char* line) const {
         // Four bytes at a time; in a 24-bit row the fourth byte is the next pixel's first
-        // and is written again with that pixel, so only the last pixel needs three.
+        // and is written again with that pixel, so only the last pixel needs three. (A
+        // column's pixels are written with their own bytes only: see StoreColumns.)
         const int whole = m_bpp >= 4 ? m_width : m_width - 1;
         const int s = r / kLanes, l = r % kLanes;
         int x = 0;
-        for (unsigned char* p = row; x < whole; ++x, p += m_bpp) Put(p, m_words[x].w[s][l], 4);
-        if (x < m_width) Put(row + x * m_bpp, m_words[x].w[s][l], 3);
+        for (unsigned char* p = line; x < whole; ++x, p += m_bpp) Put(p, m_words[x].w[s][l], 4);
+        if (x < m_width) Put(line + x * m_bpp, m_words[x].w[s][l], 3);
     }
 
 private:
@@ -136,6 +159,39 @@ private:
             Words w = {};
             for (int l = 0; l < kLanes; ++l) w[l] = Get(rows[l] + x * m_bpp, n);
             Keep(x, s, w);
+        }
+    }
+
+    static bool SideBySide(unsigned char* const* lines) {
+        for (int l = 1; l < kLanes; ++l)
+            if (lines[l] != lines[0] + 4 * l) return false;
+        return true;
+    }
+
+    // True when every set is kLanes side by side 32-bit columns: a pixel of each set is
+    // then one vector in memory.
+    bool Vectors(unsigned char* const* lines) const {
+        if (std::endian::native != std::endian::little || m_bpp != 4) return false;
+        for (int s = 0; s < kSets; ++s)
+            if (!SideBySide(lines + s * kLanes)) return false;
+        return true;
+    }
+
+    // Reads columns: pixel x of every column before pixel x + 1, one pass down the image.
+    void LoadColumns(unsigned char* const* lines) {
+        const bool vectors = Vectors(lines);
+        for (int x = 0; x < m_width; ++x) {
+            const std::ptrdiff_t at = x * m_step;
+            for (int s = 0; s < kSets; ++s) {
+                unsigned char* const* set = lines + s * kLanes;
+                Words w = {};
+                if (vectors) {
+                    std::memcpy(&w, set[0] + at, sizeof w);
+                } else {
+                    for (int l = 0; l < kLanes; ++l) w[l] = Get(set[l] + at, m_bpp);
+                }
+                Keep(x, s, w);
+            }
         }
     }
 
@@ -244,7 +300,8 @@ private:
         }
     }
 
-    int m_width, m_bpp;
+    int m_width, m_bpp;  // m_width: pixels per line
+    std::ptrdiff_t m_step;
     Taps m_k;
     std::vector<PixelWords> m_words;
     std::vector<Pixel> m_src, m_fwd;
@@ -255,9 +312,9 @@ private:
 // of the row before it, as a cancel at that report leaves the later rows unchanged.
 template <int kLanes, int kSets>
 int FilterRowGroups(CKivObjImage* image, const Coefficients& k, CKivCommonProgress* progress) {
-    using Group = RowGroup<kLanes, kSets>;
-    const int width = image->Width(), height = image->Height();
-    Group group(k, width, image->ColorBits() / 8);
+    using Group = LineGroup<kLanes, kSets>;
+    const int width = image->Width(), height = image->Height(), bpp = image->ColorBits() / 8;
+    Group group(k, width, bpp, bpp);
     for (int y = 0; y < height; y += Group::kRows) {
         const int rows = Smaller(Group::kRows, height - y);
         unsigned char* row[Group::kRows];
@@ -267,6 +324,75 @@ int FilterRowGroups(CKivObjImage* image, const Coefficients& k, CKivCommonProgre
             group.Store(r, row[r]);
             if (ReportRowProgress(progress, y + r + 1, height)) return 0;
         }
+    }
+    return 1;
+}
+
+// The columns of a band copied out of the image into a buffer of kBand 32-bit pixels a
+// row, in the order the column pass walks them: the bottom row first. Filtering the
+// buffer's columns then reads and writes memory close together instead of one image row
+// (and often one memory page) per pixel; the image is visited once per band each way.
+constexpr int kBand = 32;
+
+// The image rows a band is copied from and back to: `bottom` is the first pixel of the
+// bottom row, `up` the distance to the row above it.
+struct BandRows {
+    unsigned char* bottom;
+    std::ptrdiff_t up;
+    int height, bpp;
+};
+
+// Copies columns x0 .. x0 + count - 1 of every row into the band (toBand) or back.
+// A 24-bit pixel fills the first three bytes of its band pixel; the fourth is zero.
+template <bool toBand>
+void CopyBand(const BandRows& rows, int x0, int count, unsigned char* band) {
+    unsigned char* p = rows.bottom + rows.bpp * x0;
+    for (int i = 0; i < rows.height; ++i, band += 4 * kBand, p += rows.up) {
+        unsigned char* to = toBand ? band : p;
+        const unsigned char* from = toBand ? p : band;
+        if (rows.bpp == 4) {
+            std::memcpy(to, from, 4 * static_cast<std::size_t>(count));
+            continue;
+        }
+        const int toStep = toBand ? 4 : 3, fromStep = toBand ? 3 : 4;
+        for (int c = 0; c < count; ++c, to += toStep, from += fromStep) {
+            to[0] = from[0], to[1] = from[1], to[2] = from[2];
+            if (toBand) to[3] = 0;
+        }
+    }
+}
+
+// The column pass, in bands of kBand neighbouring columns, left to right; each band is
+// filtered by groups of kLanes x kSets columns (a short last group repeats its last
+// column), each column walked from the bottom row up. That is the order in which a
+// quarter turn clockwise lays a column out as a row, so the bytes are those of a row
+// pass on the turned image. A band is written whole and then reported column by column:
+// a cancel leaves the bands before it and its own band blurred, the later ones not.
+// The band does not depend on the build, so neither does a cancelled picture.
+template <int kLanes, int kSets>
+int FilterColumnGroups(CKivObjImage* image, const Coefficients& k, CKivCommonProgress* progress) {
+    using Group = LineGroup<kLanes, kSets>;
+    static_assert(kBand % Group::kRows == 0);
+    const int width = image->Width(), height = image->Height();
+    unsigned char* bottom = image->GetBits(height - 1);
+    const BandRows rows{bottom, height > 1 ? image->GetBits(height - 2) - bottom : 0, height,
+                        image->ColorBits() / 8};
+    std::vector<unsigned char> band(static_cast<std::size_t>(height) * 4 * kBand);
+    Group group(k, height, 4, 4 * kBand);
+    for (int x0 = 0; x0 < width; x0 += kBand) {
+        const int count = Smaller(kBand, width - x0);
+        CopyBand<true>(rows, x0, count, band.data());
+        for (int first = 0; first < count; first += Group::kRows) {
+            const int columns = Smaller(Group::kRows, count - first);
+            unsigned char* column[Group::kRows];
+            for (int r = 0; r < Group::kRows; ++r)
+                column[r] = band.data() + 4 * (first + Smaller(r, columns - 1));
+            group.Filter(column);
+            group.StoreColumns(columns, column);
+        }
+        CopyBand<false>(rows, x0, count, band.data());
+        for (int x = x0; x < x0 + count; ++x)
+            if (ReportRowProgress(progress, x + 1, width)) return 0;
     }
     return 1;
 }

@@ -68,7 +68,8 @@ int CKivQColorQuantizer::__PickDepth(const CKivObjImage& image, const CKivObjIma
     std::uint64_t sums[3] = {0, 0, 0};
     const auto feedRun = [&] {
         if (run == 0) return;
-        m_Root.SetColor(sums[0], sums[1], sums[2], run, &m_ListHead, m_nLeafs);
+        // The run's average has the class of `last`, so it walks last's path.
+        m_Root.__Walk(last.red, last.green, last.blue, sums[0], sums[1], sums[2], run, &m_ListHead, m_nLeafs);
         run = 0;
         sums[0] = sums[1] = sums[2] = 0;
     };

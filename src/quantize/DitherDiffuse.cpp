@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/NoThrow.h"
 #include "quantize/DitherSupport.h"
 #include "quantize/QuantizeInput.h"
@@ -53,15 +57,33 @@ inline int ReadAccumulator(int a) {
     return v > 255 ? 255 : v;
 }
 
+// Accumulators keep four lanes per pixel (red, green, blue and an unused 0), so that
+// a share is added with one load and one store of the whole pixel and the next read
+// of it is always served from that store.
+constexpr int kLanes = 4;
+
+#if defined(__SSE2__)
+// An error's channels (each within -255 ... 255) in the low halves of 32-bit lanes.
+struct Error {
+    __m128i v;
+};
+inline Error MakeError(int red, int green, int blue) { return Error{_mm_set_epi32(0, blue, green, red)}; }
+// The signed 16-bit products of the low halves with the weight are the exact shares.
+inline void Add(int* a, const Error& e, int weight) {
+    __m128i* p = reinterpret_cast<__m128i*>(a);
+    _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), _mm_madd_epi16(e.v, _mm_set1_epi32(weight))));
+}
+#else
 struct Error {
     int red, green, blue;
 };
-
+inline Error MakeError(int red, int green, int blue) { return Error{red, green, blue}; }
 inline void Add(int* a, const Error& e, int weight) {
     a[0] += e.red * weight;
     a[1] += e.green * weight;
     a[2] += e.blue * weight;
 }
+#endif
 
 // One diffusion run over a 24-bit source; the rows of accumulators rotate.
 template <class K, bool HasMask>
@@ -75,32 +97,50 @@ public:
           m_search(search),
           m_ratio(ratio),
           m_width(source.Width()),
-          m_height(source.Height()) {}
+          m_height(source.Height()) {
+        // The share of a difference d (-255 ... 255) the ratio passes on, truncated
+        // toward zero as the division does.
+        for (int d = -255; d <= 255; ++d) m_share[d + 255] = m_ratio * d / 100;
+    }
 
     // 1 done, 0 cancelled, -1 without memory.
+    //
+    // Each pixel's error goes only to its right and to the rows below, so a row can run
+    // a few pixels behind the row above it: by the time it reads a pixel, every share
+    // that pixel receives has been added (additions in another order give the same
+    // sums). A band of kBand rows is walked that way at once, which gives the processor
+    // kBand independent chains of read, search and spread instead of one.
     int Run(CKivCommonProgress* progress) {
-        if (!KivCommon::TryResize(m_acc,
-                                  static_cast<std::size_t>(K::Rows) * 3 * static_cast<std::size_t>(m_width)))
+        if (!KivCommon::TryResize(
+                m_acc, static_cast<std::size_t>(kRing) * kLanes * static_cast<std::size_t>(m_width)))
             return -1;
-        for (int k = 0; k < K::Rows && k < m_height; ++k) Load(k);
-        for (int y = 0; y < m_height; ++y) {
-            DoRow(y);
-            if (y + K::Rows < m_height) Load(y + K::Rows);
-            if (ReportRowProgress(progress, y + 1, m_height)) return 0;
+        for (int k = 0; k < kRing && k < m_height; ++k) Load(k);
+        for (int y0 = 0; y0 < m_height; y0 += kBand) {
+            const int rows = std::min(kBand, m_height - y0);
+            DoBand(y0, rows);
+            for (int y = y0; y < y0 + rows; ++y) {
+                if (y + kRing < m_height) Load(y + kRing);
+                if (ReportRowProgress(progress, y + 1, m_height)) return 0;
+            }
         }
         return 1;
     }
 
 private:
-    int* Acc(int y) { return m_acc.data() + static_cast<std::size_t>(y % K::Rows) * 3 * m_width; }
+    // Rows of a band, and the lag of each row behind the one above: the kernels reach
+    // two pixels to the right of x on the rows below.
+    static constexpr int kBand = 8, kLag = 3, kRing = kBand + K::Rows - 1;
+
+    int* Acc(int y) { return m_acc.data() + static_cast<std::size_t>(y % kRing) * kLanes * m_width; }
 
     void Load(int y) {
         const unsigned char* row = m_source.GetBits(y);
         int* a = Acc(y);
-        for (int i = 0; i < 3 * m_width; i += 3) {
-            a[i] = row[i + 2] * K::D;
-            a[i + 1] = row[i + 1] * K::D;
-            a[i + 2] = row[i] * K::D;
+        for (int x = 0; x < m_width; ++x, row += 3, a += kLanes) {
+            a[0] = row[2] * K::D;
+            a[1] = row[1] * K::D;
+            a[2] = row[0] * K::D;
+            a[3] = 0;
         }
     }
 
@@ -113,35 +153,75 @@ private:
         for (int k = 0; k < 5; ++k) {
             const int nx = x + k - 2;
             if (w[k] == 0 || nx < 0 || nx >= m_width || !Open(maskRow, nx)) continue;
-            Add(a + 3 * nx, e, w[k]);
+            Add(a + kLanes * nx, e, w[k]);
         }
     }
 
-    void DoRow(int y) {
-        int* cur = Acc(y);
-        int* below = y + 1 < m_height ? Acc(y + 1) : nullptr;
-        int* below2 = K::Rows > 2 && y + 2 < m_height ? Acc(y + 2) : nullptr;
-        const unsigned char* m0 = MaskOf(y);
-        const unsigned char* m1 = below ? MaskOf(y + 1) : nullptr;
-        const unsigned char* m2 = below2 ? MaskOf(y + 2) : nullptr;
-        unsigned char* dst = m_out.GetBits(y);
-        for (int x = 0; x < m_width; ++x) {
-            if (!Open(m0, x)) continue;
-            const int* a = cur + 3 * x;
-            const int r = ReadAccumulator<K>(a[0]), g = ReadAccumulator<K>(a[1]),
-                      b = ReadAccumulator<K>(a[2]);
-            const int index = m_search.Find(r, g, b);
-            dst[x] = static_cast<unsigned char>(index);
-            const KivCommon::PaletteColour& c = m_search.Colour(index);
-            const Error e{m_ratio * (r - c.red) / 100, m_ratio * (g - c.green) / 100,
-                          m_ratio * (b - c.blue) / 100};
-            if (e.red == 0 && e.green == 0 && e.blue == 0) continue;
-            if (x + 1 < m_width && Open(m0, x + 1)) Add(cur + 3 * (x + 1), e, K::Right[0]);
-            if (K::Right[1] != 0 && x + 2 < m_width && Open(m0, x + 2))
-                Add(cur + 3 * (x + 2), e, K::Right[1]);
-            if (below) Spread5(below, m1, x, e, K::Below);
-            if (below2) Spread5(below2, m2, x, e, K::Below2);
+    struct RowState {
+        int* cur;
+        int* below;
+        int* below2;
+        const unsigned char* m0;
+        const unsigned char* m1;
+        const unsigned char* m2;
+        unsigned char* dst;
+    };
+
+    RowState StateOf(int y) {
+        RowState r{};
+        r.cur = Acc(y);
+        r.below = y + 1 < m_height ? Acc(y + 1) : nullptr;
+        r.below2 = K::Rows > 2 && y + 2 < m_height ? Acc(y + 2) : nullptr;
+        r.m0 = MaskOf(y);
+        r.m1 = r.below ? MaskOf(y + 1) : nullptr;
+        r.m2 = r.below2 ? MaskOf(y + 2) : nullptr;
+        r.dst = m_out.GetBits(y);
+        return r;
+    }
+
+    void DoBand(int y0, int rows) {
+        RowState state[kBand];
+        for (int k = 0; k < rows; ++k) state[k] = StateOf(y0 + k);
+        KivCommon::NearestColourSearch::View view = m_search.Tables();
+        const int steps = m_width + (rows - 1) * kLag;
+        for (int t = 0; t < steps; ++t)
+            for (int k = 0; k < rows; ++k) {
+                const int x = t - k * kLag;
+                if (!HasMask && x >= 2 && x + 2 < m_width)
+                    DoPixel<true>(state[k], x, view);
+                else if (x >= 0 && x < m_width)
+                    DoPixel<false>(state[k], x, view);
+            }
+    }
+
+    // Interior: no mask and x two or more pixels inside both ends, so every share lands.
+    template <bool Interior>
+    void DoPixel(const RowState& s, int x, KivCommon::NearestColourSearch::View& view) {
+        if (!Interior && !Open(s.m0, x)) return;
+        const int* a = s.cur + kLanes * x;
+        const int r = ReadAccumulator<K>(a[0]), g = ReadAccumulator<K>(a[1]), b = ReadAccumulator<K>(a[2]);
+        const int index = m_search.Find(view, r, g, b);
+        s.dst[x] = static_cast<unsigned char>(index);
+        const KivCommon::PaletteColour& c = view.colours[index];
+        const int* share = m_share + 255;
+        const Error e = MakeError(share[r - c.red], share[g - c.green], share[b - c.blue]);
+        if (Interior) {
+            Add(s.cur + kLanes * (x + 1), e, K::Right[0]);
+            if (K::Right[1] != 0) Add(s.cur + kLanes * (x + 2), e, K::Right[1]);
+            if (s.below) Spread5Inside(s.below, x, e, K::Below);
+            if (K::Rows > 2 && s.below2) Spread5Inside(s.below2, x, e, K::Below2);
+            return;
         }
+        if (x + 1 < m_width && Open(s.m0, x + 1)) Add(s.cur + kLanes * (x + 1), e, K::Right[0]);
+        if (K::Right[1] != 0 && x + 2 < m_width && Open(s.m0, x + 2))
+            Add(s.cur + kLanes * (x + 2), e, K::Right[1]);
+        if (s.below) Spread5(s.below, s.m1, x, e, K::Below);
+        if (s.below2) Spread5(s.below2, s.m2, x, e, K::Below2);
+    }
+
+    static void Spread5Inside(int* a, int x, const Error& e, const int (&w)[5]) {
+        for (int k = 0; k < 5; ++k)
+            if (w[k] != 0) Add(a + kLanes * (x + k - 2), e, w[k]);
     }
 
     const CKivObjImage& m_source;
@@ -150,6 +230,7 @@ private:
     KivCommon::NearestColourSearch& m_search;
     int m_ratio;
     int m_width, m_height;
+    int m_share[511];
     std::vector<int> m_acc;
 };
 

@@ -110,6 +110,8 @@ int CDitherMaskedBitmap::__Map(int bits, const CKivObjImage& source, const CKivO
             const unsigned char* row = source.GetBits(y);
             for (int x = 0; x < source.Width(); ++x)
                 if (!quantize::Masked(maskRow, x)) dst[x] = byIndex[quantize::IndexAt(row, x, bits)];
+        } else if (bits >= 24 && !maskRow) {
+            target.search.FindRow(source.GetBits(y), bits / 8, source.Width(), dst);
         } else {
             quantize::ForEachPixel(source, maskRow, y, [&](int x, quantize::Rgb c) {
                 dst[x] = static_cast<unsigned char>(target.search.Find(c.red, c.green, c.blue));

@@ -154,15 +154,29 @@ void CKivOctreeNode::UpdatePosition(int direction) {
     __JoinGroup();
 }
 
-CKivOctreeNode* CKivOctreeNode::__Descend(unsigned char red, unsigned char green, unsigned char blue,
-                                          CKivOctreeNode* listHead, unsigned& leafs) {
+namespace {
+
+// Out of the walk's loop: a new node is made once per path, and the walk stays small
+// enough to run without a call per level.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+CKivOctreeNode*
+NewNode(unsigned level, CKivOctreeNode* listHead, unsigned& leafs) {
+    return new (std::nothrow) CKivOctreeNode(level, listHead, leafs);
+}
+
+}  // namespace
+
+inline CKivOctreeNode* CKivOctreeNode::__Descend(unsigned char red, unsigned char green, unsigned char blue,
+                                                 CKivOctreeNode* listHead, unsigned& leafs) {
     // Most nodes near the root are alone in their run and stay before their successor.
     if (m_pNext) {
         const CKivReductionGroup* g = m_pGroup;
         if (!g || g->head != this || g->tail != this || !ReduceBefore(*m_pNext)) UpdatePosition(1);
     }
     CKivOctreeNode*& child = m_pChild[ChildIndex(red, green, blue)];
-    if (!child) child = new (std::nothrow) CKivOctreeNode(m_nLevel - 1, listHead, leafs);
+    if (!child) child = NewNode(m_nLevel - 1, listHead, leafs);
     return child;
 }
 

@@ -133,61 +133,82 @@ TEST(BlurGaussIIR, KeepsUniformImagesAndAlpha) {
     }
 }
 
-TEST(BlurGaussIIR, NestedStepsAndCancelDuringTheTurn) {
-    const Pixels in = RandomPixels(6, 4, 32, 1);
-    CKivObjImage image = ToImage(in);
+TEST(BlurGaussIIR, NestedStepsAndCancelDuringTheColumns) {
+    CKivObjImage image = ToImage(RandomPixels(6, 4, 32, 1));
     CKivPixelBlurGaussIIR iir(2, 2);
     RecordingProgress progress;
     progress.BeginStep(0.5f);  // as under the selection driver
     ASSERT_EQ(image.SinglePixelProcessProc(iir, &progress), 1);
     std::vector<float> scales;
     for (const auto& r : progress.reports) scales.push_back(r.scale);
-    std::vector<float> expected(4, 0.15f);
-    expected.insert(expected.end(), 6, 0.1f);
-    expected.insert(expected.end(), 6, 0.15f);
-    EXPECT_EQ(scales, expected);
+    // A report per row, then one per column, each pass half of the step.
+    EXPECT_EQ(scales, std::vector<float>(4 + 6, 0.25f));
     EXPECT_NEAR(progress.Done(), 0.5f, 1e-6);
     ASSERT_EQ(progress.OpenSteps(), 1u);
 
+    // Cancelled at the report of the second column: the columns are written in bands of
+    // 32, so the band of the first 32 columns is blurred both ways and the others along
+    // the rows only; the image keeps its shape.
+    const Pixels in = RandomPixels(37, 4, 32, 1);
     CKivObjImage cancelled = ToImage(in);
     RecordingProgress stop;
-    stop.cancelAt = 5;  // the first row of the quarter turn
+    stop.cancelAt = 6;
     EXPECT_EQ(cancelled.SinglePixelProcessProc(iir, &stop), 0);
-    EXPECT_EQ(stop.reports.size(), 5u);
+    EXPECT_EQ(stop.reports.size(), 6u);
     EXPECT_EQ(stop.OpenSteps(), 0u);
-    ASSERT_EQ(cancelled.Width(), 4);
-    Pixels turned = in;
-    ReferenceIirRows(turned, 2);
-    turned = QuarterTurn(turned);
+    Pixels rows = in;
+    ReferenceIirRows(rows, 2);
+    Pixels both = QuarterTurn(rows);
+    ReferenceIirRows(both, 2);
+    both = QuarterTurn(QuarterTurn(QuarterTurn(both)));
+    Pixels expected = rows;
+    for (int y = 0; y < in.height; ++y)
+        std::copy_n(both.At(0, y), 32 * 4, &expected.bytes[static_cast<std::size_t>(y) * 37 * 4]);
     const Pixels out = FromImage(cancelled);
-    EXPECT_TRUE(std::equal(out.bytes.begin(), out.bytes.begin() + 16, turned.bytes.begin()));
-    EXPECT_TRUE(std::all_of(out.bytes.begin() + 16, out.bytes.end(), [](unsigned char b) { return b == 0; }));
+    EXPECT_EQ(out.width, 37);
+    EXPECT_EQ(out.bytes, expected.bytes);
 }
 
 // Each build of the row pass (the portable one, and the AVX2 one where the processor
 // has it) matches the recursion, at widths around the four edge positions and heights
-// that leave short last groups of rows.
-TEST(BlurGaussIIR, EveryBuildOfTheRowPassMatchesTheRecursion) {
-    std::vector<std::pair<const char*, iir::RowPass>> builds = {{"portable", &iir::RowPassPortable}};
+// that leave short last groups of rows; each column pass gives the bytes of its row pass
+// run on the image turned a quarter clockwise and turned back, as the blur once did.
+TEST(BlurGaussIIR, EveryBuildOfTheLinePassesMatchesTheRecursion) {
+    struct Build {
+        const char* name;
+        iir::RowPass rows, columns;
+    };
+    std::vector<Build> builds = {{"portable", &iir::RowPassPortable, &iir::ColumnPassPortable}};
 #ifdef KIV_AVX2
-    if (KivCommon::RunsAvx2()) builds.emplace_back("avx2", &iir::RowPassAvx2);
+    if (KivCommon::RunsAvx2()) builds.push_back({"avx2", &iir::RowPassAvx2, &iir::ColumnPassAvx2});
 #endif
-    for (const auto& [name, pass] : builds) {
+    for (const Build& build : builds) {
         for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 37}) {
             for (int height : {1, 5, 11}) {
-                const int bits = width % 2 ? 24 : 32, radius = height % 4;
-                const Pixels in = RandomPixels(width, height, bits, width * 16 + height);
+                const int radius = height % 4;
                 const Deriche d = ForRadius(radius);
                 iir::Coefficients k;
                 for (int i = 0; i < 5; ++i) {
                     k.nP[i] = d.nP[i], k.nM[i] = d.nM[i], k.dP[i] = d.dP[i], k.dM[i] = d.dM[i];
                     k.bdP[i] = d.bdP[i], k.bdM[i] = d.bdM[i];
                 }
-                CKivObjImage image = ToImage(in);
-                ASSERT_EQ(pass(&image, k, nullptr), 1);
-                Pixels expected = in;
-                ReferenceIirRows(expected, radius);
-                EXPECT_EQ(FromImage(image).bytes, expected.bytes) << name << " " << width << "x" << height;
+                for (int bits : {24, 32}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << build.name << " " << width << "x" << height << " " << bits);
+                    const Pixels in = RandomPixels(width, height, bits, width * 16 + height + bits);
+                    CKivObjImage image = ToImage(in);
+                    ASSERT_EQ(build.rows(&image, k, nullptr), 1);
+                    Pixels expected = in;
+                    ReferenceIirRows(expected, radius);
+                    EXPECT_EQ(FromImage(image).bytes, expected.bytes);
+
+                    CKivObjImage columns = ToImage(in);
+                    ASSERT_EQ(build.columns(&columns, k, nullptr), 1);
+                    CKivObjImage turned = ToImage(QuarterTurn(in));
+                    ASSERT_EQ(build.rows(&turned, k, nullptr), 1);
+                    const Pixels back = QuarterTurn(QuarterTurn(QuarterTurn(FromImage(turned))));
+                    EXPECT_EQ(FromImage(columns).bytes, back.bytes);
+                }
             }
         }
     }

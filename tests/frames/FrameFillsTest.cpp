@@ -253,8 +253,9 @@ TEST(RemoveNoiseDIB, ReportsEachRowAndStopsWhenCancelled) {
 namespace {
 
 TEST(ExtFillFrame, RunsOfOneColourReduceToEveryDepth) {
-    // Runs of several lengths that start and end inside and across index bytes.
-    const auto run = [](int x) { return x < 19 ? 0 : x < 20 ? 1 : x < 53 ? 2 : 3; };
+    // Runs of several lengths that start and end inside and across index bytes, and
+    // past 256 pixels.
+    const auto run = [](int x) { return x < 19 ? 0 : x < 20 ? 1 : x < 301 ? 2 : 3; };
     struct Case {
         int bits;
         std::function<int(int, int)> index;
@@ -263,12 +264,12 @@ TEST(ExtFillFrame, RunsOfOneColourReduceToEveryDepth) {
         {1, [&](int x, int y) { return (run(x) + y) % 2; }},
         {4, [&](int x, int y) { return (run(x) + 4 * y) % 11; }},
         {8, [](int x, int y) { return (x / 3 + 23 * y) % 40; }},
-        {24, [](int x, int y) { return x + 70 * y; }},  // 280 colours
+        {24, [](int x, int y) { return x + 70 * y; }},  // more than 256 colours
     };
     for (const Case& c : cases) {
-        Grid g(4, std::vector<std::uint32_t>(70));
+        Grid g(4, std::vector<std::uint32_t>(530));
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 70; ++x)
+            for (int x = 0; x < 530; ++x)
                 g[y][x] = (static_cast<std::uint32_t>(c.index(x, y)) * 0x9E3779B1u) >> 8;
         DibPtr image = Picture(24, g);
         Out out;

@@ -269,6 +269,13 @@ TEST_F(Cli, DemoWritesAGalleryOfEveryProcess) {
     }
     EXPECT_FALSE(Has(html, "test-interrupt"));  // not a demo entry
     EXPECT_EQ(Load(gallery + "/test-invert.png").Width(), 6);
+    // The transitions page shows every effect as an animation.
+    std::ifstream page(gallery + "/transitions.html");
+    const std::string transitions((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    for (const char* part : {"transition-door.gif", "transition-side-roll.gif", "transition-ripple.gif"}) {
+        EXPECT_TRUE(Has(transitions, part)) << part;
+        EXPECT_TRUE(fs::exists(gallery + "/" + part)) << part;
+    }
 }
 
 // The gallery is built beside its folder and put in place whole: Ctrl-C leaves
@@ -311,6 +318,9 @@ TEST_F(Cli, CtrlCBeforeTheWriteLeavesNoOutputInEveryCommand) {
         {"composite", in32, in32, out},
         {"gradient", "linear", "--size", "4x4", out},
         {"ascii", in24, dir / "out.txt"},
+        {"transition", "--effect", "slide", in32, in32, dir / "out.gif"},
+        {"push", in32, in32, dir / "out.gif"},
+        {"ripple", in32, dir / "frames/"},
     };
     // Outputs that exist already stay as they were.
     const std::string text = dir / "out.txt";

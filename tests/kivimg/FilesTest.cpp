@@ -1,8 +1,15 @@
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "BmpFile.h"
 #include "Formats.h"
@@ -905,6 +912,95 @@ TEST(ImageFiles, PhotographsSurviveBothFormats) {
         ++seen;
     }
     EXPECT_GT(seen, 0);
+}
+
+std::vector<unsigned char> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Saving streams a format's file to disk: a BMP is the file built field by field, and
+// every format that streams writes the bytes its encoder builds in memory, for every
+// depth and for a picture larger than the sink's buffer, whose pixel block goes
+// straight to the file.
+TEST(ImageFiles, SavedFilesAreTheEncodedOnes) {
+    ScratchDir dir;
+    BmpLayout layout;
+    layout.pixels = Pattern(2 * 12, 7);  // bottom row first, with its padding
+    CKivObjImage small(3, 2, 24);
+    std::copy(layout.pixels.begin(), layout.pixels.end(), small.GetMemStart());
+    std::vector<unsigned char> expected = BuildBmp(layout);
+    Put(expected, 34, 24, 4);  // the size of the pixel block
+    std::string error;
+    ASSERT_TRUE(kivimg::SaveImageFile(dir / "small.bmp", small, error)) << error;
+    EXPECT_EQ(FileBytes(dir / "small.bmp"), expected);
+
+    std::vector<CKivObjImage> images;
+    for (const ImageCase& c : kImageCases) images.push_back(CaseImage(c));
+    images.push_back(PatternImage(400, 300, 32));
+    for (const kivimg::FormatEntry& format : kivimg::Formats()) {
+        if (!format.write) continue;
+        SCOPED_TRACE(format.name);
+        for (const CKivObjImage& image : images) {
+            SCOPED_TRACE(image.ColorBits());
+            std::vector<unsigned char> encoded;
+            ASSERT_TRUE(format.encode(image, encoded, error)) << error;
+            const std::string path = dir / ("x" + format.extensions[0]);
+            ASSERT_TRUE(kivimg::SaveImageFile(path, image, error)) << error;
+            EXPECT_EQ(FileBytes(path), encoded);
+        }
+    }
+    EXPECT_EQ(dir.Files().size(), 3u);  // no temporary file is left behind
+}
+
+// A sink whose file refuses the bytes stops and says why, for bytes that were buffered
+// and for a block written straight through.
+TEST(ImageFiles, AFailedWriteStopsTheSink) {
+    const int fd = open("/dev/full", O_WRONLY);
+    if (fd < 0) GTEST_SKIP() << "no /dev/full";
+    for (const std::size_t size : {std::size_t{10}, std::size_t{1} << 20}) {
+        const std::vector<unsigned char> bytes(size, 1);
+        kivimg::ByteSink sink(fd);
+        sink.Put(bytes.data(), bytes.size());
+        sink.PutByte(2);
+        EXPECT_FALSE(sink.Flush()) << size;
+        EXPECT_FALSE(sink.Ok());
+        EXPECT_EQ(sink.Error(), ENOSPC);
+    }
+    close(fd);
+}
+
+// Files are read mapped, pipes through a buffer; both give the file's bytes, and an
+// empty file is refused as such.
+TEST(ImageFiles, InputsAreMappedFilesOrReadPipes) {
+    ScratchDir dir;
+    BmpLayout layout;
+    layout.pixels = Pattern(2 * 12, 8);
+    const std::vector<unsigned char> file = BuildBmp(layout);
+    WriteBytes(dir / "a.bmp", file);
+    kivimg::InputFile mapped;
+    std::string error;
+    ASSERT_TRUE(mapped.Open(dir / "a.bmp", error)) << error;
+    EXPECT_EQ(std::vector<unsigned char>(mapped.Data(), mapped.Data() + mapped.Size()), file);
+
+    WriteBytes(dir / "empty.bmp", {});
+    CKivObjImage image;
+    EXPECT_FALSE(kivimg::LoadImageFile(dir / "empty.bmp", image, error));
+    EXPECT_EQ(error, "empty file");
+
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] { WriteBytes(pipe, file); });
+    const bool loaded = kivimg::LoadImageFile(pipe, image, error);
+    writer.join();
+    ASSERT_TRUE(loaded) << error;
+    ASSERT_EQ(image.Width(), 3);
+    EXPECT_TRUE(std::equal(layout.pixels.begin(), layout.pixels.end(), image.GetMemStart()));
 }
 
 }  // namespace

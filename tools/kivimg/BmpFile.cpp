@@ -163,16 +163,6 @@ void OpaqueWhenAlphaUnused(CKivObjImage& image) {
     }
 }
 
-void Put16(std::vector<unsigned char>& out, std::uint32_t v) {
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-void Put32(std::vector<unsigned char>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 }  // namespace
 
 bool DecodeBmp(const unsigned char* data, std::size_t size, CKivObjImage& out, std::string& error) {
@@ -202,7 +192,7 @@ bool DecodeBmp(const unsigned char* data, std::size_t size, CKivObjImage& out, s
     return true;
 }
 
-bool EncodeBmp(const CKivObjImage& image, std::vector<unsigned char>& out, std::string& error) {
+bool WriteBmp(const CKivObjImage& image, ByteSink& out, std::string& error) {
     if (!image.IsValidImage()) return Fail(error, "no image to write");
     const int bits = image.ColorBits();
     const bool masks565 = bits == 16 && image.GetBitField() == 0x07E0;
@@ -215,42 +205,44 @@ bool EncodeBmp(const CKivObjImage& image, std::vector<unsigned char>& out, std::
     const std::uint32_t headerSize = alphaMask ? 124 : 40;
     const std::uint64_t offset = kFileHeader + headerSize + table;
     if (offset + pixels > 0xFFFFFFFFu) return Fail(error, "image too large for a BMP file");
-    out.clear();
-    out.reserve(offset + pixels);
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, static_cast<std::uint32_t>(offset + pixels));
-    Put32(out, 0);
-    Put32(out, static_cast<std::uint32_t>(offset));
+    out.PutByte('B');
+    out.PutByte('M');
+    out.Put32(static_cast<std::uint32_t>(offset + pixels));
+    out.Put32(0);
+    out.Put32(static_cast<std::uint32_t>(offset));
     const BITMAPINFOHEADER* h = image.GetImageBits();
-    Put32(out, headerSize);
-    Put32(out, static_cast<std::uint32_t>(h->biWidth));
-    Put32(out, static_cast<std::uint32_t>(h->biHeight));
-    Put16(out, 1);
-    Put16(out, static_cast<std::uint32_t>(bits));
-    Put32(out, masks565 || alphaMask ? 3 : 0);
-    Put32(out, static_cast<std::uint32_t>(pixels));
-    Put32(out, static_cast<std::uint32_t>(h->biXPelsPerMeter));
-    Put32(out, static_cast<std::uint32_t>(h->biYPelsPerMeter));
-    Put32(out, bits <= 8 && entries != (1u << bits) ? static_cast<std::uint32_t>(entries) : 0);
-    Put32(out, h->biClrImportant <= entries ? h->biClrImportant : 0);
+    out.Put32(headerSize);
+    out.Put32(static_cast<std::uint32_t>(h->biWidth));
+    out.Put32(static_cast<std::uint32_t>(h->biHeight));
+    out.Put16(1);
+    out.Put16(static_cast<std::uint32_t>(bits));
+    out.Put32(masks565 || alphaMask ? 3 : 0);
+    out.Put32(static_cast<std::uint32_t>(pixels));
+    out.Put32(static_cast<std::uint32_t>(h->biXPelsPerMeter));
+    out.Put32(static_cast<std::uint32_t>(h->biYPelsPerMeter));
+    out.Put32(bits <= 8 && entries != (1u << bits) ? static_cast<std::uint32_t>(entries) : 0);
+    out.Put32(h->biClrImportant <= entries ? h->biClrImportant : 0);
     if (masks565) {
-        Put32(out, 0xF800);
-        Put32(out, 0x07E0);
-        Put32(out, 0x001F);
+        out.Put32(0xF800);
+        out.Put32(0x07E0);
+        out.Put32(0x001F);
     } else if (alphaMask) {
-        for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) Put32(out, mask);
-        Put32(out, 0x73524742u);                    // colour space: sRGB
-        out.insert(out.end(), 36 + 12, 0);          // end points and gammas (unused for sRGB)
-        Put32(out, 4);                              // rendering intent: pictures
-        for (int i = 0; i < 3; ++i) Put32(out, 0);  // no profile; reserved
+        for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) out.Put32(mask);
+        out.Put32(0x73524742u);                     // colour space: sRGB
+        for (int i = 0; i < 12; ++i) out.Put32(0);  // end points and gammas (unused for sRGB)
+        out.Put32(4);                               // rendering intent: pictures
+        for (int i = 0; i < 3; ++i) out.Put32(0);   // no profile; reserved
     } else if (entries) {
-        const auto* pal = reinterpret_cast<const unsigned char*>(image.GetPalette());
-        out.insert(out.end(), pal, pal + table);
+        out.Put(image.GetPalette(), table);
     }
-    const unsigned char* start = image.GetMemStart();
-    out.insert(out.end(), start, start + pixels);
+    // The image block holds the rows bottom row first, padded, as the file does: it goes
+    // to the file as it stands.
+    out.Put(image.GetMemStart(), pixels);
     return true;
+}
+
+bool EncodeBmp(const CKivObjImage& image, std::vector<unsigned char>& out, std::string& error) {
+    return EncodeThroughSink(WriteBmp, image, out, error);
 }
 
 namespace {
@@ -261,6 +253,10 @@ bool IsBmpSignature(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
-KIVIMG_FORMAT(bmp) { return FormatEntry{"BMP", {".bmp"}, IsBmpSignature, DecodeBmp, EncodeBmp}; }
+KIVIMG_FORMAT(bmp) {
+    FormatEntry entry{"BMP", {".bmp"}, IsBmpSignature, DecodeBmp, EncodeBmp};
+    entry.write = WriteBmp;
+    return entry;
+}
 
 }  // namespace kivimg

@@ -8,6 +8,8 @@
 
 #include <KivImageTransform/KivImageTransform.h>
 
+#include "ByteSink.h"
+
 namespace kivimg {
 
 // Decodes a whole BMP file into a bottom-up image with a 40-byte header; false
@@ -16,9 +18,11 @@ namespace kivimg {
 bool DecodeBmp(const unsigned char* data, std::size_t size, KivImageTransform::CKivObjImage& out,
                std::string& error);
 
-// Encodes the image as a BMP file with a 40-byte header (bit fields for 5-6-5), or
+// Writes the image as a BMP file with a 40-byte header (bit fields for 5-6-5), or
 // the 56-byte header with an alpha mask for a 32-bit picture that is wholly
-// transparent, which would otherwise read back as opaque.
+// transparent, which would otherwise read back as opaque; the pixel block goes
+// straight from the image. EncodeBmp collects the same file in memory.
+bool WriteBmp(const KivImageTransform::CKivObjImage& image, ByteSink& out, std::string& error);
 bool EncodeBmp(const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
                std::string& error);
 

@@ -25,6 +25,19 @@ std::string OrList(const std::vector<std::string>& items) {
 
 }  // namespace
 
+bool EncodeThroughSink(bool (*write)(const KivImageTransform::CKivObjImage&, ByteSink&, std::string&),
+                       const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
+                       std::string& error) {
+    ByteSink sink;
+    if (!write(image, sink, error)) return false;
+    if (!sink.Ok()) {
+        error = "out of memory";
+        return false;
+    }
+    out.swap(sink.Bytes());
+    return true;
+}
+
 void RegisterFormat(FormatEntry entry) { NamedTable<FormatEntry>::Add(std::move(entry)); }
 
 const std::vector<FormatEntry>& Formats() { return NamedTable<FormatEntry>::Entries(); }

@@ -7,7 +7,12 @@
 //   }
 //
 // Reading picks the format whose signature test accepts the file; writing picks the
-// format by the extension of the output path.
+// format by the extension of the output path. A decoder receives the whole file as one
+// span (mapped from the file where it can be: see InputFile) and should place its rows
+// straight into the image. A format may also give a `write` function, which streams the
+// file into a ByteSink with rows taken straight from the image; saving then uses it
+// instead of building the whole file in memory, and EncodeThroughSink makes `encode`
+// from it.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +21,7 @@
 
 #include <KivImageTransform/KivImageTransform.h>
 
+#include "ByteSink.h"
 #include "NamedTable.h"
 
 namespace kivimg {
@@ -35,7 +41,15 @@ struct FormatEntry {
     // holds one picture (frame 0, read by `decode`).
     bool (*decodeFrame)(const unsigned char* data, std::size_t size, int frame,
                         KivImageTransform::CKivObjImage& out, std::string& error) = nullptr;
+    // Writes an image as a whole file into `out`; null where the format gives only
+    // `encode`. A false return or a failed sink leaves no file behind.
+    bool (*write)(const KivImageTransform::CKivObjImage& image, ByteSink& out, std::string& error) = nullptr;
 };
+
+// `encode` of a format that gives `write`: the file collected in memory.
+bool EncodeThroughSink(bool (*write)(const KivImageTransform::CKivObjImage&, ByteSink&, std::string&),
+                       const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
+                       std::string& error);
 
 void RegisterFormat(FormatEntry entry);
 // Every format, sorted by name.

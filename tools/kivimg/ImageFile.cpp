@@ -1,6 +1,7 @@
 #include "ImageFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,27 +31,73 @@ bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
     return true;
 }
 
-}  // namespace
-
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, std::string& error) {
-    std::error_code ec;
-    const bool stream = path == kStandardStream;
-    if (!stream && std::filesystem::is_directory(path, ec)) return Fail(error, "is a directory");
-    std::FILE* f = stream ? stdin : std::fopen(path.c_str(), "rb");
-    if (!f) return Fail(error, std::strerror(errno));
+// Reads what is left of an open file, in pieces, up to kMaxFileBytes.
+bool ReadRest(int fd, std::vector<unsigned char>& out, std::string& error) {
     out.clear();
     unsigned char chunk[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        if (out.size() + n > static_cast<std::size_t>(kMaxFileBytes)) {
-            if (!stream) std::fclose(f);
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Fail(error, "read error");
+        if (n == 0) return true;
+        if (out.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(kMaxFileBytes)) {
             return Fail(error, "file too large");
         }
         out.insert(out.end(), chunk, chunk + n);
     }
-    const bool failed = std::ferror(f) != 0;
-    if (!stream) std::fclose(f);
-    return !failed || Fail(error, "read error");
+}
+
+// Opens a file to read ("-": standard input); a directory is refused by name.
+int OpenToRead(const std::string& path, std::string& error) {
+    if (path == kStandardStream) {
+        const int fd = dup(STDIN_FILENO);
+        if (fd < 0) Fail(error, std::strerror(errno));
+        return fd;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return Fail(error, "is a directory"), -1;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail(error, std::strerror(errno));
+    return fd;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, std::string& error) {
+    const int fd = OpenToRead(path, error);
+    if (fd < 0) return false;
+    const bool ok = ReadRest(fd, out, error);
+    close(fd);
+    return ok;
+}
+
+InputFile::~InputFile() {
+    if (m_map) munmap(const_cast<unsigned char*>(m_map), m_size);
+}
+
+bool InputFile::Open(const std::string& path, std::string& error) {
+    const int fd = OpenToRead(path, error);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && st.st_size > kMaxFileBytes) {
+        close(fd);
+        return Fail(error, "file too large");
+    }
+    if (regular && st.st_size > 0) {
+        void* map =
+            mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (map != MAP_FAILED) {
+            close(fd);
+            m_map = static_cast<const unsigned char*>(map);
+            m_size = static_cast<std::size_t>(st.st_size);
+            return true;
+        }
+    }
+    // Not a regular file, or one that cannot be mapped: read it through.
+    const bool ok = ReadRest(fd, m_bytes, error);
+    close(fd);
+    return ok;
 }
 
 namespace {
@@ -164,14 +211,16 @@ bool WriteFileAtomically(const std::string& path, const std::vector<unsigned cha
 }
 
 bool LoadImageFrame(const std::string& path, int frame, CKivObjImage& out, std::string& error) {
-    std::vector<unsigned char> bytes;
-    if (!ReadWholeFile(path, bytes, error)) return false;
-    if (bytes.empty()) return Fail(error, "empty file");
-    const FormatEntry* format = FormatOfBytes(bytes.data(), bytes.size());
+    InputFile file;
+    if (!file.Open(path, error)) return false;
+    const unsigned char* data = file.Data();
+    const std::size_t size = file.Size();
+    if (size == 0) return Fail(error, "empty file");
+    const FormatEntry* format = FormatOfBytes(data, size);
     if (!format) return Fail(error, "unsupported file format (not " + ReadFormatNames() + ")");
-    if (format->decodeFrame) return format->decodeFrame(bytes.data(), bytes.size(), frame, out, error);
+    if (format->decodeFrame) return format->decodeFrame(data, size, frame, out, error);
     CKivObjImage image;
-    if (!format->decode(bytes.data(), bytes.size(), image, error)) return false;
+    if (!format->decode(data, size, image, error)) return false;
     if (frame != 0) return Fail(error, "no frame " + std::to_string(frame) + " (the file has 1 frame)");
     out.Transfer(image);
     return true;
@@ -190,8 +239,22 @@ std::string UnsupportedOutputMessage() {
 bool SaveImageFile(const std::string& path, const CKivObjImage& image, std::string& error) {
     const FormatEntry* format = FormatForWriting(path);
     if (!format) return Fail(error, UnsupportedOutputMessage());
-    std::vector<unsigned char> bytes;
-    return format->encode(image, bytes, error) && WriteFileAtomically(path, bytes, error);
+    if (!format->write) {
+        std::vector<unsigned char> bytes;
+        return format->encode(image, bytes, error) && WriteFileAtomically(path, bytes, error);
+    }
+    if (path == kStandardStream) {
+        std::fflush(stdout);
+        ByteSink sink(STDOUT_FILENO);
+        if (!format->write(image, sink, error)) return false;
+        return sink.Flush() || Fail(error, std::strerror(sink.Error()));
+    }
+    ReplacementFile file(path);
+    if (!file.IsOpen()) return Fail(error, file.Error());
+    ByteSink sink(file.Descriptor());
+    if (!format->write(image, sink, error)) return false;
+    if (!sink.Flush()) return Fail(error, Interrupted() ? "interrupted" : std::strerror(sink.Error()));
+    return file.Commit(error);
 }
 
 }  // namespace kivimg

@@ -16,6 +16,28 @@ namespace kivimg {
 constexpr long long kMaxFileBytes = 1LL << 30;
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, std::string& error);
+
+// The bytes of a file for a decoder: a regular file is mapped into memory (read-only,
+// its pages faulted in at once), so the pixels are copied once, from the system's file
+// cache into the image; anything else (a pipe) is read into a buffer.
+class InputFile {
+public:
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // False with a one-line message: a directory, a file that cannot be opened or read,
+    // or one larger than kMaxFileBytes.
+    bool Open(const std::string& path, std::string& error);
+    const unsigned char* Data() const { return m_map ? m_map : m_bytes.data(); }
+    std::size_t Size() const { return m_map ? m_size : m_bytes.size(); }
+
+private:
+    const unsigned char* m_map = nullptr;
+    std::size_t m_size = 0;
+    std::vector<unsigned char> m_bytes;
+};
 bool WriteFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
                          std::string& error);
 

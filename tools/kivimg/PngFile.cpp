@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 
 #include "Formats.h"
@@ -44,9 +45,7 @@ struct PngRead {
 };
 
 struct PngWrite {
-    unsigned char* buf;  // malloc'd, released by the wrapper
-    std::size_t size;
-    std::size_t cap;
+    ByteSink* out;
     PngMessages messages;
     png_uint_32 width;
     png_uint_32 height;
@@ -80,17 +79,9 @@ void ReadData(png_structp png, png_bytep out, png_size_t n) {
 }
 
 void WriteData(png_structp png, png_bytep in, png_size_t n) {
-    auto* st = static_cast<PngWrite*>(png_get_io_ptr(png));
-    if (n > st->cap - st->size) {
-        std::size_t cap = std::max<std::size_t>(st->cap * 2, 4096);
-        while (cap - st->size < n) cap *= 2;
-        auto* grown = static_cast<unsigned char*>(std::realloc(st->buf, cap));
-        if (!grown) png_error(png, "out of memory");
-        st->buf = grown;
-        st->cap = cap;
-    }
-    std::memcpy(st->buf + st->size, in, n);
-    st->size += n;
+    ByteSink& out = *static_cast<PngWrite*>(png_get_io_ptr(png))->out;
+    out.Put(in, n);
+    if (!out.Ok()) png_error(png, out.Error() == ENOMEM ? "out of memory" : std::strerror(out.Error()));
 }
 
 void FlushData(png_structp) {}
@@ -377,24 +368,30 @@ bool DecodePng(const unsigned char* data, std::size_t size, CKivObjImage& out, s
     return true;
 }
 
-bool EncodePng(const CKivObjImage& image, std::vector<unsigned char>& out, std::string& error) {
+bool WritePng(const CKivObjImage& image, ByteSink& out, std::string& error) {
     if (!image.IsValidImage()) return Fail(error, "no image to write");
     if (image.ColorBits() == 16) {
         CKivObjImage wide;
         if (!ConvertDepth(image, 24, wide)) return Fail(error, "out of memory");
-        return EncodePng(wide, out, error);
+        return WritePng(wide, out, error);
     }
     PngWrite st{};
+    st.out = &out;
     DescribeForWrite(image, st);
     std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height()));
     for (int y = 0; y < image.Height(); ++y) rows[static_cast<std::size_t>(y)] = image.GetBits(y);
     st.rows = rows.data();
-    const bool ok = WriteCore(&st);
-    if (ok) out.assign(st.buf, st.buf + st.size);
-    std::free(st.buf);
-    return ok || Fail(error, st.messages.error);
+    return WriteCore(&st) || Fail(error, st.messages.error);
 }
 
-KIVIMG_FORMAT(png) { return FormatEntry{"PNG", {".png"}, IsPngSignature, DecodePng, EncodePng}; }
+bool EncodePng(const CKivObjImage& image, std::vector<unsigned char>& out, std::string& error) {
+    return EncodeThroughSink(WritePng, image, out, error);
+}
+
+KIVIMG_FORMAT(png) {
+    FormatEntry entry{"PNG", {".png"}, IsPngSignature, DecodePng, EncodePng};
+    entry.write = WritePng;
+    return entry;
+}
 
 }  // namespace kivimg

@@ -1,5 +1,5 @@
-// kivimg demo [--out DIR] [IN]: every registered process over one picture, with an
-// HTML gallery of the results.
+// kivimg demo [--out DIR] [--to PICTURE] [IN]: every registered process over one
+// picture, with an HTML gallery of the results, and a page of every transition.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "PixelRows.h"
 #include "SamplePicture.h"
 #include "SelectionArgs.h"
+#include "Transitions.h"
 
 namespace kivimg {
 
@@ -58,6 +59,7 @@ std::string Page(const std::string& source, const std::vector<GalleryRow>& rows)
         "<h1>kivimg demo</h1>\n<p>Picture: " +
         Html(source) +
         "</p>\n"
+        "<p><a href=\"transitions.html\">Transitions</a> between this picture and another</p>\n"
         "<p><img src=\"original.png\" width=\"512\" alt=\"original\"></p>\n";
     if (rows.empty())
         html += "<p>No processes are registered yet.</p>\n";
@@ -204,7 +206,7 @@ private:
 
 int RunDemo(const std::vector<std::string>& args) {
     ParsedArgs parsed;
-    if (const int status = SplitArgs(args, {"out"}, {}, parsed); status != kExitOk) return status;
+    if (const int status = SplitArgs(args, {"out", "to"}, {}, parsed); status != kExitOk) return status;
     if (parsed.positional.size() > 1) return UsageError("demo takes at most one input picture");
     const fs::path target = parsed.options.count("out") ? parsed.options["out"] : "kivimg-demo";
     CKivObjImage picture;
@@ -224,6 +226,11 @@ int RunDemo(const std::vector<std::string>& args) {
     if (!SaveImageFile((dir / "original.png").string(), picture, error)) {
         return Interrupted() ? InterruptedExit() : FileError((dir / "original.png").string(), error);
     }
+    CKivObjImage second;
+    if (parsed.options.count("to") && !LoadImageFile(parsed.options["to"], second, error))
+        return FileError(parsed.options["to"], error);
+    if (!WriteTransitionGallery(picture, second, dir.string(), error))
+        return Interrupted() ? InterruptedExit() : FileError((dir / "transitions.html").string(), error);
     std::vector<GalleryRow> rows;
     for (const ProcessEntry& entry : Processes()) {
         if (!entry.inDemo) continue;
@@ -246,10 +253,12 @@ int RunDemo(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(demo) {
     return CommandEntry{"demo",
-                        "demo [--out DIR] [IN]",
+                        "demo [--out DIR] [--to PICTURE] [IN]",
                         "Runs every process over a picture and writes an HTML gallery of the results",
                         "  --out DIR   where the gallery goes (default kivimg-demo)\n"
                         "  IN          a PNG, BMP or GIF picture (default: the built-in 512 x 384 sample)\n"
+                        "  --to PICTURE  the picture the transitions page turns IN into, stretched to\n"
+                        "              IN's size (default: IN upside down in negative)\n"
                         "Prints the path of the gallery's index.html.\n",
                         RunDemo,
                         "kivimg demo --out gallery photo.png"};

@@ -1,0 +1,48 @@
+// kivimg transition --effect NAME|NUMBER [--a A] [--b B] [--frames N] [--delay MS] [--seed S] FROM TO OUT
+#include "Transitions.h"
+#include "commands/Dib32Args.h"
+
+namespace kivimg {
+
+namespace {
+
+int RunTransition(const std::vector<std::string>& args) {
+    ParsedArgs parsed;
+    int status = SplitArgs(args, {"effect", "a", "b", "frames", "delay", "seed"}, {}, parsed);
+    if (status != kExitOk) return status;
+    const auto named = parsed.options.find("effect");
+    if (named == parsed.options.end())
+        return UsageError("transition needs --effect (see kivimg list-effects)");
+    const TransitionEffect* effect = FindTransition(named->second);
+    if (!effect) return UsageError("no effect '" + named->second + "' (see kivimg list-effects)");
+    const std::string sweptName = effect->sweepsA ? "a" : "b", fixedName = effect->sweepsA ? "b" : "a";
+    if (parsed.options.count(sweptName))
+        return UsageError("--" + sweptName + " of " + effect->name + " is swept by the frames");
+    if (effect->fixed.empty() && parsed.options.count(fixedName))
+        return UsageError(effect->name + " takes no --" + fixedName);
+    long fixed = effect->fixedDefault;
+    if ((status = dib32cmd::OptionInt(parsed, fixedName, 0, effect->fixedMax, fixed)) != kExitOk)
+        return status;
+    return RunTransitionFrames(*effect, fixed, parsed);
+}
+
+}  // namespace
+
+KIVIMG_COMMAND(transition) {
+    return CommandEntry{
+        "transition",
+        "transition --effect NAME|NUMBER [--a A] [--b B] [--frames N] [--delay MS] [--seed S] FROM TO OUT",
+        "Renders a transition from FROM to TO as an animated GIF or numbered PNG frames",
+        "  --effect E   an effect name or number (kivimg list-effects)\n"
+        "  --a, --b     the effect's parameter that the frames do not sweep\n"
+        "  --frames N   frames from 0 to 100 % (1 ... 1000, default 30)\n"
+        "  --delay MS   time per frame in milliseconds (default 80)\n"
+        "  --seed S     seed of the random generator (default 1)\n"
+        "  FROM and TO must have the same size. Each frame is the part of TO the effect\n"
+        "  shows, laid over FROM by its alpha. OUT ending in .gif gets an animation (each\n"
+        "  frame on its own 256-colour palette); a directory, or a path ending in /, gets\n"
+        "  frame-000.png ...\n",
+        RunTransition};
+}
+
+}  // namespace kivimg

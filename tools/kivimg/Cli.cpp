@@ -31,7 +31,9 @@ bool WantsHelp(const std::vector<std::string>& args) {
 std::string StreamFormatChoices() {
     std::string list;
     for (const auto& f : Formats()) {
-        if (f.encode) list += (list.empty() ? "" : "|") + f.extensions.front().substr(1);
+        if (!f.encode) continue;
+        if (!list.empty()) list += '|';
+        list += f.extensions.front().substr(1);
     }
     return list;
 }

@@ -45,8 +45,11 @@ std::string ProgressLine(const std::string& label, float overall, double seconds
     std::string line = label.substr(0, static_cast<std::size_t>(labelWidth));
     if (bar >= 4) {
         const int filled = static_cast<int>(overall * static_cast<float>(bar));
-        line += (line.empty() ? "[" : " [") + std::string(static_cast<std::size_t>(filled), '#') +
-                std::string(static_cast<std::size_t>(bar - filled), '-') + "]";
+        if (!line.empty()) line += ' ';
+        line += '[';
+        line.append(static_cast<std::size_t>(filled), '#');
+        line.append(static_cast<std::size_t>(bar - filled), '-');
+        line += ']';
     }
     line += times;
     if (static_cast<int>(line.size()) > columns - 1)

@@ -13,9 +13,15 @@ namespace {
 std::string Words(bool processes) {
     std::string words;
     if (processes) {
-        for (const auto& p : Processes()) words += (words.empty() ? "" : " ") + p.name;
+        for (const auto& p : Processes()) {
+            if (!words.empty()) words += ' ';
+            words += p.name;
+        }
     } else {
-        for (const auto& c : Commands()) words += (words.empty() ? "" : " ") + c.name;
+        for (const auto& c : Commands()) {
+            if (!words.empty()) words += ' ';
+            words += c.name;
+        }
     }
     return words;
 }

@@ -125,7 +125,8 @@ const char* OperationMember(const std::string& name) {
     std::string list;
     for (const Operation& op : kOperations) {
         if (Lower(name) == op.name) return op.member;
-        list += (list.empty() ? "" : ", ") + std::string(op.name);
+        if (!list.empty()) list += ", ";
+        list += op.name;
     }
     UsageError("unknown operation '" + name + "'; the operations are " + list);
     return nullptr;

@@ -55,7 +55,8 @@ std::vector<Span> LanczosSpans(int from, int to, double step) {
                   hi = static_cast<int>(std::floor(centre + reach));
         Span& s = spans[static_cast<std::size_t>(i)];
         s.first = std::max(0, lo);
-        s.weights.assign(static_cast<std::size_t>(std::min(hi, from - 1) - s.first + 1), 0.0f);
+        const int taps = std::min(hi, from - 1) - s.first + 1;
+        s.weights.assign(static_cast<std::size_t>(taps), 0.0f);
         double total = 0;
         for (int p = lo; p <= hi; ++p) {
             const double w = Lanczos3((p - centre) / step);

@@ -279,7 +279,8 @@ TEST_F(Cli, DemoWritesAGalleryOfEveryProcess) {
 }
 
 // The gallery is built beside its folder and put in place whole: Ctrl-C leaves
-// neither a partial gallery nor the folder it was built in, and an old one stays.
+// neither a partial gallery nor the folder it was built in, an old one stays as it
+// was, and files of the user's in the folder are never removed.
 TEST_F(Cli, AnInterruptedDemoLeavesNoPartialGallery) {
     const std::string gallery = dir / "gallery";
     const std::size_t files = dir.Files().size();
@@ -291,7 +292,10 @@ TEST_F(Cli, AnInterruptedDemoLeavesNoPartialGallery) {
     std::ofstream(gallery + "/mine.txt") << "kept until a new gallery is in place";
     std::raise(SIGINT);
     EXPECT_EQ(RunTool({"demo", "--out", gallery, in24}).status, 130);
+    EXPECT_EQ(dir.Files().size(), files + 1);
+    ASSERT_EQ(RunTool({"demo", "--out", gallery, in24}).status, 0);
     EXPECT_TRUE(fs::exists(gallery + "/mine.txt"));
+    EXPECT_TRUE(fs::exists(gallery + "/index.html"));
     EXPECT_EQ(dir.Files().size(), files + 1);
 }
 

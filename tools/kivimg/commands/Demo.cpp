@@ -159,8 +159,9 @@ bool RunInFeatheredEllipse(const CKivObjImage& picture, const fs::path& dir, std
     return true;
 }
 
-// A fresh folder beside the gallery that it is built in; removed unless Publish
-// renames it into place, so Ctrl-C or a failure never leaves a partial gallery.
+// A fresh folder beside the gallery that it is built in and that Publish moves into
+// place once complete; it is removed in the end, so Ctrl-C or a failure never
+// leaves a partial gallery.
 class GalleryBuild {
 public:
     explicit GalleryBuild(const fs::path& target) : m_target(target) {
@@ -180,24 +181,21 @@ public:
         if (!m_temp.empty()) fs::remove_all(m_temp, ec);
     }
     const fs::path& Dir() const { return m_temp; }
-    // Puts the built gallery in place of the target (an old gallery goes only then).
+    // Puts the built gallery in place: the folder renamed onto the target when there
+    // is none yet, else each file renamed into it (other files there are left alone).
     bool Publish(std::string& error) {
         std::error_code ec;
-        fs::path old;
-        if (fs::exists(m_target, ec)) {
-            old = m_temp;
-            old += ".old";
-            fs::rename(m_target, old, ec);
+        if (!fs::exists(m_target, ec)) {
+            fs::rename(m_temp, m_target, ec);
+            if (ec) return Fail(error, ec.message());
+            m_temp.clear();
+            return true;
+        }
+        for (const auto& entry : fs::directory_iterator(m_temp, ec)) {
+            fs::rename(entry.path(), m_target / entry.path().filename(), ec);
             if (ec) return Fail(error, ec.message());
         }
-        fs::rename(m_temp, m_target, ec);
-        if (ec) {
-            if (!old.empty()) fs::rename(old, m_target, ec);
-            return Fail(error, "cannot put the gallery in place");
-        }
-        m_temp.clear();
-        if (!old.empty()) fs::remove_all(old, ec);
-        return true;
+        return !ec || Fail(error, ec.message());
     }
 
 private:

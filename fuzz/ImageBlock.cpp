@@ -9,56 +9,19 @@
 #include <algorithm>
 #include <vector>
 
-#include "FuzzSupport.h"
+#include "FuzzBlocks.h"
 
 namespace {
 
 using namespace KivImageTransform;
-
-// The layout computed from the header alone, in 64 bits.
-struct Layout {
-    std::int64_t entries = 0, table = 0, stride = 0, pixelsAt = 0, size = 0;
-};
-
-// False when the header's block would be too large to be worth building.
-bool LayoutOf(const BITMAPINFOHEADER& h, Layout& l) {
-    if (h.biSize < 40 || h.biSize > 4096 || h.biWidth <= 0 || h.biHeight <= 0 || h.biWidth > 4096 ||
-        h.biHeight > 4096 || h.biBitCount == 0 || h.biBitCount > 32 || h.biClrUsed > 4096) {
-        return false;
-    }
-    const int bits = h.biBitCount;
-    l.entries = bits <= 8 ? (h.biClrUsed ? std::int64_t{h.biClrUsed} : std::int64_t{1} << bits) : 0;
-    l.table = bits == 16 && h.biCompression == 3 ? 12 : 4 * l.entries;
-    l.stride = ((std::int64_t{h.biWidth} * bits + 31) / 32) * 4;
-    l.pixelsAt = std::int64_t{h.biSize} + l.table;
-    l.size = l.pixelsAt + l.stride * h.biHeight;
-    return l.size <= (1 << 16) && std::int64_t{h.biWidth} * h.biHeight <= 4096;
-}
+using kivfuzz::Layout;
+using kivfuzz::LayoutOf;
+using kivfuzz::PixelOf;
 
 bool Handled(const BITMAPINFOHEADER& h) {
     const int b = h.biBitCount;
     return (b == 1 || b == 4 || b == 8 || b == 16 || b == 24 || b == 32) &&
            (h.biCompression == 0 || h.biCompression == 3);
-}
-
-// Pixel (x, y) read from the bytes, where the packed bitmap rules place it.
-unsigned long PixelOf(const unsigned char* block, const BITMAPINFOHEADER& h, const Layout& l, int x, int y) {
-    const unsigned char* row = block + l.pixelsAt + (std::int64_t{h.biHeight} - 1 - y) * l.stride;
-    switch (h.biBitCount) {
-        case 1:
-            return (row[x / 8] >> (7 - x % 8)) & 1;
-        case 4:
-            return x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4;
-        case 8:
-            return row[x];
-        case 16:
-            return row[2 * x] | (row[2 * x + 1] << 8);
-        case 24:
-            return row[3 * x] | (row[3 * x + 1] << 8) | (static_cast<unsigned long>(row[3 * x + 2]) << 16);
-        default:
-            return row[4 * x] | (row[4 * x + 1] << 8) | (static_cast<unsigned long>(row[4 * x + 2]) << 16) |
-                   (static_cast<unsigned long>(row[4 * x + 3]) << 24);
-    }
 }
 
 // Every accessor of `image` (over `block`) against the bytes.
@@ -138,18 +101,14 @@ void CheckOperations(const CKivObjImage& source, kivfuzz::ByteReader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 40) return 0;
     BITMAPINFOHEADER h;
-    std::memcpy(&h, data, 40);
     Layout l;
-    if (!LayoutOf(h, l)) return 0;
+    if (!kivfuzz::HeaderOf(data, size, 40, h, l)) return 0;
     kivfuzz::ByteReader ops(data + 40, size - 40);
     // The block: the header, then the rest of the input over and over.
-    auto* block = static_cast<unsigned char*>(AllocateBitmapBlock(static_cast<std::size_t>(l.size)));
-    if (!block) return 0;
-    std::memcpy(block, data, 40);
-    for (std::int64_t i = 40; i < l.size; ++i)
-        block[i] = size > 40 ? data[40 + static_cast<std::size_t>(i - 40) % (size - 40)] : 0;
+    kivfuzz::Block owned = kivfuzz::BuildBlock(h, l, data + 40, size - 40);
+    if (!owned) return 0;
+    auto* block = reinterpret_cast<unsigned char*>(owned.get());
     const auto* header = reinterpret_cast<BITMAPINFOHEADER*>(block);
     CKivObjImage created;
     KIV_FUZZ_CHECK(created.Create(header) == Handled(h));
@@ -161,8 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         attached.Attach(reinterpret_cast<BITMAPINFOHEADER*>(block));
         CheckReads(attached, block, h, l);
         CheckOperations(created, ops);
-        attached.Destroy();  // borrowed: released below, not here
+        attached.Destroy();  // borrowed: released with `owned`, not here
     }
-    ReleaseBitmapBlock(block);
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "ProcessCatalogue.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <type_traits>
 #include <utility>
 
@@ -308,5 +311,16 @@ const std::vector<CatalogueEntry>& ProcessCatalogue() {
     static const std::vector<CatalogueEntry> entries = Build();
     return entries;
 }
+
+std::string ClassName(const std::type_info& type) {
+    int status = 0;
+    char* full = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && full ? full : type.name();
+    std::free(full);
+    const std::size_t at = name.rfind("::");
+    return at == std::string::npos ? name : name.substr(at + 2);
+}
+
+std::string ClassName(const CKivInterfacePixelProcess& process) { return ClassName(typeid(process)); }
 
 }  // namespace kivtest

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <KivImageTransform/KivImageTransform.h>
@@ -50,5 +51,10 @@ struct CatalogueEntry {
 };
 
 const std::vector<CatalogueEntry>& ProcessCatalogue();
+
+// The name of a class without namespaces or enclosing classes.
+std::string ClassName(const std::type_info& type);
+// That of a process's dynamic type.
+std::string ClassName(const CKivInterfacePixelProcess& process);
 
 }  // namespace kivtest

@@ -11,7 +11,8 @@
 // A null, top-down, empty or compressed image, a mask that is not a plain 1-bit
 // bitmap of its image's size, or a region or offset that reaches outside the bitmap
 // it addresses (or outside the int range) makes a function fail (0 or null) without
-// writing anything.
+// writing anything; so does a null out pointer or no memory. The int results are 1
+// on success.
 //
 // Merged and blended results are composed in 24 bits and then reduced: at most 2
 // colours give a 1-bit image, at most 16 a 4-bit one, at most 256 an 8-bit one, with

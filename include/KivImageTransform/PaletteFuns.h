@@ -19,8 +19,9 @@ public:
     CPaletteFuns() = default;
     CPaletteFuns& operator=(const CPaletteFuns&) { return *this; }
 
-    // A palette of `count` entries from red, green, blue byte triples; null for no data
-    // or a count of 0 or more than 256.
+    // A palette of `count` entries from red, green, blue byte triples, which the caller
+    // deletes (DeleteObject); null for no data, a count of 0 or more than 256, or no
+    // memory.
     static HPALETTE BulidPalette(const unsigned char* triples, unsigned int count);
     // A palette from the colour table of a 1-, 4- or 8-bit description; null otherwise.
     static HPALETTE BulidPalette(const BITMAPINFO* info);

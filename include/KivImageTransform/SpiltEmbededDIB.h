@@ -23,17 +23,20 @@ public:
     CSpiltEmbededDIB& operator=(const CSpiltEmbededDIB&) = default;
     virtual ~CSpiltEmbededDIB() = default;
 
-    // Stores the frames and counts the equal edge columns and rows.
+    // Stores (borrows) the frames and counts the equal edge columns and rows; unfit
+    // frames leave every count 0.
     void Reset(const BITMAPINFOHEADER* imageA, const BITMAPINFOHEADER* maskA, const POINT& offsetA,
                const BITMAPINFOHEADER* imageB, const BITMAPINFOHEADER* maskB, const POINT& offsetB);
     // 1 when the right and bottom edges coincide and the widths or the heights agree.
     int IsCanSpilt() const;
     // 1 when the frames are equal as a whole.
     int IsEqual() const;
-    // B cut to the rectangle that is not equal at the edges, every opaque pixel kept;
-    // *equal (when given) is set to 1 when an opaque pixel equals A's under it.
+    // CropEmbededDIB with mode 0: B cut to the rectangle that is not equal at the
+    // edges, every opaque pixel kept; *equal (when given) is set to 1 when an opaque
+    // pixel equals A's under it. The same result.
     int SplitOpacity(BITMAPINFOHEADER** outImage, BITMAPINFOHEADER** outMask, POINT* outOffset, int* equal);
-    // The same with pixels equal to A's under them made transparent.
+    // CropEmbededDIB with mode 1: equal pixels made transparent; the last argument is
+    // not used.
     int SplitTransparency(BITMAPINFOHEADER** outImage, BITMAPINFOHEADER** outMask, POINT* outOffset,
                           int* unused);
     // Mode 0 keeps equal pixels, mode 1 makes them transparent. 1 done; 0 when B has a
@@ -43,7 +46,14 @@ public:
                                int mode, int* equal);
 
 protected:
+    // The equal columns at the left and rows at the top (counted only when the frames
+    // share their origin and the width, or the height, agrees; all rows equal gives
+    // left = A's width). 1 when any is equal, 0 otherwise or for unfit frames or null
+    // pointers (the counts are then 0 where written).
     int CalcBoundaryTopLeftInfo(int* left, int* top) const;
+    // The equal columns at the right and rows at the bottom outside the given left and
+    // top counts, on the same terms; 1 when any is equal, 0 otherwise or for counts
+    // beyond A's size.
     int CalcBoundaryBottomRightInfo(int left, int top, int* right, int* bottom);
 
     BITMAPINFOHEADER* m_imageA = nullptr;

@@ -1,9 +1,7 @@
 // The process catalogue the sweeps iterate holds every concrete process class the
 // public headers declare, so a new process cannot be left out of them.
-#include <cxxabi.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,16 +14,6 @@
 
 namespace kivtest {
 namespace {
-
-// The class name of a type without its namespaces and enclosing classes.
-std::string ShortName(const std::type_info& type) {
-    int status = 0;
-    char* full = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && full ? full : type.name();
-    std::free(full);
-    const std::size_t at = name.rfind("::");
-    return at == std::string::npos ? name : name.substr(at + 2);
-}
 
 struct DeclaredClass {
     std::set<std::string> bases;
@@ -77,7 +65,7 @@ TEST(Catalogue, HoldsEveryConcretePublicProcessClass) {
     for (const CatalogueEntry& e : ProcessCatalogue()) {
         const Process p = e.Make(in);
         const CKivInterfacePixelProcess& process = *p;
-        catalogued.insert(ShortName(typeid(process)));
+        catalogued.insert(ClassName(process));
     }
     int processes = 0;
     for (const auto& [name, c] : declared) {

@@ -535,7 +535,7 @@ TEST(GifFiles, KeptFuzzFindingsStayFixed) {
     const char* source = std::getenv("KIV_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     int seen = 0;
-    for (const auto& e : fs::directory_iterator(std::string(source) + "/fuzz/regressions/gif_reader")) {
+    for (const auto& e : fs::directory_iterator(std::string(source) + "/fuzz/regressions/GifReader")) {
         SCOPED_TRACE(e.path().string());
         GifBytes file, again;
         std::string error;

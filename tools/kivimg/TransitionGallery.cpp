@@ -74,11 +74,8 @@ bool WriteTransitionGallery(const CKivObjImage& fromIn, const CKivObjImage& toIn
     KivImageTransform::CRippleEffect ripple(to.GetImageBits(), 0);
     if (!ripple.StartToRipple()) return Fail(error, "out of memory");
     const bool rippled = WriteGif((fs::path(dir) / "transition-ripple.gif").string(),
-                                  [&](int, CKivObjImage& frame, std::string& why) {
-                                      KivImageTransform::BITMAPINFOHEADER* next = ripple.NextToRipple();
-                                      if (!next) return Fail(why, "out of memory");
-                                      frame.Attach(next);
-                                      return true;
+                                  [&](int i, CKivObjImage& frame, std::string& why) {
+                                      return NextRippleFrame(ripple, i, 1, frame, why);
                                   },
                                   error);
     ripple.EndToRipple();

@@ -154,6 +154,16 @@ bool RenderTransitionFrame(const TransitionEffect& effect, long fixed, const CKi
     return ok || Fail(error, "out of memory");
 }
 
+bool NextRippleFrame(CRippleEffect& ripple, int index, long drops, CKivObjImage& frame, std::string& error) {
+    // A few random drops every ten frames keep the water moving.
+    if (index % 10 == 9)
+        for (long d = 0; d < drops; ++d) ripple.HeightBlob(-1, -1, 10, 200, 0);
+    BITMAPINFOHEADER* next = ripple.NextToRipple();
+    if (!next) return Fail(error, "out of memory");
+    CKivObjImage owned(next, 0);
+    return frame.Transfer(owned) || Fail(error, "out of memory");
+}
+
 bool AnimationWriter::Accepts(const std::string& out, std::string& error) {
     std::error_code ec;
     if (!out.empty() && (out.back() == '/' || fs::is_directory(out, ec))) return true;

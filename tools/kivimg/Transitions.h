@@ -46,6 +46,11 @@ bool RenderTransitionFrame(const TransitionEffect& effect, long fixed, const CKi
                            const CKivObjImage& to, int index, int count, CKivObjImage& out,
                            std::string& error);
 
+// Frame `index` of a running ripple: every tenth frame first gets `drops` random
+// drops, then one step is simulated and rendered. False with the reason.
+bool NextRippleFrame(KivImageTransform::CRippleEffect& ripple, int index, long drops, CKivObjImage& frame,
+                     std::string& error);
+
 // Collects frames and writes them: OUT ending in .gif becomes an animation of every
 // frame mapped onto its own 256-colour palette; an existing directory, or a path
 // ending in '/', gets frame-000.png ... instead.

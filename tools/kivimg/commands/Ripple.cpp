@@ -6,7 +6,6 @@ namespace kivimg {
 
 namespace {
 
-using KivImageTransform::BITMAPINFOHEADER;
 using KivImageTransform::CRippleEffect;
 using KivImageTransform::KivSrand;
 
@@ -31,13 +30,7 @@ int RunRipple(const std::vector<std::string>& args) {
     if (!ripple.StartToRipple()) return FileError(in, "out of memory");
     const int made =
         WriteAnimation("ripple", count, out, delay, [&](int i, CKivObjImage& frame, std::string& why) {
-            // A few random drops every ten frames keep the water moving.
-            if (i % 10 == 9)
-                for (long d = 0; d < drops; ++d) ripple.HeightBlob(-1, -1, 10, 200, 0);
-            BITMAPINFOHEADER* next = ripple.NextToRipple();
-            if (!next) return Fail(why, "out of memory");
-            frame.Attach(next);
-            return true;
+            return NextRippleFrame(ripple, i, drops, frame, why);
         });
     ripple.EndToRipple();
     return made;

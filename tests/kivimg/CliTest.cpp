@@ -37,6 +37,24 @@ TEST_F(Cli, ApplyRunsTheProcessAndSavesTheResult) {
     EXPECT_EQ(after.GetBits(2)[4], before.GetBits(2)[4] ^ 15);
 }
 
+TEST_F(Cli, ThreadsOptionSetsTheLibrarysCountWhereverItStands) {
+    const struct {
+        std::vector<std::string> args;
+        int threads;
+    } cases[] = {
+        {{"--threads", "3", "apply", "test-invert", in24, out}, 3},
+        {{"apply", "test-invert", "--threads", "1", in24, out}, 1},
+        {{"apply", "test-invert", in24, out, "--threads", "0"}, GetThreadCount()},
+    };
+    for (const auto& c : cases) {
+        SetThreadCount(0);
+        const ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(GetThreadCount(), c.threads);
+    }
+    SetThreadCount(0);
+}
+
 // An 8-bit picture with a grey ramp table (or a 24-bit one) whose pixels are the
 // grey levels 10, 20, 30, ...
 std::string GreyPicture(const ScratchDir& dir, int bits) {
@@ -195,6 +213,9 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheClosestName) {
         {{"info"}, "info needs one file"},
         {{"help", "tset-invert"}, "(did you mean 'test-invert'?)"},
         {{}, "usage: kivimg COMMAND"},
+        {{"--threads", "x", "info", in24}, "--threads must be a number of threads from 0"},
+        {{"info", in24, "--threads", "257"}, "--threads must be a number of threads from 0"},
+        {{"info", in24, "--threads"}, "'--threads' needs a value"},
     };
     for (const UsageCase& c : cases) {
         const ToolRun run = RunTool(c.args);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include <KivImageTransform/Threads.h>
 #include <KivImageTransform/Version.h>
 
 #include "Batch.h"
@@ -19,7 +20,10 @@ void PrintOverview(std::FILE* out) {
     for (const auto& c : Commands()) {
         std::fprintf(out, "  kivimg %s\n      %s\n", c.usage.c_str(), c.summary.c_str());
     }
-    std::fputs("\nRun 'kivimg help COMMAND' for a command, 'kivimg help PROCESS' for a process.\n", out);
+    std::fputs(
+        "\nEvery command takes --threads N: the threads to work on (default 0, every core).\n"
+        "Run 'kivimg help COMMAND' for a command, 'kivimg help PROCESS' for a process.\n",
+        out);
 }
 
 bool WantsHelp(const std::vector<std::string>& args) {
@@ -154,7 +158,32 @@ int ParseFrameOption(const ParsedArgs& parsed, int& frame) {
     return kExitOk;
 }
 
-int RunCommandLine(const std::vector<std::string>& given) {
+namespace {
+
+// Takes "--threads N" out of the arguments, wherever it stands, and sets the library's
+// thread count (0 for every core, the default). A usage error for a bad value.
+int TakeThreadsOption(std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--threads") continue;
+        if (i + 1 >= args.size()) return UsageError("option '--threads' needs a value");
+        const std::string& v = args[i + 1];
+        const bool digits = !v.empty() && v.size() <= 3 &&
+                            std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits || std::stoi(v) > 256)
+            return UsageError("--threads must be a number of threads from 0 (every core) to 256, not '" + v +
+                              "'");
+        KivImageTransform::SetThreadCount(std::stoi(v));
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        return TakeThreadsOption(args);
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunCommandLine(std::vector<std::string> given) {
+    if (const int bad = TakeThreadsOption(given)) return bad;
     std::vector<std::string> args;
     if (const int status = TakeStreamFormat(given, args); status != kExitOk) return status;
     if (args.empty()) {

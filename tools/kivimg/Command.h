@@ -42,7 +42,8 @@ const CommandEntry* FindCommand(const std::string& name);
 #define KIVIMG_COMMAND(id) KIVIMG_TABLE_ENTRY(CommandEntry, id)
 
 // Runs kivimg with the arguments after the program name; returns the exit status.
-int RunCommandLine(const std::vector<std::string>& args);
+// "--threads N" anywhere among the arguments sets how many threads the library uses.
+int RunCommandLine(std::vector<std::string> args);
 
 // "kivimg: MESSAGE" on stderr; returns kExitUsage.
 int UsageError(const std::string& message);

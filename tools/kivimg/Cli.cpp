@@ -1,8 +1,11 @@
 #include <algorithm>
 
 #include <KivImageTransform/Threads.h>
+#include <KivImageTransform/Version.h>
 
+#include "Batch.h"
 #include "Command.h"
+#include "Formats.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "Registry.h"
@@ -28,6 +31,40 @@ bool WantsHelp(const std::vector<std::string>& args) {
                        [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
+// "png|bmp|gif": the extensions written, without their dots.
+std::string StreamFormatChoices() {
+    std::string list;
+    for (const auto& f : Formats()) {
+        if (!f.encode) continue;
+        if (!list.empty()) list += '|';
+        list += f.extensions.front().substr(1);
+    }
+    return list;
+}
+
+// Takes "--format EXT" (for "-" as OUT) out of `args` into `rest`; kExitOk or the
+// usage error's status.
+int TakeStreamFormat(const std::vector<std::string>& args, std::vector<std::string>& rest) {
+    SetStreamFormat("");
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string value;
+        if (args[i] == "--format") {
+            if (i + 1 >= args.size()) return UsageError("option '--format' needs a value");
+            value = args[++i];
+        } else if (args[i].rfind("--format=", 0) == 0) {
+            value = args[i].substr(9);
+        } else {
+            rest.push_back(args[i]);
+            continue;
+        }
+        SetStreamFormat(value);
+        if (!FormatForWriting(kStandardStream)) {
+            return UsageError("--format must be " + StreamFormatChoices() + ", not '" + value + "'");
+        }
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 void RegisterCommand(CommandEntry entry) { NamedTable<CommandEntry>::Add(std::move(entry)); }
@@ -47,6 +84,11 @@ int FileError(const std::string& file, const std::string& message) {
 }
 
 int OutputFormatError(const std::string& out) {
+    if (out == kStandardStream && !IsWritableImagePath(out)) {
+        return UsageError("writing to standard output ('-') needs --format " + StreamFormatChoices());
+    }
+    if (const std::string problem = OutputTargetProblem(out); !problem.empty())
+        return FileError(out, problem);
     if (IsWritableImagePath(out)) return 0;
     return UsageError(out + ": " + UnsupportedOutputMessage());
 }
@@ -65,6 +107,7 @@ int SaveOutput(const std::string& path, const KivImageTransform::CKivObjImage& i
 void PrintCommandHelp(const CommandEntry& command, std::FILE* out) {
     std::fprintf(out, "usage: kivimg %s\n\n%s\n", command.usage.c_str(), command.summary.c_str());
     if (!command.details.empty()) std::fprintf(out, "\n%s", command.details.c_str());
+    if (!command.example.empty()) std::fprintf(out, "\nexample:\n  %s\n", command.example.c_str());
 }
 
 int SplitArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
@@ -153,8 +196,10 @@ int TakeThreadsOption(std::vector<std::string>& args) {
 
 }  // namespace
 
-int RunCommandLine(std::vector<std::string> args) {
-    if (const int bad = TakeThreadsOption(args)) return bad;
+int RunCommandLine(std::vector<std::string> given) {
+    if (const int bad = TakeThreadsOption(given)) return bad;
+    std::vector<std::string> args;
+    if (const int status = TakeStreamFormat(given, args); status != kExitOk) return status;
     if (args.empty()) {
         PrintOverview(stderr);
         return kExitUsage;
@@ -162,6 +207,10 @@ int RunCommandLine(std::vector<std::string> args) {
     const std::string& name = args[0];
     if (name == "--help" || name == "-h") {
         PrintOverview(stdout);
+        return kExitOk;
+    }
+    if (name == "--version") {
+        std::printf("kivimg %s\n", KIV_VERSION_STRING);
         return kExitOk;
     }
     const CommandEntry* command = FindCommand(name);
@@ -181,6 +230,7 @@ int RunCommandLine(std::vector<std::string> args) {
         return kExitOk;
     }
     InstallInterruptHandler();
+    if (IsBatch(rest)) return RunBatch(*command, rest);
     return command->run(rest);
 }
 

@@ -31,6 +31,7 @@ struct CommandEntry {
     std::string summary;  // one line
     std::string details;  // further help text, may be empty
     std::function<int(const std::vector<std::string>& args)> run;  // args after the name
+    std::string example = {};  // a whole command line shown at the end of its help, may be empty
 };
 
 void RegisterCommand(CommandEntry entry);

@@ -120,7 +120,8 @@ KIVIMG_COMMAND(convert) {
         "              nearest colour\n"
         "  --frame N   the frame of an animated GIF to take (from 0; default 0)\n"
         "  GIF output holds at most 256 colours (a palette depth or --colors fits any picture)\n",
-        RunConvert};
+        RunConvert,
+        "kivimg convert --depth 8 --colors 64 --dither floyd photo.png small.gif"};
 }
 
 }  // namespace kivimg

@@ -15,7 +15,7 @@ BUILD="${KIV_BUILD_DIR:-$ROOT/build}"
 JOBS="${KIV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 FUZZ_SECONDS="${KIV_FUZZ_SECONDS:-45}"
 PACKAGES=(cmake ninja-build g++ clang clang-tidy pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libgif-dev)
+          libbenchmark-dev libpng-dev libgif-dev libtsan2)
 # For the fuzz targets only: without them the fuzzing step is skipped.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
@@ -94,6 +94,17 @@ run_tests() {
         -DKIV_WERROR=ON -DKIV_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$BUILD-sanitize" --output-on-failure -j "$JOBS"
+
+    echo "== ThreadSanitizer =="
+    # GCC's sanitizer runtime is a shared library, so the out-of-memory tests can still
+    # replace operator new.
+    # Only the programs holding the thread tests are built, and only those tests run: they
+    # drive every parallel family at several thread counts, which is what this stage checks.
+    cmake -S "$ROOT" -B "$BUILD-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=thread \
+        -DKIV_WERROR=ON -DKIV_BUILD_BENCH=OFF >/dev/null
+    cmake --build "$BUILD-tsan" -j "$JOBS" --target kiv_tests_common kiv_tests_filters
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        ctest --test-dir "$BUILD-tsan" --output-on-failure -j "$JOBS" -R '^(WorkPool|ThreadCount)'
 
     echo "== installed package: static and shared =="
     for shared in OFF ON; do

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Single-core timings of kivimg next to vips and ImageMagick on one large picture.
+"""Timings of kivimg next to vips and ImageMagick on one large picture.
 
 Every operation runs through each tool on the same side x side photograph (scaled up
-from ../shared/images), one thread each: VIPS_CONCURRENCY=1 for vips and
-`-limit thread 1` for ImageMagick, with a resource policy that keeps its pixels in
+from ../shared/images), on the same number of threads each (--threads, one by
+default; 0 for every core): KIV_THREADS for kivimg, VIPS_CONCURRENCY for vips and
+`-limit thread N` for ImageMagick, with a resource policy that keeps its pixels in
 memory. From each time the tool's own load of the input and save of the output is
 subtracted: half a plain copy of each through that tool (BMP for kivimg and
 ImageMagick, the native .v format for vips), and the table shows the net times and
@@ -11,7 +12,7 @@ the ratios kivimg / peer.
 A peer that is not installed (Debian: libvips-tools, imagemagick) is skipped, and so
 are the operations it has no counterpart for.
 
-    bench/compare_peers.py [--kivimg PATH] [--side 4096] [--repeat 3] [--only WORD ...]
+    bench/compare_peers.py [--kivimg PATH] [--side 4096] [--repeat 3] [--threads N] [--only WORD ...]
 """
 
 import argparse
@@ -96,13 +97,15 @@ class Tools:
         self.kivimg = args.kivimg
         self.vips = shutil.which("vips")
         self.magick = find_imagemagick()
-        self.env = dict(os.environ)
-        self.vips_env = dict(self.env, VIPS_CONCURRENCY="1")
+        threads = str(args.threads if args.threads > 0 else os.cpu_count() or 1)
+        self.threads = threads
+        self.env = dict(os.environ, KIV_THREADS=threads)
+        self.vips_env = dict(self.env, VIPS_CONCURRENCY=threads)
         policy = os.path.join(work, "policy")
         os.makedirs(policy, exist_ok=True)
         with open(os.path.join(policy, "policy.xml"), "w") as f:
             f.write(IM_POLICY)
-        self.im_env = dict(self.env, MAGICK_CONFIGURE_PATH=policy, MAGICK_THREAD_LIMIT="1")
+        self.im_env = dict(self.env, MAGICK_CONFIGURE_PATH=policy, MAGICK_THREAD_LIMIT=threads)
 
     def kiv(self, *args):
         subprocess.run([self.kivimg, *args], check=True, stdout=subprocess.DEVNULL)
@@ -158,7 +161,7 @@ class Copier:
                          self.tools.repeat)
 
     def magick(self, path):
-        return best_time(self.tools.magick + ["-limit", "thread", "1", path, self.tools.path("copy.bmp")],
+        return best_time(self.tools.magick + ["-limit", "thread", self.tools.threads, path, self.tools.path("copy.bmp")],
                          self.tools.im_env, self.tools.repeat)
 
 
@@ -187,7 +190,7 @@ def run_operation(tools, files, side, op):
             source = target
         result["vips"] = spent
     if tools.magick and im_args:
-        line = tools.magick + ["-limit", "thread", "1", files[kind]] + im_args + [out]
+        line = tools.magick + ["-limit", "thread", tools.threads, files[kind]] + im_args + [out]
         result["magick"] = net(best_time(line, tools.im_env, tools.repeat), copier.magick, files[kind], out)
     return result
 
@@ -219,6 +222,7 @@ def main():
     parser.add_argument("--source", default=default_source(), help="picture scaled up to the input")
     parser.add_argument("--side", type=int, default=4096)
     parser.add_argument("--repeat", type=int, default=3, help="runs per timing (one above 5 s); the fastest counts")
+    parser.add_argument("--threads", type=int, default=1, help="threads of every tool; 0 for every core")
     parser.add_argument("--only", nargs="*", default=[], help="operations whose name holds one of these words")
     args = parser.parse_args()
     if not os.access(args.kivimg, os.X_OK):
@@ -233,8 +237,8 @@ def main():
                 print("(%s not installed: skipped)" % name)
         files = make_inputs(tools, args.side, source)
         copier = Copier(tools)
-        print("%d x %d, one thread each, net of each tool's load and save; ratios are kivimg / peer\n" %
-              (args.side, args.side))
+        print("%d x %d, %s thread(s) each, net of each tool's load and save; ratios are kivimg / peer\n" %
+              (args.side, args.side, tools.threads))
         print("| work | kivimg s | vips s | ImageMagick s | / vips | / ImageMagick |")
         print("|---|---|---|---|---|---|")
         # The load and save rows are whole times: a no-op convert of the BMP (vips: a

@@ -22,9 +22,9 @@ install(FILES ${PROJECT_BINARY_DIR}/KivImageTransformConfig.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/KivImageTransform)
 
 if(BUILD_SHARED_LIBS)
-  set(KIV_PC_PRIVATE_LIBS "")
+  set(KIV_PC_PRIVATE_LIBS "-pthread")
 else()
-  set(KIV_PC_PRIVATE_LIBS "-lKivVectorRender")
+  set(KIV_PC_PRIVATE_LIBS "-lKivVectorRender -pthread")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/KivImageTransform.pc.in
                ${PROJECT_BINARY_DIR}/KivImageTransform.pc @ONLY)

@@ -1,4 +1,4 @@
-// The frame functions on 4096 x 4096 frames, each figure next to a plain copy of a
+// The frame functions and the GIF optimiser on 4096 x 4096 frames, each figure next to a plain copy of a
 // 24-bit frame of that size, and to making and filling a new one, measured in the same
 // run. Frames are 24-bit photographs
 // of noise (so results keep 24 bits) with a mask whose left quarter is transparent,
@@ -110,6 +110,54 @@ void RegisterAll() {
     });
 }
 
-const int kRegistered = (RegisterAll(), 0);
+// The GIF optimiser on a fresh copy of the masked noise frame per iteration (the
+// copy is not timed); it releases what it ends up holding.
+template <class Fn>
+void RegisterOptimal(const char* name, Fn fn) {
+    benchmark::RegisterBenchmark(name, [fn](benchmark::State& state) {
+        F();
+        for (auto _ : state) {
+            state.PauseTiming();
+            CKivSingleFrmGIFOptimal optimal;
+            optimal.SetOptimalFrame(CBitmapCreator::Clone(H(F().noise)), CBitmapCreator::Clone(H(F().mask)),
+                                    POINT{0, 0});
+            state.ResumeTiming();
+            fn(optimal);
+            state.PauseTiming();
+            optimal.Destroy();
+            state.ResumeTiming();
+        }
+    })->Unit(benchmark::kMillisecond);
+}
+
+// The shared palette of the noise frame, made once.
+HPALETTE NoisePalette() {
+    static HPALETTE palette = [] {
+        CKivQColorQuantizer q(255);
+        q.PickColorBitmap(F().noise, F().mask, nullptr);
+        return q.FillPalette();
+    }();
+    return palette;
+}
+
+void RegisterOptimiser() {
+    RegisterOptimal("BM_OptimalCropFrame",
+                    [](CKivGIFFrameOptimal& o) { benchmark::DoNotOptimize(o.CropFrame()); });
+    RegisterOptimal("BM_OptimalMark", [](CKivGIFFrameOptimal& o) { o.Mark(H(F().mask)); });
+    RegisterOptimal("BM_OptimalDelectGlobalPalette", [](CKivGIFFrameOptimal& o) {
+        CKivQColorQuantizer q(256);
+        o.DelectGlobalPalette(q, nullptr);
+        benchmark::DoNotOptimize(q.GetLeafs());
+    });
+    RegisterOptimal("BM_OptimalApplyGlobalPaletteNearest",
+                    [](CKivGIFFrameOptimal& o) { o.ApplyGlobalPalette(NoisePalette(), -1, 100, nullptr); });
+    RegisterOptimal("BM_OptimalApplyGlobalPaletteFloyd",
+                    [](CKivGIFFrameOptimal& o) { o.ApplyGlobalPalette(NoisePalette(), 0, 100, nullptr); });
+    RegisterOptimal("BM_QuantizeColorsFloyd", [](CKivSingleFrmGIFOptimal& o) {
+        ReleaseBitmapBlock(o.QuantizeColors(256, 0, 100, nullptr));
+    });
+}
+
+const int kRegistered = (RegisterAll(), RegisterOptimiser(), 0);
 
 }  // namespace

@@ -100,6 +100,29 @@ public:
                                                   CKivCommonProgress* progress = nullptr);
 };
 
+// Palette and grey pictures with at most a given number of colours. Sources of 1, 4,
+// 8, 16 and 24 bits with more colours than asked for (biClrUsed, or 2 << depth when
+// that is 0) get the octree's colours for the picture, reached by Floyd-Steinberg
+// dithering; the colour count is limited to 1 ... 2^depth. Each member reports its
+// passes as nested progress steps, never changes its source and returns a new bitmap
+// or null (bad input, 32 bits, no memory, cancellation).
+class KIV_API CDibBitmapConverter {
+public:
+    static BITMAPINFOHEADER* ConvertDIBTo4Bits(const BITMAPINFOHEADER* dib, int colours,
+                                               CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* ConvertDIBTo8Bits(const BITMAPINFOHEADER* dib, int colours,
+                                               CKivCommonProgress* progress = nullptr);
+    // As above with every colour-table entry turned grey; the indices are those of the
+    // colour conversion.
+    static BITMAPINFOHEADER* ConvertDIBTo16Grays(const BITMAPINFOHEADER* dib, int colours,
+                                                 CKivCommonProgress* progress = nullptr);
+    static BITMAPINFOHEADER* ConvertDIBTo256Grays(const BITMAPINFOHEADER* dib, int colours,
+                                                  CKivCommonProgress* progress = nullptr);
+    // Any depth to black and white: 8-bit grey, then the grey histogram's threshold.
+    static BITMAPINFOHEADER* ConvertDIBTo1Bits(const BITMAPINFOHEADER* dib,
+                                               CKivCommonProgress* progress = nullptr);
+};
+
 // A 24-bit image to a palette image whose table is the map's (key blue | green << 8 |
 // red << 16 at entry [index]): 1 bit for at most 2 pairs, 4 for at most 16, else 8.
 // Pixel colours missing from the map get index 0.

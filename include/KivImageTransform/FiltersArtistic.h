@@ -66,7 +66,10 @@ public:
 // Black-and-white ordered dither with the 8 x 8 Bayer matrix.
 class KIV_API CKivPixelHalftoneM3 : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
-    CKivPixelHalftoneM3() { m_rowOwner = &typeid(CKivPixelHalftoneM3); }
+    CKivPixelHalftoneM3() {
+        m_rowOwner = &typeid(CKivPixelHalftoneM3);
+        m_rowsAnyOrder = true;
+    }
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
     static const int BayerPattern[8][8];

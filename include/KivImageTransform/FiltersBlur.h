@@ -35,6 +35,10 @@ private:
     void in_SetPixel(int red, int green, int blue, int alpha, unsigned char* pixel);
     template <typename Sum>
     int BlurRows(CKivObjImage* image, CKivCommonProgress* progress);
+    // Rows first ... last - 1 with `column` as room for the column sums; reports each
+    // row to `progress` (when not null) and returns 0 when the host cancels.
+    template <typename Sum>
+    int BlurBand(CKivObjImage* image, int first, int last, Sum* column, CKivCommonProgress* progress);
 
     // Per-run values set by ProcessWholeImage.
     bool m_bRunAlpha = false;

@@ -22,6 +22,8 @@ public:
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    void ProcessRowInSlot(CKivObjImage* image, int y, unsigned char* row, int width, int slot) override;
+    bool ReserveRowSlots(int slots) override;
     // Every sum reads the copy taken at OnEnterProcess.
     bool EachPixelOnItsOwn() const override { return true; }
 
@@ -41,14 +43,22 @@ private:
     unsigned long long m_divMultiplier = 1;
     int m_divShift = 31;
     bool m_bIntSums = true;
-    int m_rowSumBits = 0;        // 16 or 32: width of the row path's sums; 0: no row path
-    std::vector<int> m_rowSums;  // one sum per byte of a row
-    std::vector<short> m_rowSums16;
-    std::vector<unsigned char> m_rowBytes;  // finished bytes of one row
+    int m_rowSumBits = 0;  // 16 or 32: width of the row path's sums; 0: no row path
+    // Scratch of the row path for one row under way: one for a run on one thread, one
+    // per thread of a run in bands.
+    struct RowRoom {
+        std::vector<int> sums;  // one sum per byte of a row
+        std::vector<short> sums16;
+        std::vector<unsigned char> bytes;  // finished bytes of one row
+    };
+    std::vector<RowRoom> m_rooms;
+    std::size_t m_roomRowBytes = 0;  // bytes of a row of this run's image
+    std::size_t m_roomPixelBytes = 0;
     void ConvolveSpan(int x, int y, unsigned char* out, int count) const;
     bool ReserveRowBuffers(const CKivObjImage& image);
+    bool ReserveRoom(RowRoom& room) const;
     template <typename Acc>
-    void ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigned char* out, int width);
+    void ConvolveRowBytes(RowRoom& room, int y, unsigned char* out, int width);
 };
 
 class KIV_API CKivPixelGaussianBlur3x3 : public CKivPixelConvolute {
@@ -106,13 +116,16 @@ public:
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
 
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    void ProcessRowInSlot(CKivObjImage* image, int y, unsigned char* row, int width, int slot) override;
+    bool ReserveRowSlots(int slots) override;
 
     int GetRadius() const { return m_radius; }
 
     int m_radius;
     int m_window;
-    CKivObjImage m_gray;                           // grey copy of the widened image
-    std::vector<std::uint32_t> m_levelsWithCount;  // row path: levels per window count
+    CKivObjImage m_gray;  // grey copy of the widened image
+    // Row path: levels per window count, window * window + 1 entries for each slot.
+    std::vector<std::uint32_t> m_levelsWithCount;
 };
 
 // Grey relief from the difference to the right-hand neighbour.

@@ -12,7 +12,10 @@ namespace KivImageTransform {
 // Swaps the top and bottom halves row for row (a vertical flip). 8 bits or more.
 class KIV_API CKivPixelFlip : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
-    CKivPixelFlip() { m_rowOwner = &typeid(CKivPixelFlip); }
+    CKivPixelFlip() {
+        m_rowOwner = &typeid(CKivPixelFlip);
+        m_rowsAnyOrder = true;
+    }
     bool ValidateColorBits(const CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
@@ -21,7 +24,10 @@ public:
 // Swaps the left and right halves of every row (a horizontal mirror). 8 bits or more.
 class KIV_API CKivPixelMirror : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
-    CKivPixelMirror() { m_rowOwner = &typeid(CKivPixelMirror); }
+    CKivPixelMirror() {
+        m_rowOwner = &typeid(CKivPixelMirror);
+        m_rowsAnyOrder = true;
+    }
     bool ValidateColorBits(const CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
@@ -59,7 +65,10 @@ public:
 // A half turn. 8 bits or more.
 class KIV_API CKivPixelRotate180 : public CKivPixelBackupProcess, public CKivRowProcess {
 public:
-    CKivPixelRotate180() { m_rowOwner = &typeid(CKivPixelRotate180); }
+    CKivPixelRotate180() {
+        m_rowOwner = &typeid(CKivPixelRotate180);
+        m_rowsAnyOrder = true;
+    }
     bool ValidateColorBits(const CKivObjImage* image) override;
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
@@ -105,7 +114,10 @@ public:
 // Re-creates the image as 16-bit 5-5-5. Every depth except 16.
 class KIV_API CKivPixelConvertTo16Bit : public CKivPixelBackupProcess, public CKivRowProcess {
 public:
-    CKivPixelConvertTo16Bit() { m_rowOwner = &typeid(CKivPixelConvertTo16Bit); }
+    CKivPixelConvertTo16Bit() {
+        m_rowOwner = &typeid(CKivPixelConvertTo16Bit);
+        m_rowsAnyOrder = true;
+    }
     bool ValidateColorBits(const CKivObjImage* image) override;
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
@@ -118,7 +130,10 @@ private:
 // Re-creates the image as 8-bit grey levels; its colour table is left all zero.
 class KIV_API CKivPixelConvertTo8BitGray : public CKivPixelBackupProcess, public CKivRowProcess {
 public:
-    CKivPixelConvertTo8BitGray() { m_rowOwner = &typeid(CKivPixelConvertTo8BitGray); }
+    CKivPixelConvertTo8BitGray() {
+        m_rowOwner = &typeid(CKivPixelConvertTo8BitGray);
+        m_rowsAnyOrder = true;
+    }
     bool ValidateColorBits(const CKivObjImage* image) override;
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
@@ -128,7 +143,10 @@ public:
 // Replaces blue, green and red by the pixel's luminance.
 class KIV_API CKivPixelGrayscale : public CKivSinglePixelProcessBase, public CKivRowProcess {
 public:
-    CKivPixelGrayscale() { m_rowOwner = &typeid(CKivPixelGrayscale); }
+    CKivPixelGrayscale() {
+        m_rowOwner = &typeid(CKivPixelGrayscale);
+        m_rowsAnyOrder = true;
+    }
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
 };

@@ -87,6 +87,7 @@ public:
     CKivPixelGradientBiLine(POINT start, POINT end, RGBQUAD first, RGBQUAD second, REPEAT_MODE mode)
         : CKivPixelGradientLine(start, end, first, second, mode) {
         m_rowOwner = &typeid(CKivPixelGradientBiLine);
+        m_rowsAnyOrder = true;
     }
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
 
@@ -100,6 +101,7 @@ public:
     CKivPixelGradientConicalSym(POINT start, POINT end, RGBQUAD first, RGBQUAD second, REPEAT_MODE mode)
         : CKivPixelGradientLine(start, end, first, second, mode) {
         m_rowOwner = &typeid(CKivPixelGradientConicalSym);
+        m_rowsAnyOrder = true;
     }
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
 
@@ -113,6 +115,7 @@ public:
     CKivPixelGradientConicalASym(POINT start, POINT end, RGBQUAD first, RGBQUAD second, REPEAT_MODE mode)
         : CKivPixelGradientLine(start, end, first, second, mode) {
         m_rowOwner = &typeid(CKivPixelGradientConicalASym);
+        m_rowsAnyOrder = true;
     }
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
 

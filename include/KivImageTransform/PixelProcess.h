@@ -138,10 +138,27 @@ public:
     // process's private copy, never on other pixels of the image being written: then a
     // row may be processed aside and only some of its pixels kept (selection runs).
     virtual bool EachPixelOnItsOwn() const { return false; }
+    // True when ProcessRow only reads the process's state, so that rows may be worked in
+    // any order and on several threads at once. Only library classes known to be safe
+    // for it set it; rows of every other process run in order on the calling thread.
+    bool RowsInAnyOrder() const { return m_rowsAnyOrder; }
+    // A row path that keeps scratch room in the process gets room for `slots` rows
+    // worked at once before a run in bands; false when it cannot be had (the run then
+    // stays on the calling thread).
+    virtual bool ReserveRowSlots(int slots) {
+        (void)slots;
+        return true;
+    }
+    // ProcessRow with the scratch room of slot `slot` (below the count reserved).
+    virtual void ProcessRowInSlot(CKivObjImage* image, int y, unsigned char* row, int width, int slot) {
+        (void)slot;
+        ProcessRow(image, y, row, width);
+    }
 
 protected:
     // The dynamic type whose row path is certified.
     const std::type_info* m_rowOwner = nullptr;
+    bool m_rowsAnyOrder = false;
 };
 
 // The row path of `process`, or null when it has none or when its dynamic type is not

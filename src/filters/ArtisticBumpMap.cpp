@@ -14,6 +14,7 @@ CKivPixelBumpMap::CKivPixelBumpMap(const CKivObjImage* bump, int azimuth, int el
                                    int flatLight)
     : m_pBump(bump), m_nDepth(depth == 0 ? 1 : depth) {
     m_rowOwner = &typeid(CKivPixelBumpMap);
+    m_rowsAnyOrder = true;
     const double az = azimuth * std::numbers::pi / 180.0;
     const double el = elevation * std::numbers::pi / 180.0;
     m_fLx = std::cos(az) * std::cos(el);

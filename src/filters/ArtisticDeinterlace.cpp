@@ -6,6 +6,7 @@ namespace KivImageTransform {
 
 CPixelDeinterlace::CPixelDeinterlace(SCAN_FIELDS field) : m_field(field) {
     m_rowOwner = &typeid(CPixelDeinterlace);
+    m_rowsAnyOrder = true;
 }
 
 bool CPixelDeinterlace::ValidateColorBits(const CKivObjImage* image) {

@@ -10,6 +10,7 @@ namespace KivImageTransform {
 
 CKivPixelFillColor::CKivPixelFillColor(RGBQUAD colour, int alpha) : m_colour(colour), m_nAlpha(alpha) {
     m_rowOwner = &typeid(CKivPixelFillColor);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelFillColor::__PrepareAlpha(const CKivObjImage* image) {
@@ -39,6 +40,7 @@ KIV_ARTISTIC_ROW_PATH(CKivPixelFillColor)
 CKivPixelFillGrid::CKivPixelFillGrid(RGBQUAD first, RGBQUAD second, int size)
     : m_first(first), m_second(second), m_nSize(size < 2 ? 1 : size) {
     m_rowOwner = &typeid(CKivPixelFillGrid);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelFillGrid::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
@@ -51,6 +53,7 @@ KIV_ARTISTIC_ROW_PATH(CKivPixelFillGrid)
 CKivPixelFillPattern::CKivPixelFillPattern(CKivObjImage* pattern, int opacity, bool texture)
     : m_pPattern(pattern), m_nOpacity(std::clamp(opacity, 0, 255)), m_bTexture(texture) {
     m_rowOwner = &typeid(CKivPixelFillPattern);
+    m_rowsAnyOrder = true;
 }
 
 bool CKivPixelFillPattern::ValidateColorBits(const CKivObjImage* image) {

@@ -24,6 +24,7 @@ bool Inside(const RECT& rc, int x, int y) {
 
 CKivPixelFill3DSolidFrame::CKivPixelFill3DSolidFrame(int width) : m_nWidth(width < 4 ? 3 : width) {
     m_rowOwner = &typeid(CKivPixelFill3DSolidFrame);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelFill3DSolidFrame::OnEnterProcess(CKivObjImage* image) {

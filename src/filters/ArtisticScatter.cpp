@@ -89,6 +89,7 @@ KIV_ARTISTIC_ROW_PATH(CKivPixelSplash)
 // gives the sectors of its magnitude and is kept.
 CKivPixelIllusion::CKivPixelIllusion(int divisions) : m_nDivisions(divisions == 0 ? 1 : divisions) {
     m_rowOwner = &typeid(CKivPixelIllusion);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelIllusion::OnEnterProcess(CKivObjImage* image) {

@@ -18,6 +18,7 @@ inline bool InsideCell(int c, int size) { return c % size != 0 && (c + 1) % size
 
 CKivPixel3DGrid::CKivPixel3DGrid(int size, int depth) : m_nSize(size < 2 ? 1 : size), m_nDepth(depth) {
     m_rowOwner = &typeid(CKivPixel3DGrid);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixel3DGrid::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
@@ -69,6 +70,7 @@ const int CKivPixelVideo::video_pattern[4][75] = {
 CKivPixelVideo::CKivPixelVideo(VIDEO_TYPE type)
     : m_type(type >= VIDEO_STAGGERED && type <= VIDEO_BRAIDED ? type : VIDEO_STAGGERED) {
     m_rowOwner = &typeid(CKivPixelVideo);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelVideo::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {

@@ -12,6 +12,7 @@
 #include "filters/ExactDivide.h"
 #include "filters/NeighbourCopies.h"
 #include "common/NoThrow.h"
+#include "common/WorkPool.h"
 
 namespace KivImageTransform {
 
@@ -43,16 +44,39 @@ inline void CKivPixelBlurBox::in_SetPixel(int red, int green, int blue, int alph
     filters::WriteWeighted(s, m_runArea, m_bRunAlpha, pixel);
 }
 
+// Bands of rows on several threads start their own column sums from the copy, so each
+// band repeats the sums of one box height: the image is split only into bands at least
+// four boxes tall, one per thread.
 template <typename Sum>
 int CKivPixelBlurBox::BlurRows(CKivObjImage* image, CKivCommonProgress* progress) {
+    const int width = image->Width(), height = image->Height();
+    const auto room = 4 * static_cast<std::size_t>(width + m_size - 1);
+    const int threads = std::min(KivCommon::ThreadsFor(static_cast<long long>(width) * height),
+                                 std::max(1, height / (4 * m_size)));
+    std::vector<Sum> columns(room * static_cast<std::size_t>(threads), 0);
+    if (threads == 1) return BlurBand<Sum>(image, 0, height, columns.data(), progress);
+    return KivCommon::RunBands(
+               height, threads,
+               [&](int first, int last, int slot) {
+                   BlurBand<Sum>(image, first, last, columns.data() + room * static_cast<std::size_t>(slot),
+                                 nullptr);
+               },
+               [&](int done) { return !ReportRowProgress(progress, done, height); }, 1)
+               ? 1
+               : 0;
+}
+
+template <typename Sum>
+int CKivPixelBlurBox::BlurBand(CKivObjImage* image, int first, int last, Sum* column,
+                               CKivCommonProgress* progress) {
     const int n = m_size, width = image->Width(), height = image->Height();
     const int bpp = image->ColorBits() / 8;
     const bool alpha = m_bRunAlpha;
     const long long area = static_cast<long long>(n) * n;
     const int columns = width + n - 1;
     // Sums of the n copy rows i ... i + n - 1 for every copy column, 4 per column.
-    std::vector<Sum> column(4 * static_cast<std::size_t>(columns), 0);
-    for (int k = 0; k < n; ++k) {
+    std::fill(column, column + 4 * static_cast<std::size_t>(columns), Sum{0});
+    for (int k = first; k < first + n; ++k) {
         const unsigned char* p = m_backup.GetBits(k);
         for (int j = 0; j < columns; ++j, p += bpp) filters::AddWeighted(&column[4 * j], p, alpha);
     }
@@ -65,7 +89,7 @@ int CKivPixelBlurBox::BlurRows(CKivObjImage* image, CKivCommonProgress* progress
     auto quotient = [](Sum v, const filters::ExactDivider& d) {
         return static_cast<unsigned char>((static_cast<std::uint64_t>(v) * d.Multiplier()) >> d.Shift());
     };
-    for (int i = 0; i < height; ++i) {
+    for (int i = first; i < last; ++i) {
         Sum window[4] = {0, 0, 0, 0};
         for (int j = 0; j < n; ++j) {
             for (int c = 0; c < 4; ++c) window[c] += column[4 * j + c];
@@ -90,7 +114,7 @@ int CKivPixelBlurBox::BlurRows(CKivObjImage* image, CKivCommonProgress* progress
             const Sum* gone = &column[4 * x];
             for (int c = 0; c < 4; ++c) window[c] += in[c] - gone[c];
         }
-        if (i + 1 < height) {
+        if (i + 1 < last) {
             const unsigned char* entering = m_backup.GetBits(i + n);
             const unsigned char* leaving = m_backup.GetBits(i);
             for (int j = 0; j < columns; ++j, entering += bpp, leaving += bpp) {

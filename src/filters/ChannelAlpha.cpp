@@ -18,6 +18,7 @@ unsigned char ClampAlpha(long long v) { return static_cast<unsigned char>(std::c
 
 CKivPixelTransparency::CKivPixelTransparency(int amount) : m_nAmount(amount) {
     m_rowOwner = &typeid(CKivPixelTransparency);
+    m_rowsAnyOrder = true;
 }
 
 bool CKivPixelTransparency::ValidateColorBits(const CKivObjImage* image) { return Is32Bit(image); }
@@ -33,6 +34,7 @@ void CKivPixelTransparency::ProcessSelectedPixel(CKivObjImage*, int, int, unsign
 
 CKivPixelCombineColor::CKivPixelCombineColor(RGBQUAD colour) : m_colour(colour) {
     m_rowOwner = &typeid(CKivPixelCombineColor);
+    m_rowsAnyOrder = true;
 }
 
 bool CKivPixelCombineColor::ValidateColorBits(const CKivObjImage* image) { return Is32Bit(image); }

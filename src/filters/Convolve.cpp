@@ -254,22 +254,28 @@ void StoreColour(const unsigned char* tmp, unsigned char* out, int width, int bp
 // The buffers were sized at OnEnterProcess; a row outside a run that cannot get them
 // is kept.
 template <typename Acc>
-void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigned char* out, int width) {
+void CKivPixelConvolute::ConvolveRowBytes(RowRoom& room, int y, unsigned char* out, int width) {
+    std::vector<Acc>& sums = [&]() -> std::vector<Acc>& {
+        if constexpr (std::is_same_v<Acc, short>)
+            return room.sums16;
+        else
+            return room.sums;
+    }();
     const int bpp = m_backup.ColorBits() / 8;
     const std::size_t bytes = static_cast<std::size_t>(width) * bpp;
     if constexpr (std::is_same_v<Acc, short>) {
         if (m_size == 3 && m_offset >= -255 && m_offset <= 255) {
             const std::size_t span = bytes + 2 * static_cast<std::size_t>(bpp);
-            if (m_rowSums16.size() < 3 * span && !KivCommon::TryResize(m_rowSums16, 3 * span)) return;
+            if (room.sums16.size() < 3 * span && !KivCommon::TryResize(room.sums16, 3 * span)) return;
             const unsigned char* rows[3] = {m_backup.GetBits(y), m_backup.GetBits(y + 1),
                                             m_backup.GetBits(y + 2)};
             const SmallDivider divide(m_divisor);
             const int offset = m_offset;
             if (divide.powerOfTwo) {
-                Convolve3x3Bytes<true>(rows, m_kernel.data(), bpp, bytes, divide, offset, m_rowSums16.data(),
+                Convolve3x3Bytes<true>(rows, m_kernel.data(), bpp, bytes, divide, offset, room.sums16.data(),
                                        out);
             } else {
-                Convolve3x3Bytes<false>(rows, m_kernel.data(), bpp, bytes, divide, offset, m_rowSums16.data(),
+                Convolve3x3Bytes<false>(rows, m_kernel.data(), bpp, bytes, divide, offset, room.sums16.data(),
                                         out);
             }
             return;
@@ -284,15 +290,15 @@ void CKivPixelConvolute::ConvolveRowBytes(std::vector<Acc>& sums, int y, unsigne
         for (int i = 0; i < m_size; ++i) AccumulateTap(acc, src + i * bpp, w[i], bytes);
     }
     if constexpr (std::is_same_v<Acc, short>) {
-        if (m_rowBytes.size() < bytes && !KivCommon::TryResize(m_rowBytes, bytes)) return;
+        if (room.bytes.size() < bytes && !KivCommon::TryResize(room.bytes, bytes)) return;
         const SmallDivider divide(m_divisor);
         // |quotient| < 2^15, so a wider offset only saturates.
         const int offset = std::clamp(m_offset, -40000, 40000);
         if (divide.powerOfTwo)
-            FinishSmallSums<true>(acc, m_rowBytes.data(), bytes, divide, offset);
+            FinishSmallSums<true>(acc, room.bytes.data(), bytes, divide, offset);
         else
-            FinishSmallSums<false>(acc, m_rowBytes.data(), bytes, divide, offset);
-        StoreColour(m_rowBytes.data(), out, width, bpp);
+            FinishSmallSums<false>(acc, room.bytes.data(), bytes, divide, offset);
+        StoreColour(room.bytes.data(), out, width, bpp);
     } else {
         const filters::ExactDivider divide(m_divisor, m_divShift, m_divMultiplier);
         const std::int64_t offset = m_offset;
@@ -316,7 +322,10 @@ void CKivPixelConvolute::ConvolveSpan(int x, int y, unsigned char* out, int coun
         ConvolveSpanSized<std::int64_t>(top, down, bpp, k, out, count);
 }
 
-CKivPixelConvolute::CKivPixelConvolute() { m_rowOwner = &typeid(CKivPixelConvolute); }
+CKivPixelConvolute::CKivPixelConvolute() {
+    m_rowOwner = &typeid(CKivPixelConvolute);
+    m_rowsAnyOrder = true;
+}
 
 void CKivPixelConvolute::SetKernel(const int* kernel, int size, int divisor, int offset) {
     if (!kernel || size < 1) return;
@@ -344,15 +353,28 @@ void CKivPixelConvolute::OnEnterProcess(CKivObjImage* image) {
 // The row path's buffers for rows of this image, taken once per run so that the rows
 // never allocate. False when they cannot be held.
 bool CKivPixelConvolute::ReserveRowBuffers(const CKivObjImage& image) {
-    const int bpp = image.ColorBits() / 8;
-    const std::size_t bytes = static_cast<std::size_t>(image.Width()) * bpp;
+    m_roomPixelBytes = static_cast<std::size_t>(image.ColorBits() / 8);
+    m_roomRowBytes = static_cast<std::size_t>(image.Width()) * m_roomPixelBytes;
+    return (!m_rooms.empty() || KivCommon::TryResize(m_rooms, 1)) && ReserveRoom(m_rooms[0]);
+}
+
+bool CKivPixelConvolute::ReserveRoom(RowRoom& room) const {
+    const std::size_t bytes = m_roomRowBytes, bpp = m_roomPixelBytes;
     if (m_rowSumBits == 16) {
         // 3 x 3 kernels keep three rows of column sums, wider ones one row of sums.
-        const std::size_t sums = std::max(3 * (bytes + 2 * static_cast<std::size_t>(bpp)), bytes);
-        return (m_rowSums16.size() >= sums || KivCommon::TryResize(m_rowSums16, sums)) &&
-               (m_rowBytes.size() >= bytes || KivCommon::TryResize(m_rowBytes, bytes));
+        const std::size_t sums = std::max(3 * (bytes + 2 * bpp), bytes);
+        return (room.sums16.size() >= sums || KivCommon::TryResize(room.sums16, sums)) &&
+               (room.bytes.size() >= bytes || KivCommon::TryResize(room.bytes, bytes));
     }
-    return m_rowSumBits != 32 || m_rowSums.size() >= bytes || KivCommon::TryResize(m_rowSums, bytes);
+    return m_rowSumBits != 32 || room.sums.size() >= bytes || KivCommon::TryResize(room.sums, bytes);
+}
+
+bool CKivPixelConvolute::ReserveRowSlots(int slots) {
+    const auto n = static_cast<std::size_t>(slots);
+    if (m_rooms.size() < n && !KivCommon::TryResize(m_rooms, n)) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!ReserveRoom(m_rooms[i])) return false;
+    return true;
 }
 
 void CKivPixelConvolute::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
@@ -366,17 +388,24 @@ void CKivPixelConvolute::ProcessPixel(CKivObjImage*, int x, int y, unsigned char
 }
 
 void CKivPixelConvolute::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
+    ProcessRowInSlot(image, y, row, width, 0);
+}
+
+void CKivPixelConvolute::ProcessRowInSlot(CKivObjImage* image, int y, unsigned char* row, int width,
+                                          int slot) {
     if (!m_backup.IsValidImage()) return;
     if (m_size < 1) {
         for (int x = 0; x < width; ++x) ProcessPixel(image, x, y, row + x * (image->ColorBits() / 8));
         return;
     }
-    switch (m_rowSumBits) {
+    // Without room of its own (outside a prepared run) a row takes the path that needs none.
+    const auto room = static_cast<std::size_t>(slot);
+    switch (room < m_rooms.size() ? m_rowSumBits : 0) {
         case 16:
-            ConvolveRowBytes(m_rowSums16, y, row, width);
+            ConvolveRowBytes<short>(m_rooms[room], y, row, width);
             break;
         case 32:
-            ConvolveRowBytes(m_rowSums, y, row, width);
+            ConvolveRowBytes<int>(m_rooms[room], y, row, width);
             break;
         default:
             ConvolveSpan(0, y, row, width);
@@ -388,16 +417,19 @@ CKivPixelGaussianBlur3x3::CKivPixelGaussianBlur3x3() {
     static const int kernel[] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
     SetKernel(kernel, 3, 16, 0);
     m_rowOwner = &typeid(CKivPixelGaussianBlur3x3);
+    m_rowsAnyOrder = true;
 }
 
 CKivPixelGaussianBlur5x5::CKivPixelGaussianBlur5x5() {
     static const int kernel[] = {0, 1, 2, 1, 0, 1, 3, 4, 3, 1, 2, 4, 8, 4, 2, 1, 3, 4, 3, 1, 0, 1, 2, 1, 0};
     SetKernel(kernel, 5, 52, 0);
     m_rowOwner = &typeid(CKivPixelGaussianBlur5x5);
+    m_rowsAnyOrder = true;
 }
 
 CKivPixelDetectEdges::CKivPixelDetectEdges(int radius) {
     m_rowOwner = &typeid(CKivPixelDetectEdges);
+    m_rowsAnyOrder = true;
     // The centre weight size * size - 1 must fit an int (radius 23169 at most); a larger
     // window, or one that cannot be held, leaves the process without a kernel, so its
     // runs fail.
@@ -412,6 +444,7 @@ CKivPixelDetectEdges::CKivPixelDetectEdges(int radius) {
 
 CKivPixelSharp::CKivPixelSharp(int amount) {
     m_rowOwner = &typeid(CKivPixelSharp);
+    m_rowsAnyOrder = true;
     if (amount > INT32_MAX - 8) return;  // the centre weight would not fit: no kernel, runs fail
     const int kernel[] = {-1, -1, -1, -1, amount + 8, -1, -1, -1, -1};
     SetKernel(kernel, 3, amount, 0);

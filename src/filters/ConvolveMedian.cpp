@@ -125,6 +125,7 @@ void MedianSpanSliding(const CKivObjImage& grey, const CKivObjImage& colour, int
 
 CKivPixelMedianFilter::CKivPixelMedianFilter(int size) : m_size(size) {
     m_rowOwner = &typeid(CKivPixelMedianFilter);
+    m_rowsAnyOrder = true;
 }
 
 int CKivPixelMedianFilter::__CompareGray(const void* a, const void* b) {

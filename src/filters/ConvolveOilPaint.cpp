@@ -78,21 +78,28 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Room of one row's counts.
+std::size_t LevelsPerSlot(int window) {
+    return static_cast<std::size_t>(window) * static_cast<std::size_t>(window) + 1;
+}
+
+}  // namespace
+
 CKivPixelOilPaint::CKivPixelOilPaint(int radius)
     : m_radius(radius < 2 ? 1 : radius),
       // A window too wide for an int cannot be run anyway: its widened copy fails.
       m_window(m_radius > (INT_MAX - 1) / 2 ? INT_MAX : 2 * m_radius + 1) {
     m_rowOwner = &typeid(CKivPixelOilPaint);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelOilPaint::OnEnterProcess(CKivObjImage* image) {
     if (!image) return;
-    m_bEnterFailed =
-        !filters::MakeWidenedCopy(m_backup, *image, m_radius, true) ||
-        !filters::MakeGreyCopy(m_gray, m_backup) ||
-        !KivCommon::TryAssign(m_levelsWithCount,
-                              static_cast<std::size_t>(m_window) * static_cast<std::size_t>(m_window) + 1,
-                              std::uint32_t{0});
+    m_bEnterFailed = !filters::MakeWidenedCopy(m_backup, *image, m_radius, true) ||
+                     !filters::MakeGreyCopy(m_gray, m_backup) ||
+                     !KivCommon::TryAssign(m_levelsWithCount, LevelsPerSlot(m_window), std::uint32_t{0});
 }
 
 void CKivPixelOilPaint::ProcessPixel(CKivObjImage*, int x, int y, unsigned char* pixel) {
@@ -116,10 +123,24 @@ void CKivPixelOilPaint::ProcessPixel(CKivObjImage*, int x, int y, unsigned char*
     pixel[2] = c[2];
 }
 
+bool CKivPixelOilPaint::ReserveRowSlots(int slots) {
+    const std::size_t room = LevelsPerSlot(m_window);
+    if (slots < 1 || room > SIZE_MAX / static_cast<std::size_t>(slots)) return false;
+    const std::size_t n = room * static_cast<std::size_t>(slots);
+    return m_levelsWithCount.size() >= n || KivCommon::TryResize(m_levelsWithCount, n);
+}
+
 void CKivPixelOilPaint::ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) {
-    if (!m_gray.IsValidImage() || m_levelsWithCount.empty()) return;
+    ProcessRowInSlot(image, y, row, width, 0);
+}
+
+void CKivPixelOilPaint::ProcessRowInSlot(CKivObjImage* image, int y, unsigned char* row, int width,
+                                         int slot) {
+    const std::size_t room = LevelsPerSlot(m_window), first = room * static_cast<std::size_t>(slot);
+    if (!m_gray.IsValidImage() || m_levelsWithCount.size() < first + room) return;
     const int step = image->ColorBits() / 8;
-    OilPaintRow windows(m_gray, y, m_window, m_levelsWithCount.data());
+    // Every row leaves its counts at zero again, so the slot's room is ready for the next.
+    OilPaintRow windows(m_gray, y, m_window, m_levelsWithCount.data() + first);
     for (int x = 0; x < width; ++x, row += step) {
         if (x > 0) windows.Slide(x);
         const filters::WindowCell cell = windows.Winner(x);

@@ -41,6 +41,7 @@ int SizeOf(long long v) { return static_cast<int>(std::min<long long>(v, 0x7FFFF
 CKivPixelSkew::CKivPixelSkew(const POINT* const corners) {
     CopyCorners(corners, m_corners);
     m_rowOwner = &typeid(CKivPixelSkew);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelSkew::OnEnterProcess(CKivObjImage* image) {
@@ -81,6 +82,7 @@ void CKivPixelSkew::ProcessRow(CKivObjImage* image, int y, unsigned char* row, i
 CKivPixelPerspective::CKivPixelPerspective(const POINT* const corners) {
     CopyCorners(corners, m_corners);
     m_rowOwner = &typeid(CKivPixelPerspective);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelPerspective::OnEnterProcess(CKivObjImage* image) {
@@ -128,6 +130,7 @@ CKivPixelRotate::CKivPixelRotate(int degrees) {
     m_sin = std::sin(m_inverseAngle);
     m_cos = std::cos(m_inverseAngle);
     m_rowOwner = &typeid(CKivPixelRotate);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelRotate::OnEnterProcess(CKivObjImage* image) {

@@ -13,6 +13,7 @@ namespace KivImageTransform {
 CKivPixelRibbon::CKivPixelRibbon(int percent, int frequency)
     : m_percent(std::clamp(percent, 0, 100)), m_frequency(std::max(frequency, 0)) {
     m_rowOwner = &typeid(CKivPixelRibbon);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelRibbon::OnEnterProcess(CKivObjImage* image) {
@@ -53,6 +54,7 @@ void CKivPixelRibbon::ProcessRow(CKivObjImage* image, int y, unsigned char* row,
 CKivPixelSmallTile::CKivPixelSmallTile(int columns, int rows)
     : m_columns(std::max(columns, 1)), m_rows(std::max(rows, 1)) {
     m_rowOwner = &typeid(CKivPixelSmallTile);
+    m_rowsAnyOrder = true;
 }
 
 bool CKivPixelSmallTile::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {

@@ -91,7 +91,10 @@ double WaveShift(double r, int period, double phase, int amplitude) {
 
 // Cylinder.
 
-CKivPixelCylinder::CKivPixelCylinder() { m_rowOwner = &typeid(CKivPixelCylinder); }
+CKivPixelCylinder::CKivPixelCylinder() {
+    m_rowOwner = &typeid(CKivPixelCylinder);
+    m_rowsAnyOrder = true;
+}
 
 void CKivPixelCylinder::OnEnterProcess(CKivObjImage* image) {
     CKivPixelBilinearDistord::OnEnterProcess(image);
@@ -124,6 +127,7 @@ CKivPixelWave::CKivPixelWave(int halfPeriod, int amplitude, double phase)
       // Doubled in 64 bits; a period beyond the int range is held at its largest value.
       m_period(static_cast<int>(std::min(2LL * std::max(halfPeriod, 1), 0x7FFFFFFFLL))) {
     m_rowOwner = &typeid(CKivPixelWave);
+    m_rowsAnyOrder = true;
 }
 
 bool CKivPixelWave::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
@@ -157,6 +161,7 @@ void CKivPixelWave::ProcessRow(CKivObjImage* image, int y, unsigned char* row, i
 CKivPixelWhirlPinch::CKivPixelWhirlPinch(double whirl, double pinch)
     : m_whirl(std::clamp(whirl, -2 * kPi, 2 * kPi)), m_pinch(std::clamp(pinch, -1.0, 1.0)) {
     m_rowOwner = &typeid(CKivPixelWhirlPinch);
+    m_rowsAnyOrder = true;
 }
 
 bool CKivPixelWhirlPinch::calc_undistorted_coord(int x, int y, double& sx, double& sy) const {
@@ -192,6 +197,7 @@ void CKivPixelWhirlPinch::ProcessRow(CKivObjImage* image, int y, unsigned char* 
 
 CKivPixelFractalTrace::CKivPixelFractalTrace(int iterations) : m_iterations(std::max(iterations, 1)) {
     m_rowOwner = &typeid(CKivPixelFractalTrace);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelFractalTrace::mandelbrot(double x, double y, double& re, double& im) const {
@@ -227,6 +233,7 @@ void CKivPixelFractalTrace::ProcessRow(CKivObjImage* image, int y, unsigned char
 CKivPixelLens::CKivPixelLens(double refraction, bool keepOutside)
     : m_refraction(std::max(refraction, 1.0)), m_keepOutside(keepOutside) {
     m_rowOwner = &typeid(CKivPixelLens);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelLens::OnEnterProcess(CKivObjImage* image) {

@@ -27,6 +27,7 @@ using FillBevel = CKivPixelInnerBevel::__CKivPixelFillInnerBevel;
 
 FillBevel::__CKivPixelFillInnerBevel(const CKivObjImage* lightMap) : m_pLightMap(lightMap) {
     m_rowOwner = &typeid(FillBevel);
+    m_rowsAnyOrder = true;
 }
 
 namespace {

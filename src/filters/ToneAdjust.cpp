@@ -9,6 +9,7 @@ namespace KivImageTransform {
 CKivPixelAdjustRGB::CKivPixelAdjustRGB(int red, int green, int blue)
     : m_nRed(red), m_nGreen(green), m_nBlue(blue) {
     m_rowOwner = &typeid(CKivPixelAdjustRGB);
+    m_rowsAnyOrder = true;
     const int offsets[3] = {blue, green, red};
     for (int c = 0; c < 3; ++c) {
         for (int i = 0; i < 256; ++i) {
@@ -36,6 +37,7 @@ void CKivPixelAdjustRGB::ProcessRow(CKivObjImage* image, int, unsigned char* row
 
 CKivPixelAdjustRange::CKivPixelAdjustRange(int percent) : m_nPercent(percent) {
     m_rowOwner = &typeid(CKivPixelAdjustRange);
+    m_rowsAnyOrder = true;
 }
 
 bool CKivPixelAdjustRange::ValidateColorBits(const CKivObjImage* image) {
@@ -53,6 +55,7 @@ void CKivPixelAdjustRange::ProcessPixel(CKivObjImage*, int, int, unsigned char* 
 
 CKivPixelThreshold::CKivPixelThreshold(int level) : m_nLevel(std::clamp(level, 0, 255)) {
     m_rowOwner = &typeid(CKivPixelThreshold);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelThreshold::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixel) {

@@ -88,6 +88,7 @@ RGBQUAD HslToRgb(double H, double L, double S) {
 CKivPixelHueSaturation::CKivPixelHueSaturation(int hue, int saturation)
     : m_nHue(hue < 1 ? 0 : hue), m_nSaturation(saturation < 1 ? 0 : saturation) {
     m_rowOwner = &typeid(CKivPixelHueSaturation);
+    m_rowsAnyOrder = true;
 }
 
 void CKivPixelHueSaturation::ProcessPixel(CKivObjImage*, int, int, unsigned char* pixel) {
@@ -101,6 +102,7 @@ void CKivPixelHueSaturation::ProcessPixel(CKivObjImage*, int, int, unsigned char
 
 CKivPixelColorTone::CKivPixelColorTone(RGBQUAD tone) {
     m_rowOwner = &typeid(CKivPixelColorTone);
+    m_rowsAnyOrder = true;
     double h, l, s;
     RgbToHsl(&tone.rgbBlue, h, l, s);
     for (int i = 0; i < 256; ++i) {

@@ -27,6 +27,7 @@ double Near(double v) { return v > 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5)
 CKivPixelBrightness::CKivPixelBrightness(int percent, IMAGE_CHANNEL channels)
     : CKivPixelLUTRoutine(channels), m_nPercent(percent < 1 ? 0 : percent) {
     m_rowOwner = &typeid(CKivPixelBrightness);
+    m_rowsAnyOrder = true;
 }
 
 int CKivPixelBrightness::InitLUTtable(int value) {
@@ -36,6 +37,7 @@ int CKivPixelBrightness::InitLUTtable(int value) {
 CKivPixelContrast::CKivPixelContrast(int percent, IMAGE_CHANNEL channels)
     : CKivPixelLUTRoutine(channels), m_nPercent(percent < 1 ? 0 : percent) {
     m_rowOwner = &typeid(CKivPixelContrast);
+    m_rowsAnyOrder = true;
 }
 
 int CKivPixelContrast::InitLUTtable(int value) {
@@ -45,6 +47,7 @@ int CKivPixelContrast::InitLUTtable(int value) {
 CKivPixelGamma::CKivPixelGamma(double gamma, IMAGE_CHANNEL channels)
     : CKivPixelLUTRoutine(channels), m_dGamma(gamma) {
     m_rowOwner = &typeid(CKivPixelGamma);
+    m_rowsAnyOrder = true;
 }
 
 int CKivPixelGamma::InitLUTtable(int value) {
@@ -58,6 +61,7 @@ int CKivPixelGamma::InitLUTtable(int value) {
 
 CKivPixelInvert::CKivPixelInvert(IMAGE_CHANNEL channels) : CKivPixelLUTRoutine(channels) {
     m_rowOwner = &typeid(CKivPixelInvert);
+    m_rowsAnyOrder = true;
 }
 
 int CKivPixelInvert::InitLUTtable(int value) { return 255 - value; }
@@ -65,6 +69,7 @@ int CKivPixelInvert::InitLUTtable(int value) { return 255 - value; }
 CKivPixelPosterize::CKivPixelPosterize(int levels, IMAGE_CHANNEL channels)
     : CKivPixelLUTRoutine(channels), m_nLevels(levels < 3 ? 2 : levels) {
     m_rowOwner = &typeid(CKivPixelPosterize);
+    m_rowsAnyOrder = true;
 }
 
 int CKivPixelPosterize::InitLUTtable(int value) {
@@ -75,6 +80,7 @@ int CKivPixelPosterize::InitLUTtable(int value) {
 CKivPixelSolarize::CKivPixelSolarize(int threshold, IMAGE_CHANNEL channels)
     : CKivPixelLUTRoutine(channels), m_nThreshold(std::clamp(threshold, 0, 255)) {
     m_rowOwner = &typeid(CKivPixelSolarize);
+    m_rowsAnyOrder = true;
 }
 
 int CKivPixelSolarize::InitLUTtable(int value) { return value >= m_nThreshold ? 255 - value : value; }

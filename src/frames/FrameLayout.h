@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -145,6 +146,11 @@ void ForEachMaskRun(const unsigned char* row, int from, int to, Run run) {
 
 // Pixels [from, to) of a row set to one stored value.
 void FillPixels(unsigned char* row, int from, int to, int bits, std::uint32_t value);
+// A copy of `image` whose area shared with the 1-bit `marks` (from the top-left
+// corner) holds one stored value, chosen from the image by `value`; 32-bit pixels keep
+// their fourth byte. Null for a bad image or marks, or without memory.
+BITMAPINFOHEADER* MarkedFill(BITMAPINFOHEADER* image, BITMAPINFOHEADER* marks,
+                             const std::function<std::uint32_t(const Picture&)>& value);
 // Copies `count` stored pixel values from column sx to column dx of rows of one depth.
 void CopyPixels(const unsigned char* src, int sx, unsigned char* dst, int dx, int count, int bits);
 

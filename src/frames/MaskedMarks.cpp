@@ -74,20 +74,25 @@ void CMaskedBitmapTransform::Swap1BitsDIB(BITMAPINFOHEADER* bitmap) {
     std::swap(table[0], table[1]);
 }
 
-BITMAPINFOHEADER* CMaskedBitmapTransform::MarkedBmpDIB(BITMAPINFOHEADER* image, BITMAPINFOHEADER* marks) {
+BITMAPINFOHEADER* frames::MarkedFill(BITMAPINFOHEADER* image, BITMAPINFOHEADER* marks,
+                                     const std::function<std::uint32_t(const Picture&)>& value) {
     MarkedCopy m;
     if (!m.Open(image, marks)) return nullptr;
     const int bits = m.picture.bitCount;
-    const std::uint32_t value = PixelValue(m.picture.Row(0), 0, bits);
+    const std::uint32_t v = value(m.picture);
     for (int y = 0; y < m.height; ++y) {
         unsigned char* row = m.rows.Row(y);
         if (bits != 32) {
-            FillPixels(row, 0, m.width, bits, value);
+            FillPixels(row, 0, m.width, bits, v);
             continue;
         }
-        for (int x = 0; x < m.width; ++x) std::memcpy(row + 4 * x, &value, 3);  // the fourth byte stays
+        for (int x = 0; x < m.width; ++x) std::memcpy(row + 4 * x, &v, 3);  // the fourth byte stays
     }
     return m.copy.release();
+}
+
+BITMAPINFOHEADER* CMaskedBitmapTransform::MarkedBmpDIB(BITMAPINFOHEADER* image, BITMAPINFOHEADER* marks) {
+    return MarkedFill(image, marks, [](const Picture& p) { return PixelValue(p.Row(0), 0, p.bitCount); });
 }
 
 BITMAPINFOHEADER* CMaskedBitmapTransform::MarkedMaskDIB(BITMAPINFOHEADER* mask, BITMAPINFOHEADER* marks) {

@@ -85,6 +85,7 @@ CKivPixelGradientLine::CKivPixelGradientLine(POINT start, POINT end, RGBQUAD fir
                                              REPEAT_MODE mode)
     : CKivPixelGradientBase(first, second, mode), m_ptStart(start), m_ptEnd(end) {
     m_rowOwner = &typeid(CKivPixelGradientLine);
+    m_rowsAnyOrder = true;
     const double dx = static_cast<double>(start.x) - end.x;
     const double dy = static_cast<double>(start.y) - end.y;
     m_len = std::sqrt(dx * dx + dy * dy);
@@ -151,6 +152,7 @@ Ellipse FromRect(const RECT& rc) {
 CKivPixelGradientRadial::CKivPixelGradientRadial(RECT rc, RGBQUAD first, RGBQUAD second, REPEAT_MODE mode)
     : CKivPixelGradientBase(first, second, mode) {
     m_rowOwner = &typeid(CKivPixelGradientRadial);
+    m_rowsAnyOrder = true;
     const Ellipse e = FromRect(rc);
     m_cx = e.cx, m_cy = e.cy, m_rx = e.rx, m_ry = e.ry;
 }
@@ -168,6 +170,7 @@ void CKivPixelGradientRadial::ProcessRow(CKivObjImage* image, int y, unsigned ch
 CKivPixelGradientRect::CKivPixelGradientRect(RECT rc, RGBQUAD first, RGBQUAD second, REPEAT_MODE mode)
     : CKivPixelGradientBase(first, second, mode) {
     m_rowOwner = &typeid(CKivPixelGradientRect);
+    m_rowsAnyOrder = true;
     const Ellipse e = FromRect(rc);
     m_cx = e.cx, m_cy = e.cy, m_rx = e.rx, m_ry = e.ry;
 }

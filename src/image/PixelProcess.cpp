@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "common/WorkPool.h"
+
 namespace KivImageTransform {
 
 CKivInterfacePixelProcess::~CKivInterfacePixelProcess() = default;
@@ -114,6 +116,23 @@ void CKivPixelLUTRoutine::ProcessRow(CKivObjImage* image, int, unsigned char* ro
         MapRowByMask<3>(mask, lut, row, width);
 }
 
+namespace {
+
+// The rows of a process whose rows stand alone, in bands over the thread pool; false
+// when the host cancelled (the bands already under way are finished).
+bool RunRowBands(CKivObjImage& image, CKivRowProcess& rows, int threads, CKivCommonProgress* progress) {
+    const int height = image.Height(), width = image.Width();
+    return KivCommon::RunBands(
+        height, threads,
+        [&](int first, int last, int slot) {
+            for (int y = first; y < last; ++y)
+                rows.ProcessRowInSlot(&image, y, image.GetBits(y), width, slot);
+        },
+        [&](int done) { return !ReportRowProgress(progress, done, height); });
+}
+
+}  // namespace
+
 int CKivObjImage::SinglePixelProcessProc(CKivInterfacePixelProcess& process, CKivCommonProgress* progress) {
     if (!process.ValidateColorBits(this)) return 0;
     auto* base = dynamic_cast<CKivSinglePixelProcessBase*>(&process);
@@ -135,6 +154,15 @@ int CKivObjImage::SinglePixelProcessProc(CKivInterfacePixelProcess& process, CKi
         const int width = Width();
         const int step = ColorBits() / 8;
         CKivRowProcess* rows = FindRowPath(process);
+        int threads = rows && rows->RowsInAnyOrder()
+                          ? KivCommon::ThreadsFor(static_cast<long long>(width) * height)
+                          : 1;
+        if (threads > 1 && !rows->ReserveRowSlots(threads)) threads = 1;
+        if (threads > 1) {
+            const bool completed = RunRowBands(*this, *rows, threads, progress);
+            process.OnLeaveProcess(this);
+            return completed ? 1 : 0;
+        }
         for (int y = 0; y < height; ++y) {
             unsigned char* pixel = GetBits(y);
             if (rows) {

@@ -48,7 +48,9 @@ TEST_F(AsciiCommand, RefusedAndFailedRunsLeaveNoText) {
             {{"ascii", picture}, 2, "ascii needs an input picture and an output text file"},
             {{"ascii", dir / "none.png", text}, 1, "none.png: "},
             {{"ascii", picture, missing}, 1, "cannot open for writing"},
-            {{"apply", "export-ascii", "--text", text, grey, out}, 2, "does not accept 8-bit pictures"},
+            {{"apply", "export-ascii", "--work-depth", "8", "--text", text, grey, out},
+             2,
+             "does not work at 8 bits"},
             {{"apply", "export-ascii", "--text", missing, picture, out}, 1, "'export-ascii' failed"},
         },
         dir);

@@ -200,6 +200,35 @@ TEST_F(CompositeCommands, ShadowRunsTheNamedKind) {
     }
 }
 
+// Plain operation names run their member, --at puts the source's corner there,
+// and a run that changes nothing says so.
+TEST_F(CompositeCommands, OperationsByPlainNamePlaceTheSourceAt) {
+    const struct {
+        const char* op;
+        void (*call)(Dib, POINT&, Dib, POINT&);
+    } cases[] = {
+        {"over", [](Dib d, POINT& dp, Dib s, POINT& sp) { CDIB32::CombineBlock(d, dp, s, sp, 0); }},
+        {"COPY", [](Dib d, POINT& dp, Dib s, POINT& sp) { CDIB32::CopyBlock(d, dp, s, sp); }},
+        {"Blend", [](Dib d, POINT& dp, Dib s, POINT& sp) { CDIB32::BitBlt32DIB(d, dp, s, sp, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.op);
+        const ToolRun run = RunTool({"composite", "--op", c.op, "--at", "6,-1", dstFile, srcFile, out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        CKivObjImage want = Load(dstFile), source = Load(srcFile);
+        POINT dOrg{0, 0}, sOrg{6, -1};
+        c.call(want.GetImageBits(), dOrg, source.GetImageBits(), sOrg);
+        ExpectSameBits(want, Load(out));
+    }
+    const ToolRun miss = RunTool({"composite", "--op", "copy", "--at", "9,0", dstFile, srcFile, out});
+    ASSERT_EQ(miss.status, 0) << miss.err;
+    EXPECT_EQ(miss.err,
+              "kivimg: the composite changed nothing (the source misses the destination or adds "
+              "nothing there)\n");
+    ExpectSameBits(Load(dstFile), Load(out));
+}
+
 TEST_F(CompositeCommands, BadInputIsOneLineAndLeavesNoFiles) {
     ExpectRefusals(
         {
@@ -211,6 +240,13 @@ TEST_F(CompositeCommands, BadInputIsOneLineAndLeavesNoFiles) {
              2,
              "--t must be a whole number from 0 to 255"},
             {{"composite", "--src-origin", "1;2", dstFile, srcFile, out}, 2, "--src-origin must be X,Y"},
+            {{"composite", "--op", "ovr", dstFile, srcFile, out},
+             2,
+             "unknown operation 'ovr'; the operations are over, blend, copy, erase, mix, zoom, stretch"},
+            {{"composite", "--op", "zoom", "--at", "1,1", dstFile, srcFile, out},
+             2,
+             "--at places the source"},
+            {{"composite", "--op", "copy", "--member", "CopyBlock", dstFile, srcFile, out}, 2, "not both"},
             {{"composite", "--factor", "0", dstFile, srcFile, out}, 2, "--factor must be"},
             {{"composite", dstFile, srcFile, dir / "out.jpg"}, 2, "unsupported output format"},
             {{"composite", dir / "none.png", srcFile, out}, 1, "none.png: "},

@@ -449,7 +449,10 @@ TEST(ImageFiles, BmpRepairsWhatWouldMisleadTheLibrary) {
 // Alpha 0 everywhere in a plain 32-bit file means "never written" and reads as
 // opaque; a picture that really is wholly transparent is written so that it reads
 // back transparent. Pictures with any visible pixel keep the 40-byte header.
-TEST(ImageFiles, BmpKeepsAWhollyTransparentPicture) {
+// 32-bit pictures are written with the 124-byte header and an alpha mask, so
+// viewers show their alpha and a wholly transparent one stays so; 24-bit pictures
+// keep the 40-byte header.
+TEST(ImageFiles, BmpCarriesAlphaInTheLongHeader) {
     for (const unsigned char alpha : {0, 1}) {
         SCOPED_TRACE(static_cast<int>(alpha));
         BITMAPINFOHEADER* h = NewDib(3, 2, 32);
@@ -461,12 +464,22 @@ TEST(ImageFiles, BmpKeepsAWhollyTransparentPicture) {
         std::vector<unsigned char> file;
         std::string error;
         ASSERT_TRUE(kivimg::EncodeBmp(image, file, error)) << error;
-        EXPECT_EQ(file[14], alpha ? 40 : 56);
+        EXPECT_EQ(file[14], 124);
+        EXPECT_EQ(file[30], 3);  // bit fields
+        const std::vector<unsigned char> masks(file.begin() + 54, file.begin() + 74);
+        const std::vector<unsigned char> want{0, 0, 0xFF, 0, 0, 0xFF, 0,   0,   0xFF, 0,
+                                              0, 0, 0,    0, 0, 0xFF, 'B', 'G', 'R',  's'};
+        EXPECT_EQ(masks, want);
+        EXPECT_EQ(file[10], 14 + 124);  // the pixels follow the header
         CKivObjImage back;
         ASSERT_TRUE(kivimg::DecodeBmp(file.data(), file.size(), back, error)) << error;
         ExpectSameImage(image, back);
         for (int y = 0; y < 2; ++y) EXPECT_EQ(Bgra(back, y), Bgra(image, y));
     }
+    std::vector<unsigned char> file;
+    std::string error;
+    ASSERT_TRUE(kivimg::EncodeBmp(PatternImage(3, 2, 24), file, error)) << error;
+    EXPECT_EQ(file[14], 40);
 }
 
 // A valid file with one change, and the message it must give.
@@ -526,7 +539,8 @@ const std::vector<BrokenCase>& BrokenCases() {
         {"PNG cut in half", true, [](Bytes& f) { f.resize(f.size() / 2); }, "truncated PNG data"},
         {"PNG bad CRC", true, [](Bytes& f) { f[17] ^= 1; }, "CRC error"},
         {"PNG zero width", true, [](Bytes& f) { SetIhdr(f, 16, 0, 4); }, "width"},
-        {"PNG huge width", true, [](Bytes& f) { SetIhdr(f, 16, 1000000, 4); }, "width"},
+        {"PNG huge width", true, [](Bytes& f) { SetIhdr(f, 16, 1000000, 4); },
+         "image too large (1000000 x 30; at most 32768"},
         {"PNG huge block", true, [](Bytes& f) { SetIhdr(f, 16, 30000, 4), SetIhdr(f, 20, 30000, 4); },
          "image too large"},
         {"PNG bit depth 3", true, [](Bytes& f) { SetIhdr(f, 24, 3, 1); }, "bit depth"},
@@ -822,10 +836,60 @@ TEST(ImageFiles, HostilePngHeaderFieldsAreReadSafelyOrRefused) {
     }
 }
 
+// Sides past the tool's limit are refused in its own words, naming the size.
+TEST(ImageFiles, PicturesPastTheSideLimitAreRefusedByTheirSize) {
+    ScratchDir dir;
+    std::vector<unsigned char> png = MakePng(kPngCases[0]);
+    png[16] = 0, png[17] = 0, png[18] = 0x9C, png[19] = 0x40;  // 40000 wide
+    FixCrc(png, 8);
+    WriteBytes(dir / "wide.png", png);
+    ExpectRefusals({{{"info", dir / "wide.png"},
+                     1,
+                     "wide.png: image too large (40000 x " + std::to_string(Get(png, 20, 4, true)) +
+                         "; at most 32768 pixels a side)"}},
+                   dir);
+}
+
 TEST(ImageFiles, MissingFilesAndDirectoriesAreReported) {
     ScratchDir dir;
     EXPECT_NE(RunTool({"info", dir / "nothing.png"}).err.find("No such file"), std::string::npos);
     EXPECT_NE(RunTool({"info", dir / ""}).err.find("is a directory"), std::string::npos);
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// A new output follows the umask, a replaced one keeps its mode, a link has the
+// file it points to replaced, and a directory or a device is named as such.
+TEST(ImageFiles, OutputFilesKeepModesAndFollowLinks) {
+    ScratchDir dir;
+    const std::string in = dir / "in.bmp";
+    std::string error;
+    ASSERT_TRUE(kivimg::SaveImageFile(in, PatternImage(3, 2, 24), error)) << error;
+    const mode_t old = umask(027);
+    const ToolRun fresh = RunTool({"convert", in, dir / "new.png"});
+    umask(old);
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(ModeOf(dir / "new.png"), 0640u);
+
+    WriteBytes(dir / "kept.png", {1, 2, 3});
+    ASSERT_EQ(chmod((dir / "kept.png").c_str(), 0604), 0);
+    ASSERT_EQ(RunTool({"convert", in, dir / "kept.png"}).status, 0);
+    EXPECT_EQ(ModeOf(dir / "kept.png"), 0604u);
+    EXPECT_EQ(LoadPicture(dir / "kept.png").Width(), 3);
+
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("sub/target.png", dir / "link.png");  // dangling, relative
+    ASSERT_EQ(RunTool({"convert", in, dir / "link.png"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_EQ(LoadPicture(dir / "sub/target.png").Width(), 3);
+
+    ExpectRefusals({{{"convert", in, dir / "sub"}, 1, "sub: is a directory"},
+                    {{"convert", in, "/dev/null"}, 1, "/dev/null: is a device, not a file"}},
+                   dir);
 }
 
 TEST(ImageFiles, PhotographsSurviveBothFormats) {

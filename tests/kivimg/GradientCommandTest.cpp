@@ -70,6 +70,44 @@ TEST_F(GradientCommand, TwoColoursPaintOverTheInputAtItsDepth) {
     EXPECT_EQ(painted.ColorBits(), 24);
 }
 
+// A gradient of half opacity is laid over IN: the result is the same gradient
+// painted alone, put over the input by its alpha, at the input's depth.
+TEST_F(GradientCommand, StopGradientsAreLaidOverTheInputByTheirOpacity) {
+    const std::vector<std::string> gradient{"gradient",  "radial",      "--stops", "0:FF0000;4096:0000FF",
+                                            "--opacity", "0:50;4096:50"};
+    std::vector<std::string> alone = gradient, over = gradient;
+    alone.insert(alone.end(), {"--size", "6x4", dir / "alone.png"});
+    over.insert(over.end(), {in24, out});
+    ASSERT_EQ(RunTool(alone).status, 0);
+    const ToolRun run = RunTool(over);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const CKivObjImage input = Load(in24), result = Load(out);
+    CKivObjImage painted = Load(dir / "alone.png");
+    ASSERT_EQ(result.ColorBits(), 24);
+    // The expectation: the input widened to 32 bits from its bytes, the painting put over it.
+    BITMAPINFOHEADER* h = NewDib(6, 4, 32);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            std::memcpy(Row(h, y, 0) + 4 * x, input.GetBits(y) + 3 * x, 3);
+            Row(h, y, 0)[4 * x + 3] = 255;
+        }
+    }
+    POINT a{0, 0}, b{0, 0};
+    CDIB32::CombineBlock(h, a, painted.GetImageBits(), b, 0);
+    int blended = 0;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int got = result.GetBits(y)[3 * x + c];
+                EXPECT_EQ(got, Row(h, y, 0)[4 * x + c]) << x << "," << y << " " << c;
+                blended += got != input.GetBits(y)[3 * x + c] && got != painted.GetBits(y)[4 * x + c];
+            }
+        }
+    }
+    ReleaseBitmapBlock(h);
+    EXPECT_GT(blended, 36);  // neither the input nor the gradient alone
+}
+
 TEST_F(GradientCommand, BadInputIsOneLineAndLeavesNoFiles) {
     const std::string missingDir = dir / "no-such-dir";
     ExpectRefusals(

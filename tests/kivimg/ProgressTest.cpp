@@ -73,3 +73,25 @@ TEST(Progress, CtrlCBecomesTheCancelFlagAtTheNextReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line fits every width, one column short of it, and says the time left once
+// there is enough to go by.
+TEST(Progress, TheLineFitsTheTerminalAndEstimatesTheTimeLeft) {
+    for (const int columns : {20, 40, 80, 200}) {
+        SCOPED_TRACE(columns);
+        const std::string line = kivimg::ProgressLine("convert-to-8bit-gray-and-more", 0.25f, 3.0, columns);
+        EXPECT_LE(static_cast<int>(line.size()), columns - 1) << line;
+        EXPECT_NE(line.find("25%"), std::string::npos) << line;
+        if (columns >= 40) {
+            EXPECT_NE(line.find("~9s left"), std::string::npos) << line;
+        }
+        if (columns >= 80) {
+            EXPECT_NE(line.find("[#######"), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(kivimg::ProgressLine("x", 0.0f, 0.0, 80).find("left"), std::string::npos);
+}
+
+}  // namespace

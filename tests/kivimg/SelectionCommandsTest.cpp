@@ -178,7 +178,7 @@ TEST_F(SelectionCommands, BadSelectionsAreRefused) {
             {{"apply", "invert", "--select", "rect:0,0,2,2", "--feather", "999", picture, out},
              2,
              "--feather must be"},
-            {{"apply", "invert", "--select", "rect:0,0,2,2", "--depth", "24", picture, out},
+            {{"apply", "invert", "--select", "rect:0,0,2,2", "--work-depth", "24", picture, out},
              2,
              "32-bit pictures"},
             {{"apply", "skew", "--select", "rect:0,0,2,2", picture, out}, 2, "changes the picture's size"},

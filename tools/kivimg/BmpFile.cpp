@@ -92,7 +92,8 @@ bool CheckHeader(const Bytes& f, BmpLayout& l, std::string& error) {
         return Fail(error, "bad BMP size " + Num(width) + " x " + Num(height));
     }
     if (width > kMaxSide || l.height > kMaxSide) {
-        return Fail(error, "image too large (" + Num(width) + " x " + Num(l.height) + ")");
+        return Fail(error, "image too large (" + Num(width) + " x " + Num(l.height) + "; at most " +
+                               Num(kMaxSide) + " pixels a side)");
     }
     if (f.U16(26) != 1) return Fail(error, "bad BMP plane count " + Num(f.U16(26)));
     if (l.bits != 1 && l.bits != 4 && l.bits != 8 && l.bits != 16 && l.bits != 24 && l.bits != 32) {
@@ -198,10 +199,10 @@ bool WriteBmp(const CKivObjImage& image, ByteSink& out, std::string& error) {
     const std::uint64_t entries = static_cast<std::uint64_t>(image.GetPaletteEntryCount());
     const std::uint64_t table = masks565 ? 12 : 4 * entries;
     const std::uint64_t pixels = static_cast<std::uint64_t>(image.GetPitch()) * image.Height();
-    // A wholly transparent 32-bit picture would read back as one written without alpha,
-    // that is opaque: its header declares the alpha mask (the 56-byte form).
-    const bool alphaMask = bits == 32 && AlphaAllZero(image);
-    const std::uint32_t headerSize = alphaMask ? 56 : 40;
+    // A 32-bit picture carries its alpha in the 124-byte header with an alpha mask,
+    // which viewers honour (and a wholly transparent one then reads back as such).
+    const bool alphaMask = bits == 32;
+    const std::uint32_t headerSize = alphaMask ? 124 : 40;
     const std::uint64_t offset = kFileHeader + headerSize + table;
     if (offset + pixels > 0xFFFFFFFFu) return Fail(error, "image too large for a BMP file");
     out.PutByte('B');
@@ -227,6 +228,10 @@ bool WriteBmp(const CKivObjImage& image, ByteSink& out, std::string& error) {
         out.Put32(0x001F);
     } else if (alphaMask) {
         for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) out.Put32(mask);
+        out.Put32(0x73524742u);                     // colour space: sRGB
+        for (int i = 0; i < 12; ++i) out.Put32(0);  // end points and gammas (unused for sRGB)
+        out.Put32(4);                               // rendering intent: pictures
+        for (int i = 0; i < 3; ++i) out.Put32(0);   // no profile; reserved
     } else if (entries) {
         out.Put(image.GetPalette(), table);
     }

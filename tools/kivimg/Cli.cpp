@@ -1,6 +1,11 @@
 #include <algorithm>
 
+#include <KivImageTransform/Threads.h>
+#include <KivImageTransform/Version.h>
+
+#include "Batch.h"
 #include "Command.h"
+#include "Formats.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "Registry.h"
@@ -15,12 +20,49 @@ void PrintOverview(std::FILE* out) {
     for (const auto& c : Commands()) {
         std::fprintf(out, "  kivimg %s\n      %s\n", c.usage.c_str(), c.summary.c_str());
     }
-    std::fputs("\nRun 'kivimg help COMMAND' for a command, 'kivimg help PROCESS' for a process.\n", out);
+    std::fputs(
+        "\nEvery command takes --threads N: the threads to work on (default 0, every core).\n"
+        "Run 'kivimg help COMMAND' for a command, 'kivimg help PROCESS' for a process.\n",
+        out);
 }
 
 bool WantsHelp(const std::vector<std::string>& args) {
     return std::any_of(args.begin(), args.end(),
                        [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+// "png|bmp|gif": the extensions written, without their dots.
+std::string StreamFormatChoices() {
+    std::string list;
+    for (const auto& f : Formats()) {
+        if (!f.encode) continue;
+        if (!list.empty()) list += '|';
+        list += f.extensions.front().substr(1);
+    }
+    return list;
+}
+
+// Takes "--format EXT" (for "-" as OUT) out of `args` into `rest`; kExitOk or the
+// usage error's status.
+int TakeStreamFormat(const std::vector<std::string>& args, std::vector<std::string>& rest) {
+    SetStreamFormat("");
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string value;
+        if (args[i] == "--format") {
+            if (i + 1 >= args.size()) return UsageError("option '--format' needs a value");
+            value = args[++i];
+        } else if (args[i].rfind("--format=", 0) == 0) {
+            value = args[i].substr(9);
+        } else {
+            rest.push_back(args[i]);
+            continue;
+        }
+        SetStreamFormat(value);
+        if (!FormatForWriting(kStandardStream)) {
+            return UsageError("--format must be " + StreamFormatChoices() + ", not '" + value + "'");
+        }
+    }
+    return kExitOk;
 }
 
 }  // namespace
@@ -42,6 +84,11 @@ int FileError(const std::string& file, const std::string& message) {
 }
 
 int OutputFormatError(const std::string& out) {
+    if (out == kStandardStream && !IsWritableImagePath(out)) {
+        return UsageError("writing to standard output ('-') needs --format " + StreamFormatChoices());
+    }
+    if (const std::string problem = OutputTargetProblem(out); !problem.empty())
+        return FileError(out, problem);
     if (IsWritableImagePath(out)) return 0;
     return UsageError(out + ": " + UnsupportedOutputMessage());
 }
@@ -60,6 +107,7 @@ int SaveOutput(const std::string& path, const KivImageTransform::CKivObjImage& i
 void PrintCommandHelp(const CommandEntry& command, std::FILE* out) {
     std::fprintf(out, "usage: kivimg %s\n\n%s\n", command.usage.c_str(), command.summary.c_str());
     if (!command.details.empty()) std::fprintf(out, "\n%s", command.details.c_str());
+    if (!command.example.empty()) std::fprintf(out, "\nexample:\n  %s\n", command.example.c_str());
 }
 
 int SplitArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
@@ -110,7 +158,48 @@ int ParseFrameOption(const ParsedArgs& parsed, int& frame) {
     return kExitOk;
 }
 
-int RunCommandLine(const std::vector<std::string>& args) {
+int ParseNumberOption(const ParsedArgs& parsed, const std::string& name, int low, int high, int& value) {
+    const auto it = parsed.options.find(name);
+    if (it == parsed.options.end()) return kExitOk;
+    const std::string& v = it->second;
+    const bool digits = !v.empty() && v.size() <= 9 &&
+                        std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const long long n = digits ? std::stoll(v) : -1;
+    if (n < low || n > high)
+        return UsageError("--" + name + " must be " + std::to_string(low) + " ... " + std::to_string(high) +
+                          ", not '" + v + "'");
+    value = static_cast<int>(n);
+    return kExitOk;
+}
+
+namespace {
+
+// Takes "--threads N" out of the arguments, wherever it stands, and sets the library's
+// thread count (0 for every core, the default). A usage error for a bad value.
+int TakeThreadsOption(std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--threads") continue;
+        if (i + 1 >= args.size()) return UsageError("option '--threads' needs a value");
+        const std::string& v = args[i + 1];
+        const bool digits = !v.empty() && v.size() <= 3 &&
+                            std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits || std::stoi(v) > 256)
+            return UsageError("--threads must be a number of threads from 0 (every core) to 256, not '" + v +
+                              "'");
+        KivImageTransform::SetThreadCount(std::stoi(v));
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        return TakeThreadsOption(args);
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunCommandLine(std::vector<std::string> given) {
+    if (const int bad = TakeThreadsOption(given)) return bad;
+    std::vector<std::string> args;
+    if (const int status = TakeStreamFormat(given, args); status != kExitOk) return status;
     if (args.empty()) {
         PrintOverview(stderr);
         return kExitUsage;
@@ -118,6 +207,10 @@ int RunCommandLine(const std::vector<std::string>& args) {
     const std::string& name = args[0];
     if (name == "--help" || name == "-h") {
         PrintOverview(stdout);
+        return kExitOk;
+    }
+    if (name == "--version") {
+        std::printf("kivimg %s\n", KIV_VERSION_STRING);
         return kExitOk;
     }
     const CommandEntry* command = FindCommand(name);
@@ -137,6 +230,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
         return kExitOk;
     }
     InstallInterruptHandler();
+    if (IsBatch(rest)) return RunBatch(*command, rest);
     return command->run(rest);
 }
 

@@ -31,6 +31,7 @@ struct CommandEntry {
     std::string summary;  // one line
     std::string details;  // further help text, may be empty
     std::function<int(const std::vector<std::string>& args)> run;  // args after the name
+    std::string example = {};  // a whole command line shown at the end of its help, may be empty
 };
 
 void RegisterCommand(CommandEntry entry);
@@ -41,7 +42,8 @@ const CommandEntry* FindCommand(const std::string& name);
 #define KIVIMG_COMMAND(id) KIVIMG_TABLE_ENTRY(CommandEntry, id)
 
 // Runs kivimg with the arguments after the program name; returns the exit status.
-int RunCommandLine(const std::vector<std::string>& args);
+// "--threads N" anywhere among the arguments sets how many threads the library uses.
+int RunCommandLine(std::vector<std::string> args);
 
 // "kivimg: MESSAGE" on stderr; returns kExitUsage.
 int UsageError(const std::string& message);
@@ -73,5 +75,8 @@ int SplitArgs(const std::vector<std::string>& args, const std::vector<std::strin
 // Reads "--frame N" (a frame of an animated input, from 0) into `frame`, 0 when
 // absent; returns kExitOk or the usage error's status.
 int ParseFrameOption(const ParsedArgs& parsed, int& frame);
+// Reads "--NAME N" with N a whole number in [low, high] into `value`, which stays as
+// it is when the option is absent; returns kExitOk or the usage error's status.
+int ParseNumberOption(const ParsedArgs& parsed, const std::string& name, int low, int high, int& value);
 
 }  // namespace kivimg

@@ -122,6 +122,20 @@ bool ToTrueColour(const CKivObjImage& picture, int depth, CKivCommonProgress* pr
 
 }  // namespace
 
+const char* const kDitherNames = "none, floyd, burkes, stucki, sierra or jarvis";
+
+bool DitherMethodNamed(const std::string& name, int& method) {
+    static const char* const methods[] = {"floyd", "burkes", "stucki", "sierra", "jarvis"};
+    if (name == "none") {
+        method = -1;
+        return true;
+    }
+    const auto it = std::find(std::begin(methods), std::end(methods), name);
+    if (it == std::end(methods)) return false;
+    method = static_cast<int>(it - std::begin(methods));
+    return true;
+}
+
 PaletteColours PickPalette(const CKivObjImage&, int depth) {
     if (depth == 1) return {0x000000, 0xFFFFFF};
     if (depth == 4) {

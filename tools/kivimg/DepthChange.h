@@ -24,6 +24,12 @@ struct DepthOptions {
     int dither = -1;    // error-diffusion method 0 ... 4 onto the palette; -1 nearest colour
 };
 
+// The mapping named by --dither: none (-1, the nearest colour) or floyd, burkes,
+// stucki, sierra, jarvis (the error-diffusion methods 0 ... 4); false for another name.
+bool DitherMethodNamed(const std::string& name, int& method);
+// The names DitherMethodNamed takes, for messages: "none, floyd, ... or jarvis".
+extern const char* const kDitherNames;
+
 // Palette colours as 0xRRGGBB.
 using PaletteColours = std::vector<unsigned>;
 

@@ -48,8 +48,19 @@ const FormatEntry* FormatOfBytes(const unsigned char* data, std::size_t size) {
     return nullptr;
 }
 
+namespace {
+
+std::string& StreamFormat() {
+    static std::string format;
+    return format;
+}
+
+}  // namespace
+
+void SetStreamFormat(const std::string& name) { StreamFormat() = name; }
+
 const FormatEntry* FormatForWriting(const std::string& path) {
-    const std::string ext = LowerExtension(path);
+    const std::string ext = path == kStandardStream ? "." + StreamFormat() : LowerExtension(path);
     for (const auto& f : Formats())
         if (f.encode && std::find(f.extensions.begin(), f.extensions.end(), ext) != f.extensions.end())
             return &f;

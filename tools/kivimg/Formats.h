@@ -56,7 +56,12 @@ void RegisterFormat(FormatEntry entry);
 const std::vector<FormatEntry>& Formats();
 // The format that reads a file starting with these bytes, or null.
 const FormatEntry* FormatOfBytes(const unsigned char* data, std::size_t size);
-// The format that writes files with the extension of `path` (any case), or null.
+// "-" as a file name: standard input when reading, standard output when writing.
+inline constexpr const char* kStandardStream = "-";
+// The extension (without the dot, as "png") standard output is written in.
+void SetStreamFormat(const std::string& extension);
+// The format that writes files with the extension of `path` (any case; for "-" the
+// stream format), or null.
 const FormatEntry* FormatForWriting(const std::string& path);
 // "PNG or BMP" style lists of the formats read and of the extensions written.
 std::string ReadFormatNames();

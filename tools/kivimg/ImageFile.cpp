@@ -47,8 +47,13 @@ bool ReadRest(int fd, std::vector<unsigned char>& out, std::string& error) {
     }
 }
 
-// Opens a file to read; a directory is refused by name.
+// Opens a file to read ("-": standard input); a directory is refused by name.
 int OpenToRead(const std::string& path, std::string& error) {
+    if (path == kStandardStream) {
+        const int fd = dup(STDIN_FILENO);
+        if (fd < 0) Fail(error, std::strerror(errno));
+        return fd;
+    }
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return Fail(error, "is a directory"), -1;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -95,8 +100,58 @@ bool InputFile::Open(const std::string& path, std::string& error) {
     return ok;
 }
 
-ReplacementFile::ReplacementFile(const std::string& target) : m_target(target) {
-    const std::filesystem::path path(target);
+namespace {
+
+// The file a path names: symbolic links followed to their end (the last link's
+// target when that does not exist yet). Empty when the links loop.
+std::string FollowLinks(const std::string& target) {
+    std::filesystem::path path(target);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(path, ec)) return path.string();
+        const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+        if (ec) return path.string();
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return {};
+}
+
+// Why `path` cannot be replaced by a picture ("" when it can); `mode` gets the
+// permissions the new file takes: the old file's, or those the umask leaves.
+std::string CheckTarget(const std::string& path, mode_t& mode) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+        return "";
+    }
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not a file";
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    mode = st.st_mode & 07777;
+    return "";
+}
+
+}  // namespace
+
+std::string OutputTargetProblem(const std::string& path) {
+    if (path == kStandardStream) return "";
+    const std::string target = FollowLinks(path);
+    if (target.empty()) return "too many levels of symbolic links";
+    mode_t mode = 0;
+    return CheckTarget(target, mode);
+}
+
+ReplacementFile::ReplacementFile(const std::string& target) : m_target(FollowLinks(target)) {
+    if (m_target.empty()) {
+        m_error = "too many levels of symbolic links";
+        return;
+    }
+    mode_t mode = 0644;
+    m_error = CheckTarget(m_target, mode);
+    if (!m_error.empty()) return;
+    const std::filesystem::path path(m_target);
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
     std::string name = path.filename().string();
     name.insert(0, 1, '.');
@@ -109,7 +164,7 @@ ReplacementFile::ReplacementFile(const std::string& target) : m_target(target) {
         return;
     }
     SetPendingTempFile(m_temp.c_str());
-    fchmod(m_fd, 0644);
+    fchmod(m_fd, mode);
 }
 
 ReplacementFile::~ReplacementFile() { Discard(); }
@@ -144,6 +199,10 @@ bool ReplacementFile::Commit(std::string& error) {
 
 bool WriteFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
                          std::string& error) {
+    if (path == kStandardStream) {
+        std::fflush(stdout);
+        return WriteAll(STDOUT_FILENO, bytes) || Fail(error, std::strerror(errno));
+    }
     ReplacementFile file(path);
     if (!file.IsOpen()) return Fail(error, file.Error());
     if (!WriteAll(file.Descriptor(), bytes))
@@ -183,6 +242,12 @@ bool SaveImageFile(const std::string& path, const CKivObjImage& image, std::stri
     if (!format->write) {
         std::vector<unsigned char> bytes;
         return format->encode(image, bytes, error) && WriteFileAtomically(path, bytes, error);
+    }
+    if (path == kStandardStream) {
+        std::fflush(stdout);
+        ByteSink sink(STDOUT_FILENO);
+        if (!format->write(image, sink, error)) return false;
+        return sink.Flush() || Fail(error, std::strerror(sink.Error()));
     }
     ReplacementFile file(path);
     if (!file.IsOpen()) return Fail(error, file.Error());

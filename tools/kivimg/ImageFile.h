@@ -71,6 +71,10 @@ bool LoadImageFrame(const std::string& path, int frame, KivImageTransform::CKivO
                     std::string& error);
 bool SaveImageFile(const std::string& path, const KivImageTransform::CKivObjImage& image, std::string& error);
 
+// Why an output cannot go to `path` whatever its format ("is a directory", "is a
+// device, not a file", ...), or "" when it can.
+std::string OutputTargetProblem(const std::string& path);
+
 // True when the extension of `path` names a format the tool writes.
 bool IsWritableImagePath(const std::string& path);
 // "unsupported output format (use .bmp or .png)", listing the extensions written.

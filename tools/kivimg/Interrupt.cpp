@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 namespace kivimg {
@@ -34,6 +35,9 @@ bool Interrupted() { return g_interrupted != 0; }
 void ClearInterrupted() { g_interrupted = 0; }
 
 void SetPendingTempFile(const char* path) {
+    // Batch jobs write files side by side: the latest one is the one removed.
+    static std::mutex writers;
+    const std::lock_guard<std::mutex> lock(writers);
     g_tempSet = 0;
     if (!path || std::strlen(path) >= sizeof g_tempPath) return;
     std::memcpy(g_tempPath, path, std::strlen(path) + 1);

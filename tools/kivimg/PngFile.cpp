@@ -330,6 +330,24 @@ bool NextPngChunk(const unsigned char* data, std::size_t size, std::size_t& pos,
     return true;
 }
 
+namespace {
+
+// The sides in the header (which comes first) when one is past the tool's limit, said
+// in the tool's words rather than the decoder's; "" otherwise.
+std::string SideLimitProblem(const unsigned char* data, std::size_t size) {
+    if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return "";
+    const auto side = [data](int at) {
+        return std::uint64_t{data[at]} << 24 | std::uint64_t{data[at + 1]} << 16 |
+               std::uint64_t{data[at + 2]} << 8 | data[at + 3];
+    };
+    const std::uint64_t width = side(16), height = side(20);
+    if (width <= kMaxSide && height <= kMaxSide) return "";
+    return "image too large (" + std::to_string(width) + " x " + std::to_string(height) + "; at most " +
+           std::to_string(kMaxSide) + " pixels a side)";
+}
+
+}  // namespace
+
 bool DecodePng(const unsigned char* data, std::size_t size, CKivObjImage& out, std::string& error) {
     if (!IsPngSignature(data, size)) return Fail(error, "not a PNG file");
     CKivObjImage image;
@@ -339,7 +357,12 @@ bool DecodePng(const unsigned char* data, std::size_t size, CKivObjImage& out, s
     st.out = &image;
     const bool ok = ReadCore(&st);
     std::free(st.rows);
-    if (!ok) return Fail(error, st.messages.error);
+    if (!ok) {
+        // The decoder refuses such sides once the header's CRC holds.
+        const std::string limit = SideLimitProblem(data, size);
+        const bool pastLimit = !limit.empty() && std::strstr(st.messages.error, "exceeds user limit");
+        return Fail(error, pastLimit ? limit : std::string(st.messages.error));
+    }
     if (!CoverUsedIndices(image)) return Fail(error, "out of memory");
     out.Transfer(image);
     return true;

@@ -1,6 +1,7 @@
 #include "ProcessRun.h"
 
 #include <chrono>
+#include <vector>
 
 #include "Interrupt.h"
 #include "PixelRows.h"
@@ -62,6 +63,49 @@ int PrepareDepth(const ProcessEntry& entry, const ParamValues& values, CKivInter
         }
     }
     return -1;
+}
+
+bool IsGreyPicture(const CKivObjImage& image, bool opaque) {
+    if (!image.IsValidImage()) return false;
+    std::vector<unsigned char> bgra(static_cast<std::size_t>(image.Width()) * 4);
+    for (int y = 0; y < image.Height(); ++y) {
+        DecodeRowBgra(image, y, bgra.data());
+        for (std::size_t i = 0; i < bgra.size(); i += 4) {
+            if (bgra[i] != bgra[i + 1] || bgra[i] != bgra[i + 2] || (opaque && bgra[i + 3] != 255))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::vector<int> AutomaticDepths(const CKivObjImage& image) {
+    std::vector<int> depths{0, 24, 32};
+    if (IsGreyPicture(image, false)) depths.push_back(8);
+    return depths;
+}
+
+namespace {
+
+bool TableAllZero(const CKivObjImage& image) {
+    const RGBQUAD* pal = image.GetPalette();
+    const int entries = image.GetPaletteEntryCount();
+    if (!pal || entries <= 0) return false;
+    for (int i = 0; i < entries; ++i) {
+        if (pal[i].rgbBlue || pal[i].rgbGreen || pal[i].rgbRed) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SettleResultDepth(CKivObjImage& result, int originalBits, bool grey) {
+    const int bits = result.ColorBits();
+    if (bits <= 8 && TableAllZero(result)) WriteGreyRamp(result, 1 << bits);
+    if (!grey || originalBits > 8 || bits <= 8 || !IsGreyPicture(result, true)) return true;
+    CKivObjImage narrow;
+    if (!ConvertDepth(result, 8, narrow)) return false;
+    result.Transfer(narrow);
+    return true;
 }
 
 std::string DescribeValues(const ProcessEntry& entry, const ParamValues& values) {

@@ -34,6 +34,19 @@ bool ChangesPictureSize(const ProcessEntry& entry, const ParamValues& values);
 int PrepareDepth(const ProcessEntry& entry, const ParamValues& values, CKivInterfacePixelProcess& process,
                  CKivObjImage& image, const std::vector<int>& depths);
 
+// True when every pixel has red = green = blue (and, with `opaque`, alpha 255).
+bool IsGreyPicture(const CKivObjImage& image, bool opaque);
+
+// The depths to try when the user names none: the picture as it is, then true
+// colour, and 8-bit grey only for a picture that is grey already.
+std::vector<int> AutomaticDepths(const CKivObjImage& image);
+
+// Settles the depth of a run's result: a colour table that is all zero is a map of
+// grey levels and gets the grey ramp; a picture that was grey at a palette depth
+// (`grey`, `originalBits`) and is still grey and opaque after running at true colour
+// goes back to 8-bit grey. False when out of memory.
+bool SettleResultDepth(CKivObjImage& result, int originalBits, bool grey);
+
 // "name=value ..." of every parameter, as used on the command line.
 std::string DescribeValues(const ProcessEntry& entry, const ParamValues& values);
 

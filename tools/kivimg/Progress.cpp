@@ -1,8 +1,11 @@
 #include "Progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 
 #include "Interrupt.h"
 
@@ -11,9 +14,48 @@ namespace kivimg {
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(80);
-constexpr int kBarWidth = 30;
+constexpr int kMaxBarWidth = 30;
+
+std::atomic<bool> g_hidden{false};
+
+// Columns of the terminal `out` shows on; 80 when it does not say.
+int TerminalColumns(std::FILE* out) {
+    winsize size{};
+    if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
 
 }  // namespace
+
+void HideProgressBars(bool hidden) { g_hidden = hidden; }
+
+std::string ProgressLine(const std::string& label, float overall, double seconds, int columns) {
+    char times[48];
+    if (overall > 0.02f && overall < 1.0f) {
+        std::snprintf(times, sizeof times, " %3d%% %5.1fs, ~%.0fs left", static_cast<int>(overall * 100.0f),
+                      seconds, seconds * (1.0 - overall) / overall);
+    } else {
+        std::snprintf(times, sizeof times, " %3d%% %5.1fs", static_cast<int>(overall * 100.0f), seconds);
+    }
+    // The line stays one column short of the width so the terminal never wraps it.
+    const int room = columns - 1 - static_cast<int>(std::string(times).size());
+    const int labelWidth = std::max(
+        0, std::min({24, static_cast<int>(label.size()), std::max(room / 3, room - 3 - kMaxBarWidth)}));
+    const int bar = std::clamp(room - labelWidth - 3, 0, kMaxBarWidth);
+    std::string line = label.substr(0, static_cast<std::size_t>(labelWidth));
+    if (bar >= 4) {
+        const int filled = static_cast<int>(overall * static_cast<float>(bar));
+        if (!line.empty()) line += ' ';
+        line += '[';
+        line.append(static_cast<std::size_t>(filled), '#');
+        line.append(static_cast<std::size_t>(bar - filled), '-');
+        line += ']';
+    }
+    line += times;
+    if (static_cast<int>(line.size()) > columns - 1)
+        line.resize(static_cast<std::size_t>(std::max(0, columns - 1)));
+    return line;
+}
 
 TerminalProgress::TerminalProgress(std::string label, std::FILE* out, int draw)
     : m_label(std::move(label)),
@@ -31,7 +73,7 @@ float TerminalProgress::Overall(float fraction) const {
 
 void TerminalProgress::SetProgress(float fraction) {
     if (Interrupted()) Cancel();
-    if (!m_draw) return;
+    if (!m_draw || g_hidden) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - m_last < kRedrawInterval) return;
     m_last = now;
@@ -39,13 +81,9 @@ void TerminalProgress::SetProgress(float fraction) {
 }
 
 void TerminalProgress::Draw(float overall) {
-    const int filled = static_cast<int>(overall * kBarWidth);
-    char bar[kBarWidth + 1];
-    for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '-';
-    bar[kBarWidth] = 0;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    std::fprintf(m_out, "\r%-24.24s [%s] %3d%% %6.1fs", m_label.c_str(), bar,
-                 static_cast<int>(overall * 100.0f), seconds);
+    std::fprintf(m_out, "\r%s\033[K",
+                 ProgressLine(m_label, overall, seconds, TerminalColumns(m_out)).c_str());
     std::fflush(m_out);
     m_shown = true;
     ++m_draws;

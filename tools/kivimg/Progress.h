@@ -11,6 +11,14 @@
 
 namespace kivimg {
 
+// The line drawn for `label` at `overall` (0 ... 1) after `seconds`: label, bar,
+// percentage, time taken and an estimate of the time left, fitted into `columns`
+// less one so the terminal never wraps it.
+std::string ProgressLine(const std::string& label, float overall, double seconds, int columns);
+
+// While hidden no bar is drawn (a batch draws its own line instead).
+void HideProgressBars(bool hidden);
+
 class TerminalProgress : public KivImageTransform::CKivCommonProgress {
 public:
     // Draws on `out` when `draw` is 1, never when 0, and when -1 only if `out` is a

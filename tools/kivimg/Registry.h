@@ -90,7 +90,11 @@ struct ProcessEntry {
     // Optional: false when the process cannot run with these values on this image
     // (for checks beyond ValidateColorBits). Null means always.
     std::function<bool(const ParamValues&, const CKivObjImage&)> accepts = nullptr;
-    bool inDemo = true;  // run it in the demo gallery with its defaults
+    bool inDemo = true;     // run it in the demo gallery with its defaults
+    bool measures = false;  // only prints what it measures: 'apply' takes IN alone
+    // Optional: why these values cannot run whatever the picture ("" when they can),
+    // said to the user as a usage error before any file is read.
+    std::function<std::string(const ParamValues&)> refuses = nullptr;
 };
 
 void RegisterProcess(ProcessEntry entry);

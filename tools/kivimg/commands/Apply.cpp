@@ -1,4 +1,4 @@
-// kivimg apply NAME [--param value ...] [--depth 8|24|32] [--frame N] [--select SHAPE ... [--feather N]] IN OUT
+// kivimg apply NAME [--param value ...] [--work-depth 8|24|32] [--frame N] [--select SHAPE ... [--feather N]] IN OUT
 #include <algorithm>
 #include <cstdio>
 
@@ -6,68 +6,13 @@
 #include "ImageFile.h"
 #include "PixelRows.h"
 #include "ProcessRun.h"
+#include "commands/ProcessArgs.h"
 #include "SelectionArgs.h"
 #include "Suggest.h"
 
 namespace kivimg {
 
 namespace {
-
-int ParseDepth(const ParsedArgs& parsed, int& depth) {
-    depth = 0;
-    const auto it = parsed.options.find("depth");
-    if (it == parsed.options.end()) return kExitOk;
-    if (it->second == "8" || it->second == "24" || it->second == "32") {
-        depth = std::stoi(it->second);
-        return kExitOk;
-    }
-    return UsageError("--depth must be 8, 24 or 32, not '" + it->second + "'");
-}
-
-int UnknownProcess(const std::string& name) {
-    std::vector<std::string> names;
-    for (const auto& e : Processes()) names.push_back(e.name);
-    if (names.empty()) return UsageError("unknown process '" + name + "': no processes are registered");
-    return UsageError("unknown process '" + name + "'" + DidYouMean(name, names) + "; run 'kivimg list'");
-}
-
-// Fills `values` from the options; returns kExitOk or the usage error's status.
-int TakeValues(const ProcessEntry& entry, const ParsedArgs& parsed, ParamValues& values) {
-    for (const auto& [name, value] : parsed.options) {
-        if (name == "depth" || name == "frame") continue;
-        const std::string why = CheckParamValue(*values.m_params.at(name), value);
-        if (!why.empty()) return UsageError("--" + name + ": " + why);
-        values.m_raw[name] = value;
-    }
-    for (const Param& p : entry.params) {
-        if (p.type == ParamType::Image && !values.m_raw.count(p.name)) {
-            return UsageError("'" + entry.name + "' needs --" + p.name + " FILE (" + p.help + ")");
-        }
-    }
-    return kExitOk;
-}
-
-int RefusedDepth(const ProcessEntry& entry, const CKivObjImage& image, const std::string& in, int depth) {
-    const std::vector<int> accepted = AcceptedDepths(entry);
-    const int bits = depth ? depth : image.ColorBits();
-    if (std::find(accepted.begin(), accepted.end(), bits) != accepted.end()) {
-        // The depth is fine: the parameters or a second picture do not fit this one.
-        return FileError(in, "'" + entry.name + "' does not accept this picture with these parameters");
-    }
-    if (depth) {
-        return FileError(in, "'" + entry.name + "' does not accept this picture at " + std::to_string(depth) +
-                                 " bits (it accepts " + DepthList(accepted) + " bits)");
-    }
-    // Suggest the conversions that lead to a depth the process takes.
-    std::string hint;
-    for (const int bits : {8, 24, 32}) {
-        if (std::find(accepted.begin(), accepted.end(), bits) == accepted.end()) continue;
-        hint += (hint.empty() ? " (convert with --depth " : " or --depth ") + std::to_string(bits);
-    }
-    if (!hint.empty()) hint += ")";
-    return UsageError("'" + entry.name + "' does not accept " + std::to_string(image.ColorBits()) +
-                      "-bit pictures; it accepts " + DepthList(accepted) + " bits" + hint);
-}
 
 // The run inside a selection: on a 32-bit copy of the picture, saved at the picture's
 // own depth when that was 24 bits.
@@ -107,25 +52,33 @@ int RunApply(const std::vector<std::string>& args) {
     }
     const ProcessEntry* entry = FindProcess(args[0]);
     if (!entry) return UnknownProcess(args[0]);
-    std::vector<std::string> options{"depth", "frame"};
+    std::vector<std::string> options{"work-depth", "frame"};
     for (const Param& p : entry->params) options.push_back(p.name);
     SelectionArgs selectArgs;
     ParsedArgs parsed;
     int status = SplitArgsWithSelection({args.begin() + 1, args.end()}, options, selectArgs, parsed,
                                         " for '" + entry->name + "'");
     int depth = 0, frame = 0;
-    if (status == kExitOk) status = ParseDepth(parsed, depth);
+    if (status == kExitOk) status = ParseWorkDepth(parsed, depth);
     if (status == kExitOk) status = ParseFrameOption(parsed, frame);
     if (status != kExitOk) return status;
     if (selectArgs.Given() && depth != 0 && depth != 32) {
-        return UsageError("--select works on 32-bit pictures: leave out --depth or use --depth 32");
+        return UsageError("--select works on 32-bit pictures: leave out --work-depth or use --work-depth 32");
     }
-    if (parsed.positional.size() != 2) return UsageError("apply needs an input and an output file");
+    // A process that only measures runs on IN alone and prints its result.
+    const bool measureOnly = entry->measures && parsed.positional.size() == 1 && !selectArgs.Given();
+    if (parsed.positional.size() != 2 && !measureOnly) {
+        return UsageError(entry->measures
+                              ? "apply " + entry->name + " needs an input file (and, if wanted, an output)"
+                              : std::string("apply needs an input and an output file"));
+    }
     const std::string& in = parsed.positional[0];
-    const std::string& out = parsed.positional[1];
+    const std::string out = measureOnly ? std::string() : parsed.positional[1];
     ParamValues values = DefaultValues(*entry);
     if ((status = TakeValues(*entry, parsed, values)) != kExitOk) return status;
-    if (const int refused = OutputFormatError(out)) return refused;
+    if (!measureOnly) {
+        if (const int refused = OutputFormatError(out)) return refused;
+    }
 
     CKivObjImage image;
     std::string error, file;
@@ -134,12 +87,17 @@ int RunApply(const std::vector<std::string>& args) {
     const auto process = entry->make(values);
     if (!process) return FileError(in, "'" + entry->name + "' cannot run with these parameters");
     if (selectArgs.Given()) return ApplyInSelection(*entry, values, *process, image, selectArgs, in, out);
-    if (PrepareDepth(*entry, values, *process, image, {depth}) < 0) {
+    const int originalBits = image.ColorBits();
+    const bool grey = IsGreyPicture(image, false);
+    if (PrepareDepth(*entry, values, *process, image,
+                     depth ? std::vector<int>{depth} : AutomaticDepths(image)) < 0) {
         return RefusedDepth(*entry, image, in, depth);
     }
     const RunReport report = RunProcess(*process, image, entry->name);
     if (report.result == RunResult::Interrupted) return InterruptedExit();
     if (report.result == RunResult::Failed) return FileError(in, "'" + entry->name + "' failed");
+    if (measureOnly) return kExitOk;
+    if (!SettleResultDepth(image, depth ? 0 : originalBits, grey)) return FileError(in, "out of memory");
     return SaveOutput(out, image);
 }
 
@@ -147,16 +105,23 @@ int RunApply(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(apply) {
     return CommandEntry{
-        "apply", "apply NAME [--param value ...] [--depth 8|24|32] [--frame N] [--select SHAPE ... [--feather N]] IN OUT",
+        "apply",
+        "apply NAME [--param value ...] [--work-depth 8|24|32] [--frame N] [--select SHAPE ... [--feather "
+        "N]] IN OUT",
         "Runs one process over a PNG, BMP or GIF picture and saves the result",
         "  NAME        a process from 'kivimg list'; 'kivimg help NAME' shows its parameters\n"
         "  --param v   a parameter of the process (defaults apply to the others)\n"
-        "  --depth N   convert the picture to 24 or 32 bits (8: grey) before the run\n"
+        "  --work-depth N\n"
+        "              run at 24 or 32 bits (8: grey); by default the picture goes to a\n"
+        "              depth the process takes, and a grey picture that stays grey is\n"
+        "              saved grey\n"
         "  --frame N   the frame of an animated GIF to take (from 0; default 0)\n"
-        "  IN, OUT     PNG, BMP or GIF files; the output format follows OUT's extension\n" +
+        "  IN, OUT     PNG, BMP or GIF files; the output format follows OUT's extension\n"
+        "              (colors-count, key-color and optimized-rect take IN alone)\n" +
             std::string(kSelectionHelp) +
             "               (the run works on 32 bits; 24-bit pictures are saved at 24 bits)\n",
-        RunApply};
+        RunApply,
+        "kivimg apply blur-gauss --horizontal 3 photo.png soft.png"};
 }
 
 }  // namespace kivimg

@@ -1,6 +1,9 @@
-// kivimg composite [--member NAME] [--dst-origin X,Y] [--src-origin X,Y] [--t N]
-//                  [--mask FILE] [--mask-origin X,Y] [--factor N] [--scale S] DEST SOURCE OUT
+// kivimg composite [--op NAME | --member NAME] [--at X,Y] [--dst-origin X,Y] [--src-origin X,Y]
+//                  [--t N] [--mask FILE] [--mask-origin X,Y] [--factor N] [--scale S] DEST SOURCE OUT
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,48 @@ const Member kMembers[] = {
      }},
 };
 
+// Plain names of the common operations and the member each runs.
+struct Operation {
+    const char* name;
+    const char* member;
+};
+
+const Operation kOperations[] = {
+    {"over", "CombineBlock"},      {"blend", "BitBlt32DIB"},   {"copy", "CopyBlock"},
+    {"erase", "Erase32BitsBlock"}, {"mix", "Mix32BitsDIBMMX"}, {"zoom", "ZoomIn32DIB"},
+    {"stretch", "Stretch32DIB"},
+};
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The member of an operation name (any case); null with the list shown when unknown.
+const char* OperationMember(const std::string& name) {
+    std::string list;
+    for (const Operation& op : kOperations) {
+        if (Lower(name) == op.name) return op.member;
+        if (!list.empty()) list += ", ";
+        list += op.name;
+    }
+    UsageError("unknown operation '" + name + "'; the operations are " + list);
+    return nullptr;
+}
+
+// True when the source lands with its own pixels rather than placed by origins.
+bool ScalesTheSource(const std::string& member) {
+    return member.find("Zoom") != std::string::npos || member.find("Stretch") != std::string::npos;
+}
+
+bool SamePixels(const CKivObjImage& a, const CKivObjImage& b) {
+    const std::size_t bytes = static_cast<std::size_t>(a.Width()) * 4;
+    for (int y = 0; y < a.Height(); ++y) {
+        if (std::memcmp(a.GetBits(y), b.GetBits(y), bytes) != 0) return false;
+    }
+    return true;
+}
+
 const Member* FindMember(const std::string& name, std::vector<std::string>& names) {
     const Member* found = nullptr;
     for (const Member& m : kMembers) {
@@ -111,13 +156,26 @@ const Member* FindMember(const std::string& name, std::vector<std::string>& name
 
 int RunComposite(const std::vector<std::string>& args) {
     ParsedArgs parsed;
-    int status =
-        SplitArgs(args, {"member", "dst-origin", "src-origin", "t", "mask", "mask-origin", "factor", "scale"},
-                  {}, parsed);
+    int status = SplitArgs(
+        args,
+        {"op", "member", "at", "dst-origin", "src-origin", "t", "mask", "mask-origin", "factor", "scale"}, {},
+        parsed);
     if (status != kExitOk) return status;
     if (parsed.positional.size() != 3) return UsageError("composite needs DEST, SOURCE and OUT files");
+    const auto has = [&parsed](const char* option) { return parsed.options.count(option) != 0; };
+    if (has("op") && has("member")) return UsageError("give --op or --member, not both");
     std::string name = "CombineBlock";
-    if (const auto it = parsed.options.find("member"); it != parsed.options.end()) name = it->second;
+    if (has("member")) name = parsed.options["member"];
+    if (has("op")) {
+        const char* member = OperationMember(parsed.options["op"]);
+        if (!member) return kExitUsage;
+        name = member;
+    }
+    if (has("at") && (has("dst-origin") || has("src-origin") || ScalesTheSource(name))) {
+        return UsageError(
+            "--at places the source's top-left corner on the destination; it goes with "
+            "neither --dst-origin, --src-origin nor a zoom or stretch");
+    }
     std::vector<std::string> names;
     const Member* member = FindMember(name, names);
     if (!member) return UsageError("unknown member '" + name + "'" + DidYouMean(name, names));
@@ -127,6 +185,7 @@ int RunComposite(const std::vector<std::string>& args) {
     double scale = 2.0;
     if ((status = OptionPoint(parsed, "dst-origin", in.dOrg)) != kExitOk) return status;
     if ((status = OptionPoint(parsed, "src-origin", in.sOrg)) != kExitOk) return status;
+    if ((status = OptionPoint(parsed, "at", in.sOrg)) != kExitOk) return status;
     if ((status = OptionPoint(parsed, "mask-origin", mOrg)) != kExitOk) return status;
     if ((status = OptionInt(parsed, "t", 0, 255, t)) != kExitOk) return status;
     if ((status = OptionInt(parsed, "factor", 1, 64, factor)) != kExitOk) return status;
@@ -152,7 +211,15 @@ int RunComposite(const std::vector<std::string>& args) {
     in.dst = dst.GetImageBits();
     in.src = src.GetImageBits();
     in.mask = mask.GetImageBits();
+    const CKivObjImage before(dst);
+    if (!before.IsValidImage()) return FileError(dstFile, "out of memory");
     member->run(in);
+    if (SamePixels(before, dst)) {
+        std::fputs(
+            "kivimg: the composite changed nothing (the source misses the destination or adds "
+            "nothing there)\n",
+            stderr);
+    }
     return SaveOutput(out, dst);
 }
 
@@ -161,10 +228,18 @@ int RunComposite(const std::vector<std::string>& args) {
 KIVIMG_COMMAND(composite) {
     return CommandEntry{
         "composite",
-        "composite [--member NAME] [--dst-origin X,Y] [--src-origin X,Y] [--t N] [--mask FILE] DEST SOURCE "
-        "OUT",
+        "composite [--op over|blend|copy|erase|mix|zoom|stretch] [--at X,Y] [--t N] [--mask FILE] DEST "
+        "SOURCE OUT",
         "Puts a source onto a 32-bit destination with one of the blits, blends, zooms or stretches",
-        "  --member NAME      BitBlt32DIBMMX, BitBlt32DIB, BitBlt32DIBPlain,\n"
+        "  --op NAME          over: the source over the destination by its alpha (default)\n"
+        "                     blend: colours blended by the source's alpha, destination alpha kept\n"
+        "                     copy: the source's pixels, alpha and all; erase: the destination's\n"
+        "                     alpha taken away under the source; mix: the two mixed by --t\n"
+        "                     (and --mask); zoom: the source --factor times larger; stretch:\n"
+        "                     the source --scale times larger over the whole destination\n"
+        "  --at X,Y           where the source's top-left corner goes on the destination\n"
+        "  --member NAME      the operation by its member's name: BitBlt32DIBMMX, BitBlt32DIB, "
+        "BitBlt32DIBPlain,\n"
         "                     BitBltDIBAlphaChannelPlain, BitBlt8BitsDIB, CombineBlock (default),\n"
         "                     CopyBlock, TransformBlock, TransformAlphaChannelBlock,\n"
         "                     Erase32BitsBlock, Mix32BitsDIBMMX, ZoomIn32DIB, ZoomIn32DIBMMX,\n"
@@ -181,7 +256,8 @@ KIVIMG_COMMAND(composite) {
         "  --scale S          stretch magnification (default 2)\n"
         "  The destination is read as 32 bits, the source as 32 bits (8-bit members: as an\n"
         "  8-bit picture, other depths as grey); OUT is the changed destination.\n",
-        RunComposite};
+        RunComposite,
+        "kivimg composite --op over --at 40,30 photo.png logo.png out.png"};
 }
 
 }  // namespace kivimg

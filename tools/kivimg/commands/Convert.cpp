@@ -35,19 +35,9 @@ int TakeColours(const std::string& value, DepthOptions& options) {
     return kExitOk;
 }
 
-// Error-diffusion methods in the dithering's numbering; none is the nearest colour.
-const std::vector<std::string> kDitherMethods = {"floyd", "burkes", "stucki", "sierra", "jarvis"};
-
 int TakeDither(const std::string& value, DepthOptions& options) {
-    if (value == "none") {
-        options.dither = -1;
-        return kExitOk;
-    }
-    const auto it = std::find(kDitherMethods.begin(), kDitherMethods.end(), value);
-    if (it == kDitherMethods.end())
-        return UsageError("--dither must be none, floyd, burkes, stucki, sierra or jarvis, not '" + value +
-                          "'");
-    options.dither = static_cast<int>(it - kDitherMethods.begin());
+    if (!DitherMethodNamed(value, options.dither))
+        return UsageError(std::string("--dither must be ") + kDitherNames + ", not '" + value + "'");
     return kExitOk;
 }
 
@@ -130,7 +120,8 @@ KIVIMG_COMMAND(convert) {
         "              nearest colour\n"
         "  --frame N   the frame of an animated GIF to take (from 0; default 0)\n"
         "  GIF output holds at most 256 colours (a palette depth or --colors fits any picture)\n",
-        RunConvert};
+        RunConvert,
+        "kivimg convert --depth 8 --colors 64 --dither floyd photo.png small.gif"};
 }
 
 }  // namespace kivimg

@@ -2,11 +2,13 @@
 // picture, with an HTML gallery of the results, and a page of every transition.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Command.h"
+#include "DemoAnimation.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "ProcessRun.h"
@@ -49,7 +51,8 @@ std::string Html(const std::string& s) {
     return out;
 }
 
-std::string Page(const std::string& source, const std::vector<GalleryRow>& rows) {
+std::string Page(const std::string& source, const std::string& animation,
+                 const std::vector<GalleryRow>& rows) {
     std::string html =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>kivimg demo</title>\n"
         "<style>body{font-family:sans-serif;margin:2em}td,th{padding:6px;border-bottom:1px solid "
@@ -60,6 +63,11 @@ std::string Page(const std::string& source, const std::vector<GalleryRow>& rows)
         "</p>\n"
         "<p><a href=\"transitions.html\">Transitions</a> between this picture and another</p>\n"
         "<p><img src=\"original.png\" width=\"512\" alt=\"original\"></p>\n";
+    if (!animation.empty())
+        html += "<h2>Animation</h2>\n<p>A pan with a fade, made by <code>kivimg gif animation/frame-*.png " +
+                Html(animation) +
+                "</code>: each frame cut to what changed, one octree palette.</p>\n<p><img src=\"" +
+                Html(animation) + "\" alt=\"animation\"></p>\n";
     if (rows.empty())
         html += "<p>No processes are registered yet.</p>\n";
     else
@@ -158,11 +166,65 @@ bool RunInFeatheredEllipse(const CKivObjImage& picture, const fs::path& dir, std
     return true;
 }
 
+// A fresh folder beside the gallery that it is built in and that Publish moves into
+// place once complete; it is removed in the end, so Ctrl-C or a failure never
+// leaves a partial gallery.
+class GalleryBuild {
+public:
+    explicit GalleryBuild(const fs::path& target) : m_target(target) {
+        const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+        std::string name = target.filename().string();
+        name.insert(0, 1, '.');
+        name += ".tmp-XXXXXX";
+        std::string pattern = (parent / name).string();
+        if (mkdtemp(pattern.data())) m_temp = pattern;
+    }
+    GalleryBuild(const GalleryBuild&) = delete;
+    GalleryBuild& operator=(const GalleryBuild&) = delete;
+    ~GalleryBuild() {
+        std::error_code ec;
+        if (!m_temp.empty()) fs::remove_all(m_temp, ec);
+    }
+    const fs::path& Dir() const { return m_temp; }
+    // Puts the built gallery in place: the folder renamed onto the target when there
+    // is none yet, else each file renamed into it (other files there are left alone).
+    bool Publish(std::string& error) {
+        std::error_code ec;
+        if (!fs::exists(m_target, ec)) {
+            fs::rename(m_temp, m_target, ec);
+            if (ec) return Fail(error, ec.message());
+            m_temp.clear();
+            return true;
+        }
+        return MoveInto(m_temp, m_target, ec) || Fail(error, ec.message());
+    }
+
+private:
+    // Renames each entry of `from` into `to`; a folder that `to` already has (the
+    // frames of an earlier gallery's animation) is filled the same way.
+    static bool MoveInto(const fs::path& from, const fs::path& to, std::error_code& ec) {
+        for (const auto& entry : fs::directory_iterator(from, ec)) {
+            const fs::path there = to / entry.path().filename();
+            if (entry.is_directory(ec) && fs::is_directory(there, ec)) {
+                if (!MoveInto(entry.path(), there, ec)) return false;
+                continue;
+            }
+            fs::rename(entry.path(), there, ec);
+            if (ec) return false;
+        }
+        return !ec;
+    }
+
+    fs::path m_target, m_temp;
+};
+
 int RunDemo(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     if (const int status = SplitArgs(args, {"out", "to"}, {}, parsed); status != kExitOk) return status;
     if (parsed.positional.size() > 1) return UsageError("demo takes at most one input picture");
-    const fs::path dir = parsed.options.count("out") ? parsed.options["out"] : "kivimg-demo";
+    const fs::path target = parsed.options.count("out") ? parsed.options["out"] : "kivimg-demo";
     CKivObjImage picture;
     std::string source = "built-in sample picture", error;
     if (!parsed.positional.empty()) {
@@ -172,8 +234,11 @@ int RunDemo(const std::vector<std::string>& args) {
         picture = MakeSamplePicture();
     }
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return FileError(dir.string(), ec.message());
+    if (fs::exists(target, ec) && !fs::is_directory(target, ec))
+        return FileError(target.string(), "is not a directory");
+    GalleryBuild build(target);
+    if (build.Dir().empty()) return FileError(target.string(), "cannot make a folder beside it");
+    const fs::path& dir = build.Dir();
     if (!SaveImageFile((dir / "original.png").string(), picture, error)) {
         return Interrupted() ? InterruptedExit() : FileError((dir / "original.png").string(), error);
     }
@@ -189,26 +254,34 @@ int RunDemo(const std::vector<std::string>& args) {
         if (!RunOne(entry, picture, dir, rows.back())) return InterruptedExit();
     }
     if (!RunInFeatheredEllipse(picture, dir, rows)) return InterruptedExit();
-    const std::string page = Page(source, rows);
+    const std::string animation = MakeDemoAnimation(picture, dir, error);
+    if (Interrupted()) return InterruptedExit();
+    if (animation.empty())
+        std::fprintf(stderr, "kivimg: the demo animation was not made: %s\n", error.c_str());
+    const std::string page = Page(source, animation, rows);
     const fs::path index = dir / "index.html";
     if (!WriteFileAtomically(index.string(), {page.begin(), page.end()}, error)) {
         return Interrupted() ? InterruptedExit() : FileError(index.string(), error);
     }
-    std::printf("%s\n", fs::absolute(index, ec).lexically_normal().string().c_str());
+    if (Interrupted()) return InterruptedExit();
+    if (!build.Publish(error)) return FileError(target.string(), error);
+    std::printf("%s\n", fs::absolute(target / "index.html", ec).lexically_normal().string().c_str());
     return kExitOk;
 }
 
 }  // namespace
 
 KIVIMG_COMMAND(demo) {
-    return CommandEntry{"demo", "demo [--out DIR] [--to PICTURE] [IN]",
+    return CommandEntry{"demo",
+                        "demo [--out DIR] [--to PICTURE] [IN]",
                         "Runs every process over a picture and writes an HTML gallery of the results",
                         "  --out DIR   where the gallery goes (default kivimg-demo)\n"
                         "  IN          a PNG, BMP or GIF picture (default: the built-in 512 x 384 sample)\n"
                         "  --to PICTURE  the picture the transitions page turns IN into, stretched to\n"
                         "              IN's size (default: IN upside down in negative)\n"
                         "Prints the path of the gallery's index.html.\n",
-                        RunDemo};
+                        RunDemo,
+                        "kivimg demo --out gallery photo.png"};
 }
 
 }  // namespace kivimg

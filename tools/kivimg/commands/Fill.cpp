@@ -96,7 +96,8 @@ KIVIMG_COMMAND(fill) {
         "  --mask FILE      8-bit mask (grey levels): only covered pixels are filled, the\n"
         "                   alpha scaled by the level\n"
         "  --mask-origin X,Y  where the mask's top-left pixel lies (default 0,0)\n",
-        RunFill};
+        RunFill,
+        "kivimg fill --seed 10,10 --colour FF8000 photo.png filled.png"};
 }
 
 }  // namespace kivimg

@@ -63,11 +63,13 @@ int RunFrames(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(frames) {
-    return CommandEntry{"frames", "frames IN.gif OUTDIR",
+    return CommandEntry{"frames",
+                        "frames IN.gif OUTDIR",
                         "Writes every frame of a GIF, as the screen shows it, to OUTDIR/frame-000.png ...",
                         "  The directory is made when missing; the file is read whole first, so a\n"
                         "  damaged GIF writes nothing.\n",
-                        RunFrames};
+                        RunFrames,
+                        "kivimg frames anim.gif frames"};
 }
 
 }  // namespace kivimg

@@ -56,15 +56,19 @@ int UnknownKind(const std::string& name) {
                       "; run 'kivimg help gradient'");
 }
 
-// The picture to paint on: the input file, or a new opaque black one.
-int Canvas(const ParsedArgs& parsed, CKivObjImage& image) {
+// The picture to paint on: a new opaque black one, or with an input file (read into
+// `base`) one of its size that is laid over it afterwards.
+int Canvas(const ParsedArgs& parsed, CKivObjImage& image, CKivObjImage& base) {
     std::string error;
     const auto size = parsed.options.find("size");
     if (parsed.positional.size() == 2) {
         if (size != parsed.options.end())
             return UsageError("--size is for a new picture, not with an input file");
         const std::string& in = parsed.positional[0];
-        return LoadImageFile(in, image, error) ? kExitOk : FileError(in, error);
+        if (!LoadImageFile(in, base, error)) return FileError(in, error);
+        if (!NewImage(image, base.Width(), base.Height(), 32, 0)) return FileError(in, "out of memory");
+        image.SetAlphaChannelValue(255);  // the stop gradients write their opacity; the others are opaque
+        return kExitOk;
     }
     int width = kSampleWidth, height = kSampleHeight;
     if (size != parsed.options.end() && !ParseSize(size->second, width, height))
@@ -72,6 +76,20 @@ int Canvas(const ParsedArgs& parsed, CKivObjImage& image) {
     if (!NewImage(image, width, height, 32, 0)) return UsageError("--size: the picture is too large");
     image.SetAlphaChannelValue(255);
     return kExitOk;
+}
+
+// The painted gradient laid over `base` by its opacity; the result keeps the base's
+// depth when that is 24 or 32 bits (palette pictures become 24-bit).
+bool LayOver(const CKivObjImage& base, CKivObjImage& painted) {
+    CKivObjImage under;
+    if (!ConvertDepth(base, 32, under)) return false;
+    POINT origin{0, 0}, same{0, 0};
+    CDIB32::CombineBlock(under.GetImageBits(), origin, painted.GetImageBits(), same, 0);
+    if (base.ColorBits() == 32) {
+        painted.Transfer(under);
+        return true;
+    }
+    return ConvertDepth(under, 24, painted);
 }
 
 // Writes the definition (when asked for) and then the picture. A failure leaves
@@ -119,8 +137,8 @@ int RunGradient(const std::vector<std::string>& args) {
                           "' has two colours");
     if (save != parsed.options.end() && save->second.empty()) return UsageError("--save needs a file name");
 
-    CKivObjImage image;
-    if ((status = Canvas(parsed, image)) != kExitOk) return status;
+    CKivObjImage image, base;
+    if ((status = Canvas(parsed, image, base)) != kExitOk) return status;
 
     // Shapes fit the picture unless given; given values are checked like apply does.
     ParamValues values = DefaultValues(*entry);
@@ -145,6 +163,7 @@ int RunGradient(const std::vector<std::string>& args) {
         return UsageError(std::string("'") + kind->name +
                           "' painted nothing: the line has no length, the radius or size is 0, "
                           "or the shape is too large");
+    if (base.IsValidImage() && !LayOver(base, image)) return FileError(parsed.positional[0], "out of memory");
     return SaveOutputs(out, image, save == parsed.options.end() ? std::string() : save->second,
                        settings.define);
 }
@@ -153,7 +172,8 @@ int RunGradient(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(gradient) {
     return CommandEntry{
-        "gradient", "gradient KIND [--param value ...] [--size WxH] [--save FILE] [IN] OUT",
+        "gradient",
+        "gradient KIND [--param value ...] [--size WxH] [--save FILE] [IN] OUT",
         "Paints a gradient on a new picture or over an input picture",
         "  KIND          line, bi-line, conical-sym, conical-asym, ellipse, rect (two colours:\n"
         "                --first, --second, --repeat clamp|repeat|mirror), or linear, reflected,\n"
@@ -166,10 +186,13 @@ KIVIMG_COMMAND(gradient) {
         "  --opacity S   opacity stops LOC:PERCENT[:MID];... (none: opaque)\n"
         "  --define FILE a stored definition instead of --stops and --opacity\n"
         "  --reverse yes run the stops end to start\n"
+        "  IN            a picture the gradient is laid over by its opacity\n"
         "  --size WxH    size of the new picture when there is no IN (default 512x384)\n"
         "  --save FILE   also write the stop definition in its stored form;\n"
         "                'kivimg gradient --save FILE [--stops S] [--opacity S]' writes only it\n",
-        RunGradient};
+        RunGradient,
+        "kivimg gradient radial --stops \"0:FF0000;4096:0000FF\" --opacity \"0:60;4096:0\" photo.png "
+        "out.png"};
 }
 
 }  // namespace kivimg

@@ -7,6 +7,22 @@ namespace kivimg {
 
 namespace {
 
+// A command line running the process: its picture parameters and its first other
+// parameter at the default.
+std::string ProcessExample(const ProcessEntry& p) {
+    std::string line = "kivimg apply " + p.name;
+    bool shown = false;
+    for (const Param& param : p.params) {
+        if (param.type == ParamType::Image) {
+            line += " --" + param.name + " other.png";
+        } else if (!shown && !param.defaultValue.empty()) {
+            line += " --" + param.name + " " + param.defaultValue;
+            shown = true;
+        }
+    }
+    return line + (p.measures ? " photo.png" : " photo.png out.png");
+}
+
 int RunHelp(const std::vector<std::string>& args) {
     if (args.empty()) return RunCommandLine({"--help"});
     if (args.size() > 1) return UsageError("help takes one name");
@@ -15,9 +31,10 @@ int RunHelp(const std::vector<std::string>& args) {
         return kExitOk;
     }
     if (const ProcessEntry* p = FindProcess(args[0])) {
-        std::printf("usage: kivimg apply %s [--param value ...] [--depth 8|24|32] IN OUT\n\n",
+        std::printf("usage: kivimg apply %s [--param value ...] [--work-depth 8|24|32] IN OUT\n\n",
                     p->name.c_str());
         PrintProcess(*p, stdout);
+        std::printf("\nexample:\n  %s\n", ProcessExample(*p).c_str());
         return kExitOk;
     }
     std::vector<std::string> names;
@@ -29,7 +46,8 @@ int RunHelp(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(help) {
-    return CommandEntry{"help", "help [COMMAND | PROCESS]", "Describes a command or a process", "", RunHelp};
+    return CommandEntry{"help",  "help [COMMAND | PROCESS]", "Describes a command or a process", "",
+                        RunHelp, "kivimg help resize"};
 }
 
 }  // namespace kivimg

@@ -134,13 +134,15 @@ int RunInfo(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(info) {
-    return CommandEntry{"info", "info FILE",
+    return CommandEntry{"info",
+                        "info FILE",
                         "Shows size, depth, colour table, number of colours and alpha use",
                         "  Palette pictures also list their colour table as #RRGGBB, eight\n"
                         "  entries a line; an entry no pixel uses is marked with '-'\n"
                         "  For a GIF: the first frame's picture, then the loop count and every frame\n"
                         "  with its rectangle, delay, disposal, colour table and transparent index.\n",
-                        RunInfo};
+                        RunInfo,
+                        "kivimg info photo.png"};
 }
 
 }  // namespace kivimg

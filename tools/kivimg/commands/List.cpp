@@ -26,9 +26,12 @@ int RunList(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(list) {
-    return CommandEntry{"list", "list [--names]",
+    return CommandEntry{"list",
+                        "list [--names]",
                         "Lists every process with its parameters, defaults and accepted depths",
-                        "  --names   only the process names, one a line\n", RunList};
+                        "  --names   only the process names, one a line\n",
+                        RunList,
+                        "kivimg list --names"};
 }
 
 }  // namespace kivimg

@@ -55,7 +55,8 @@ KIVIMG_COMMAND(shadow) {
         "  --angle A     ground shadows: angle in degrees (default 45)\n"
         "  --length L    ground shadows: length in percent of the height (default 60)\n"
         "  OUT is the shadow alone, 32 bits with alpha.\n",
-        RunShadow};
+        RunShadow,
+        "kivimg shadow --blur 4 logo.png shadowed.png"};
 }
 
 }  // namespace kivimg

@@ -11,6 +11,9 @@ namespace kivimg {
 
 namespace {
 
+// The smallest tile the adaptive thresholds are found in.
+constexpr long kMinBox = 8;
+
 struct Method {
     const char* name;
     long value;
@@ -80,8 +83,10 @@ int RunThreshold(const std::vector<std::string>& args) {
     long box = 0, offset = 0;
     float weight = 0.3f;
     const std::string* boxText = option("box");
-    if (boxText && !ParseLong(*boxText, 1, kMaxSide, box))
-        return UsageError("--box must be 1 ... 32768 pixels");
+    if (boxText && !ParseLong(*boxText, kMinBox, kMaxSide, box)) {
+        return UsageError("--box must be " + std::to_string(kMinBox) + " ... " + std::to_string(kMaxSide) +
+                          " pixels, not '" + *boxText + "'");
+    }
     if (!boxText && (option("offset") || option("global-weight"))) {
         return UsageError("--offset and --global-weight need --box (adaptive thresholding)");
     }
@@ -111,13 +116,15 @@ int RunThreshold(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(threshold) {
     return CommandEntry{
-        "threshold", "threshold [--method M] [--box N [--offset N] [--global-weight W]] IN OUT",
+        "threshold",
+        "threshold [--method M] [--box N [--offset N] [--global-weight W]] IN OUT",
         "Turns a picture into black and white by an automatic threshold",
         "  --method M          otsu, min-error, entropy, moments or average (default)\n"
-        "  --box N             adaptive: one threshold per N x N tile (at least 8)\n"
+        "  --box N             adaptive: one threshold per N x N tile (8 ... 32768)\n"
         "  --offset N          adaptive: added to every tile threshold (default 0)\n"
         "  --global-weight W   adaptive: share 0 ... 1 of the global threshold (default 0.3)\n",
-        RunThreshold};
+        RunThreshold,
+        "kivimg threshold --box 32 page.png page-bw.png"};
 }
 
 }  // namespace kivimg

@@ -29,8 +29,27 @@ std::vector<int> ParseKernel(const std::string& text, int& size) {
 
 }  // namespace
 
+// Why a kernel cannot be used, "" when it can.
+std::string KernelProblem(const ParamValues& v) {
+    const std::string text = v.Text("kernel");
+    int size = 0;
+    if (!ParseKernel(text, size).empty()) return "";
+    std::size_t count = 0;
+    const char* p = text.c_str();
+    while (*p) {
+        char* end = nullptr;
+        std::strtol(p, &end, 10);
+        if (end == p) return "--kernel must be whole numbers separated by commas, not '" + text + "'";
+        ++count;
+        p = end;
+        while (*p == ',' || *p == ' ') ++p;
+    }
+    return "--kernel has " + std::to_string(count) +
+           " weights; a square kernel has a square count of them (9 for 3 x 3, 25 for 5 x 5, ...)";
+}
+
 KIVIMG_REGISTER(convolve) {
-    return ProcessEntry{
+    ProcessEntry entry{
         "convolve",
         "Integer convolution with a square kernel, borders repeated",
         {Param::Text("kernel", "0,-1,0,-1,5,-1,0,-1,0", "n*n comma-separated weights, row by row"),
@@ -50,6 +69,8 @@ KIVIMG_REGISTER(convolve) {
             int size = 0;
             return !ParseKernel(v.Text("kernel"), size).empty();
         }};
+    entry.refuses = KernelProblem;
+    return entry;
 }
 
 KIVIMG_REGISTER(gaussian_blur_3x3) {

@@ -37,6 +37,7 @@ template <typename P>
 ProcessEntry Measure(const char* name, const char* summary) {
     ProcessEntry entry{name, summary, {}, [](const ParamValues&) { return std::make_unique<P>(); }, nullptr};
     entry.inDemo = false;
+    entry.measures = true;
     return entry;
 }
 

@@ -1,0 +1,98 @@
+// Processes of each family over a 4096 x 4096 32-bit image at 1, 2, 4 and 8 threads and
+// at every core, next to a plain copy of the same pixels split over the same threads:
+// the speed-up of each is its time at 1 thread over its time at N, in the same run.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "BenchSupport.h"
+#include "common/WorkPool.h"
+
+namespace {
+
+using namespace kivbench;
+
+constexpr int kSize = 4096;
+
+const CKivObjImage& Source() {
+    static const CKivObjImage source = MakeImage(kSize, kSize, 32);
+    return source;
+}
+
+// Copies the pixels band by band on `threads` threads.
+void BandedCopy(const CKivObjImage& src, CKivObjImage& dst, int threads) {
+    const std::size_t pitch = static_cast<std::size_t>(src.GetPitch());
+    KivCommon::RunBands(src.Height(), threads, [&](int first, int last, int) {
+        std::memcpy(dst.GetMemStart() + pitch * first, src.GetMemStart() + pitch * first,
+                    pitch * (last - first));
+    });
+}
+
+void RunCopy(benchmark::State& state, int threads) {
+    CKivObjImage dst(kSize, kSize, 32);
+    BandedCopy(Source(), dst, threads);
+    for (auto _ : state) {
+        BandedCopy(Source(), dst, threads);
+        benchmark::DoNotOptimize(dst.GetMemStart());
+    }
+}
+
+using MakeProcess = std::function<std::unique_ptr<CKivInterfacePixelProcess>()>;
+
+template <class P, class... A>
+MakeProcess Make(A... a) {
+    return [=] { return std::make_unique<P>(a...); };
+}
+
+const RGBQUAD kFrom{200, 40, 10, 255}, kTo{30, 220, 250, 255};
+
+struct Family {
+    const char* name;
+    MakeProcess make;
+};
+
+int Register() {
+    const Family families[] = {
+        {"Invert", Make<CKivPixelInvert>(CHANNEL_RGB)},
+        {"HueSaturation", Make<CKivPixelHueSaturation>(30, 20)},
+        {"Median3", Make<CKivPixelMedianFilter>(3)},
+        {"OilPaint2", Make<CKivPixelOilPaint>(2)},
+        {"GaussianBlur5x5", Make<CKivPixelGaussianBlur5x5>()},
+        {"BoxBlur11", Make<CKivPixelBlurBox>(11, true)},
+        {"Wave", Make<CKivPixelWave>(40, 12, 0.3)},
+        {"Rotate", Make<CKivPixelRotate>(17)},
+        {"WhirlPinch", Make<CKivPixelWhirlPinch>(45.0, 0.3)},
+        {"GradientLine",
+         Make<CKivPixelGradientLine>(POINT{10, 20}, POINT{3000, 4000}, kFrom, kTo, REPEAT_CLAMP)},
+    };
+    std::set<int> counts = {1, 2, 4, 8, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
+    for (int n : counts) {
+        benchmark::RegisterBenchmark(("BM_PlainCopy/threads:" + std::to_string(n)).c_str(),
+                                     [n](benchmark::State& state) { RunCopy(state, n); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    for (const Family& f : families) {
+        for (int n : counts) {
+            benchmark::RegisterBenchmark(
+                (std::string("BM_") + f.name + "/threads:" + std::to_string(n)).c_str(),
+                [n, make = f.make](benchmark::State& state) {
+                    SetThreadCount(n);
+                    const auto process = make();
+                    RunProcessOnCopy(state, Source(), *process);
+                    SetThreadCount(0);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    return 0;
+}
+
+const int kRegistered = Register();
+
+}  // namespace

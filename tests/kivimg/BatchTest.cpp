@@ -1,0 +1,57 @@
+// Batches: "--out-dir DIR [-j N] IN..." runs the command once per input, a failed
+// file reported and the rest carried on.
+#include "ImageFile.h"
+#include "KivimgSupport.h"
+
+namespace {
+
+using namespace kivtest;
+
+class Batch : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = dir / ("in" + std::to_string(i) + ".bmp");
+            ASSERT_TRUE(kivimg::SaveImageFile(path, PatternImage(5, 3, 24), error)) << error;
+            inputs.push_back(path);
+        }
+        WriteBytes(dir / "broken.png", {0x89, 'P', 'N', 'G'});
+        fs::create_directory(out);
+    }
+    ScratchDir dir;
+    std::vector<std::string> inputs;
+    const std::string out = dir / "out";
+};
+
+TEST_F(Batch, EveryInputIsWrittenAndAFailureIsReportedAndCarriedOn) {
+    std::vector<std::string> args{"apply", "test-invert", "--mask", "15", "--out-dir", out, "-j", "2"};
+    args.insert(args.end(), {inputs[0], dir / "broken.png", inputs[1], inputs[2]});
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("kivimg: " + (dir / "broken.png") + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(run.ErrLines(), 1);
+    const CKivObjImage before = LoadPicture(inputs[0]);
+    for (const char* name : {"in0.bmp", "in1.bmp", "in2.bmp"}) {
+        const CKivObjImage after = LoadPicture(out + "/" + name);
+        EXPECT_EQ(after.GetBits(1)[2], before.GetBits(1)[2] ^ 15) << name;
+    }
+    EXPECT_FALSE(fs::exists(out + "/broken.png"));
+
+    // --format gives the outputs' format; resize keeps its geometry first.
+    const ToolRun resized =
+        RunTool({"resize", "--format", "png", "--out-dir", out, "60%", inputs[0], inputs[1]});
+    ASSERT_EQ(resized.status, 0) << resized.err;
+    EXPECT_EQ(LoadPicture(out + "/in1.png").Width(), 3);
+}
+
+TEST_F(Batch, BadBatchesAreRefused) {
+    ExpectRefusals({{{"convert", "--out-dir", dir / "none", inputs[0]}, 1, "none: is not a directory"},
+                    {{"convert", "--out-dir", out, "-j", "0", inputs[0]}, 2, "-j must be a number of jobs"},
+                    {{"convert", "--out-dir", out}, 2, "a batch needs input files"},
+                    {{"info", "--out-dir", out, inputs[0]}, 2, "--out-dir is for apply, convert and resize"},
+                    {{"convert", "--out-dir", dir / "", inputs[0]}, 2, "would write over its own input"}},
+                   dir);
+}
+
+}  // namespace

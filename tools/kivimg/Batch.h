@@ -1,0 +1,20 @@
+// Many files in one run: "--out-dir DIR [-j N] IN..." after apply's, convert's or
+// resize's own arguments runs the command once per input, N at a time, writing
+// DIR/<input's name> (with the extension --format names, else the input's).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Command.h"
+
+namespace kivimg {
+
+// True when `args` (after the command name) ask for a batch.
+bool IsBatch(const std::vector<std::string>& args);
+
+// Runs the batch; 0 when every file went through, 1 when any failed (each reported
+// on its own line, the rest carried on), 2 for a usage error, 130 when interrupted.
+int RunBatch(const CommandEntry& command, const std::vector<std::string>& args);
+
+}  // namespace kivimg

@@ -1,0 +1,55 @@
+// The demo gallery's animation, made through the gif command itself.
+#include "DemoAnimation.h"
+
+#include <cstdio>
+
+#include "Command.h"
+#include "ImageFile.h"
+
+namespace kivimg {
+
+using namespace KivImageTransform;
+
+namespace {
+
+constexpr int kFrames = 12;
+
+// Frame i: a window of three quarters of the picture moved a step along the diagonal,
+// darkened in the second half of the sequence.
+bool DemoFrame(const CKivObjImage& wide, int i, CKivObjImage& out) {
+    const int w = wide.Width() * 3 / 4, h = wide.Height() * 3 / 4;
+    const int x = (wide.Width() - w) * i / (kFrames - 1), y = (wide.Height() - h) * i / (kFrames - 1);
+    if (w < 1 || h < 1 || !wide.GetSubBlock(&out, RECT{x, y, x + w, y + h})) return false;
+    const int level = i < kFrames / 2 ? 256 : 256 - (i - kFrames / 2 + 1) * 128 / (kFrames / 2);
+    for (int row = 0; row < h; ++row) {
+        unsigned char* p = out.GetBits(row);
+        for (int k = 0; k < 3 * w; ++k) p[k] = static_cast<unsigned char>(p[k] * level >> 8);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string MakeDemoAnimation(const CKivObjImage& picture, const std::filesystem::path& dir,
+                              std::string& error) {
+    const CKivObjImage wide(CBitmapConverter::ConvertDIBTo24Bits(picture.GetImageBits()), 0);
+    if (!wide.IsValidImage()) return Fail(error, "out of memory"), "";
+    const std::filesystem::path frames = dir / "animation";
+    std::error_code ec;
+    std::filesystem::create_directories(frames, ec);
+    if (ec) return Fail(error, ec.message()), "";
+    std::vector<std::string> args = {"gif", "--delay", "120", "--palette", "global"};
+    for (int i = 0; i < kFrames; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%02d.png", i);
+        args.push_back((frames / name).string());
+        CKivObjImage frame;
+        if (!DemoFrame(wide, i, frame)) return Fail(error, "the picture is too small"), "";
+        if (!SaveImageFile(args.back(), frame, error)) return "";
+    }
+    args.push_back((dir / "animation.gif").string());
+    if (RunCommandLine(args) != kExitOk) return Fail(error, "kivimg gif failed"), "";
+    return "animation.gif";
+}
+
+}  // namespace kivimg

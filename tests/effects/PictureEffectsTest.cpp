@@ -226,7 +226,7 @@ TEST(Ripple, InteractiveStepsMoveAndFlatWaterCopies) {
 // A step against four whole passes one after another, on odd sizes and with extra
 // drops so the fields are uneven, over several steps.
 TEST(Ripple, StepMatchesFourWholePasses) {
-    for (const auto [W, H] : {std::pair{61, 47}, std::pair{3, 9}, std::pair{130, 4}}) {
+    for (const auto& [W, H] : {std::pair{61, 47}, std::pair{3, 9}, std::pair{130, 4}}) {
         BITMAPINFOHEADER* source = Picture32(W, H);
         CRippleEffect stepped(source, 0), passes(source, 0);
         ASSERT_EQ(stepped.StartToRipple(), 1);

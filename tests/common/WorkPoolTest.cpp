@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -60,11 +61,20 @@ TEST(WorkPool, AStopStartsNoFurtherBand) {
     std::atomic<int> bandsStarted{0};
     int reports = 0;
     const bool done = RunBands(
-        1000, 4, [&](int, int, int) { ++bandsStarted; }, [&](int) { return ++reports < 2; });
+        1000, 4,
+        [&](int, int, int) {
+            ++bandsStarted;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&](int) { return ++reports < 2; });
     EXPECT_FALSE(done);
     EXPECT_EQ(reports, 2);
-    // At most the bands under way when the stop came were finished besides the two.
-    EXPECT_LT(bandsStarted.load(), 16);
+    // How many bands were under way when the stop came depends on the scheduler; what
+    // must hold is that none is still running or starts once the call has returned.
+    const int started = bandsStarted.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(bandsStarted.load(), started);
+    EXPECT_LE(started, 16);
 }
 
 TEST(WorkPool, SmallRunsAndBandsOnHelpersStayOnOneThread) {

@@ -52,18 +52,18 @@ bool SplitAngle(std::string& body, double& angle) {
     return true;
 }
 
-int BadShape(const std::string& spec, const std::string& why) {
-    return UsageError("--select '" + spec + "': " + why);
+int BadShape(const std::string& shapeText, const std::string& why) {
+    return UsageError("--select '" + shapeText + "': " + why);
 }
 
 // One shape into `out`; usage errors for malformed text, file errors for a mask file
 // and a shape that selects nothing.
-int MakeShape(const std::string& spec, const CKivObjImage& picture, const std::string& pictureName,
+int MakeShape(const std::string& shapeText, const CKivObjImage& picture, const std::string& pictureName,
               CKivObjSelection& out) {
-    const std::size_t colon = spec.find(':');
-    if (colon == std::string::npos) return BadShape(spec, "expected KIND:VALUES");
-    const std::string kind = spec.substr(0, colon);
-    std::string body = spec.substr(colon + 1);
+    const std::size_t colon = shapeText.find(':');
+    if (colon == std::string::npos) return BadShape(shapeText, "expected KIND:VALUES");
+    const std::string kind = shapeText.substr(0, colon);
+    std::string body = shapeText.substr(colon + 1);
     if (kind == "mask") {
         CKivObjImage mask;
         std::string error;
@@ -77,10 +77,10 @@ int MakeShape(const std::string& spec, const CKivObjImage& picture, const std::s
     std::vector<double> v;
     if (kind == "wand") {
         if (!Numbers(body, ',', v) || (v.size() != 2 && v.size() != 3))
-            return BadShape(spec, "expected wand:X,Y[,TOLERANCE]");
+            return BadShape(shapeText, "expected wand:X,Y[,TOLERANCE]");
         const double tolerance = v.size() == 3 ? v[2] : 32;
         if (tolerance < 0 || tolerance > 255 || tolerance != std::floor(tolerance)) {
-            return BadShape(spec, "the tolerance must be a whole number from 0 to 255");
+            return BadShape(shapeText, "the tolerance must be a whole number from 0 to 255");
         }
         const POINT seed{static_cast<LONG>(std::floor(v[0])), static_cast<LONG>(std::floor(v[1]))};
         if (!out.CreateMagicWandSeleciton(picture.GetImageBits(), POINT{0, 0}, seed,
@@ -90,7 +90,7 @@ int MakeShape(const std::string& spec, const CKivObjImage& picture, const std::s
         return kExitOk;
     }
     double angle = 0;
-    if (!SplitAngle(body, angle)) return BadShape(spec, "the angle after @ must be a number");
+    if (!SplitAngle(body, angle)) return BadShape(shapeText, "the angle after @ must be a number");
     int made = 0;
     if (kind == "polygon") {
         std::vector<double> points, xy;
@@ -100,29 +100,30 @@ int MakeShape(const std::string& spec, const CKivObjImage& picture, const std::s
             if (!Numbers(body.substr(start, end == std::string::npos ? std::string::npos : end - start), ',',
                          xy) ||
                 xy.size() != 2) {
-                return BadShape(spec, "expected polygon:X,Y;X,Y;X,Y...");
+                return BadShape(shapeText, "expected polygon:X,Y;X,Y;X,Y...");
             }
             points.insert(points.end(), xy.begin(), xy.end());
             if (end == std::string::npos) break;
             start = end + 1;
         }
-        if (points.size() < 6) return BadShape(spec, "a polygon needs at least 3 points");
+        if (points.size() < 6) return BadShape(shapeText, "a polygon needs at least 3 points");
         made = out.CreatePolygonSelection(points.data(), static_cast<int>(points.size() / 2), angle);
     } else if (kind == "rect" || kind == "ellipse" || kind == "roundrect") {
         const std::size_t count = kind == "roundrect" ? 5 : 4;
         if (!Numbers(body, ',', v) || v.size() != count) {
-            return BadShape(spec, "expected " + kind + ":X,Y,W,H" + (count == 5 ? ",R" : ""));
+            return BadShape(shapeText, "expected " + kind + ":X,Y,W,H" + (count == 5 ? ",R" : ""));
         }
-        if (v[2] <= 0 || v[3] <= 0) return BadShape(spec, "the width and height must be positive");
-        if (count == 5 && v[4] < 0) return BadShape(spec, "the corner radius must not be negative");
+        if (v[2] <= 0 || v[3] <= 0) return BadShape(shapeText, "the width and height must be positive");
+        if (count == 5 && v[4] < 0) return BadShape(shapeText, "the corner radius must not be negative");
         const double x2 = v[0] + v[2], y2 = v[1] + v[3];
         made = kind == "rect"      ? out.CreateRectanleSelection(v[0], v[1], x2, y2, angle)
                : kind == "ellipse" ? out.CreateEllipseSelection(v[0], v[1], x2, y2, angle)
                                    : out.CreateRoundRectSelection(v[0], v[1], x2, y2, angle, v[4]);
     } else {
-        return BadShape(spec, "unknown kind '" + kind + "' (rect, ellipse, roundrect, polygon, wand, mask)");
+        return BadShape(shapeText,
+                        "unknown kind '" + kind + "' (rect, ellipse, roundrect, polygon, wand, mask)");
     }
-    if (!made) return BadShape(spec, "the shape covers no pixel");
+    if (!made) return BadShape(shapeText, "the shape covers no pixel");
     return kExitOk;
 }
 
@@ -189,11 +190,12 @@ int BuildSelection(const SelectionArgs& args, const CKivObjImage& picture, const
                    CKivObjSelection& out) {
     out.SetSelectionEmpty();
     for (std::size_t i = 0; i < args.shapes.size(); ++i) {
-        std::string spec = args.shapes[i];
-        const char sign = spec.empty() ? 0 : spec[0];
-        if (sign == '+' || sign == '-') spec.erase(0, 1);
+        std::string shapeText = args.shapes[i];
+        const char sign = shapeText.empty() ? 0 : shapeText[0];
+        if (sign == '+' || sign == '-') shapeText.erase(0, 1);
         CKivObjSelection shape;
-        if (const int status = MakeShape(spec, picture, pictureName, shape); status != kExitOk) return status;
+        if (const int status = MakeShape(shapeText, picture, pictureName, shape); status != kExitOk)
+            return status;
         if (i == 0 || sign == '+')
             out.AddSelection(shape);
         else

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "FileDetails.h"
 #include "Formats.h"
 #include "Interrupt.h"
 #include "Progress.h"
@@ -123,6 +124,7 @@ int RunBatch(const CommandEntry& command, const std::vector<std::string>& args) 
             std::vector<std::string> line = plan.common;
             line.push_back(plan.inputs[i]);
             line.push_back(OutputFor(plan, plan.inputs[i]));
+            const DetailsScope details;  // each file keeps its own profile and resolution
             const int status = command.run(line);
             for (int w = worst; status > w && !worst.compare_exchange_weak(w, status);) {}
             const std::size_t finished = ++done;

@@ -5,6 +5,7 @@
 
 #include "Batch.h"
 #include "Command.h"
+#include "FileDetails.h"
 #include "Formats.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
@@ -198,6 +199,7 @@ int TakeThreadsOption(std::vector<std::string>& args) {
 
 int RunCommandLine(std::vector<std::string> given) {
     if (const int bad = TakeThreadsOption(given)) return bad;
+    if (const int bad = TakeWriteSettings(given)) return bad;
     std::vector<std::string> args;
     if (const int status = TakeStreamFormat(given, args); status != kExitOk) return status;
     if (args.empty()) {
@@ -231,6 +233,7 @@ int RunCommandLine(std::vector<std::string> given) {
     }
     InstallInterruptHandler();
     if (IsBatch(rest)) return RunBatch(*command, rest);
+    const DetailsScope details;
     return command->run(rest);
 }
 

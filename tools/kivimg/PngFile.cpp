@@ -282,14 +282,15 @@ bool WriteCore(PngWrite* st) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (st->colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, st->palette, st->entries);
     if (st->resolutionUnit >= 0) png_set_pHYs(png, info, st->xPerUnit, st->yPerUnit, st->resolutionUnit);
+    // A profile libpng finds wrong is left out (or written as it is) with a warning
+    // rather than failing the file.
+    png_set_benign_errors(png, 1);
     if (st->profile) {
-        // A profile libpng finds wrong is left out with a warning rather than failing the file.
-        png_set_benign_errors(png, 1);
         png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, st->profile, st->profileSize);
-        png_set_benign_errors(png, 0);
         st->profileRefused = !png_get_valid(png, info, PNG_INFO_iCCP);
     }
     png_write_info(png, info);
+    png_set_benign_errors(png, 0);
     if (st->bgr) png_set_bgr(png);
     for (png_uint_32 y = 0; y < st->height; ++y) {
         png_write_row(png, st->rows[y]);

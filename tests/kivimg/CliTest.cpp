@@ -207,7 +207,7 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheClosestName) {
         {{"apply", "export-ascii", in24, out}, "'export-ascii' needs --text FILE"},
         {{"threshold", "--box", "32769", in24, out}, "--box must be 8 ... 32768"},
         {{"apply", "test-invert", in24}, "needs an input and an output file"},
-        {{"apply", "test-invert", in24, dir / "out.jpg"}, "unsupported output format"},
+        {{"apply", "test-invert", in24, dir / "out.pcx"}, "unsupported output format"},
         {{"apply"}, "needs a process name"},
         {{"demo", "--output", "x"}, "(did you mean '--out'?)"},
         {{"info"}, "info needs one file"},

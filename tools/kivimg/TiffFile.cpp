@@ -223,11 +223,18 @@ void FillTable(TIFF* tif, const TiffLayout& l, CKivObjImage& image) {
                          static_cast<BYTE>(r[i] >> shift), 0};
 }
 
-bool ReadStrips(TIFF* tif, const TiffLayout& l, CKivObjImage& image) {
+// The row or tile that could not be read, for the message.
+struct ReadPlace {
+    std::uint32_t x = 0, y = 0;
+    bool tile = false;
+};
+
+bool ReadStrips(TIFF* tif, const TiffLayout& l, CKivObjImage& image, ReadPlace& at) {
     const std::uint64_t line = TIFFScanlineSize64(tif);
     std::vector<unsigned char> row;
     if (line == 0 || !KivCommon::TryResize(row, line)) return false;
     for (std::uint32_t y = 0; y < l.height; ++y) {
+        at.y = y;
         if (TIFFReadScanline(tif, row.data(), y, 0) < 0) return false;
         ConvertRow(l, row.data(), image.GetBits(static_cast<int>(y)), std::min<std::size_t>(line, image.GetPitch()));
         ReportFileRows(y + 1, l.height);
@@ -236,7 +243,7 @@ bool ReadStrips(TIFF* tif, const TiffLayout& l, CKivObjImage& image) {
 }
 
 // A band of tile rows at a time, copied tile by tile into rows of the whole width.
-bool ReadTiles(TIFF* tif, const TiffLayout& l, CKivObjImage& image) {
+bool ReadTiles(TIFF* tif, const TiffLayout& l, CKivObjImage& image, ReadPlace& at) {
     std::uint32_t tw = 0, tl = 0;
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &tl);
@@ -249,6 +256,7 @@ bool ReadTiles(TIFF* tif, const TiffLayout& l, CKivObjImage& image) {
     const std::uint64_t bitsPerPixel = std::uint64_t{l.bps} * l.spp;
     for (std::uint32_t ty = 0; ty < l.height; ty += tl) {
         for (std::uint32_t tx = 0; tx < l.width; tx += tw) {
+            at = ReadPlace{tx, ty, true};
             if (TIFFReadTile(tif, tile.data(), tx, ty, 0, 0) < 0) return false;
             const std::uint64_t at = tx * bitsPerPixel / 8;
             const std::uint64_t n = std::min(tileRow, line - at);
@@ -307,10 +315,18 @@ bool DecodeTiff(const unsigned char* data, std::size_t size, CKivObjImage& out, 
     if (!NewImage(image, static_cast<int>(l.width), static_cast<int>(l.height), l.bits, l.entries))
         return Fail(error, "out of memory");
     if (l.entries) FillTable(tif.get(), l, image);
-    const bool read = !l.direct            ? ReadThroughRgba(tif.get(), l, image)
-                      : TIFFIsTiled(tif.get()) ? ReadTiles(tif.get(), l, image)
-                                               : ReadStrips(tif.get(), l, image);
-    if (!read) return Fail(error, Why(stream, l.direct ? "truncated or damaged TIFF data" : "unsupported TIFF picture"));
+    ReadPlace at;
+    const bool tiled = TIFFIsTiled(tif.get());
+    const bool read = !l.direct ? ReadThroughRgba(tif.get(), l, image)
+                      : tiled   ? ReadTiles(tif.get(), l, image, at)
+                                : ReadStrips(tif.get(), l, image, at);
+    if (!read && !l.direct) return Fail(error, Why(stream, "unsupported or damaged TIFF picture"));
+    if (!read) {
+        return Fail(error, "truncated or damaged TIFF data (" +
+                               (tiled ? "tile at " + std::to_string(at.x) + "," + std::to_string(at.y)
+                                      : "row " + std::to_string(at.y)) +
+                               ")");
+    }
     if (!CoverUsedIndices(image)) return Fail(error, "out of memory");
     out.Transfer(image);
     return true;

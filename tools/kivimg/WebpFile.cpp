@@ -152,6 +152,7 @@ bool Encode(const CKivObjImage& image, WriteJob& job, WebPMemoryWriter& writer, 
     picture.progress_hook = OnEncodeProgress;
     if (!WebPEncode(&config, &picture))
         return Fail(error, picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY ? "out of memory" : "WebP encoding failed");
+    ReportFileRows(100, 100);
     return true;
 }
 

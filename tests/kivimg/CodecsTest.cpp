@@ -46,7 +46,8 @@ double Psnr(const CKivObjImage& a, const CKivObjImage& b) {
 CKivObjImage Smooth(int width, int height, int bits) {
     BITMAPINFOHEADER* h = NewDib(width, height, bits, bits == 8 ? 256 : 0, 0, bits == 8 ? 256 : 0);
     unsigned char* table = Bytes(h) + 40;
-    for (int i = 0; bits == 8 && i < 256; ++i) table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = (unsigned char)i;
+    for (int i = 0; bits == 8 && i < 256; ++i)
+        table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = (unsigned char)i;
     const int step = bits / 8, tableBytes = bits == 8 ? 1024 : 0;
     for (int y = 0; y < height; ++y) {
         unsigned char* row = Row(h, y, tableBytes);
@@ -91,19 +92,19 @@ struct RoundTrip {
 // PSNR bound for lossy writes at the default quality).
 TEST(Codecs, RoundTripsKeepPixelsOrComeClose) {
     const RoundTrip cases[] = {
-        {".tif", true, 8, 256, 8, 0},       // grey ramp
-        {".tif", true, 24, 0, 24, 0},       {".tif", true, 32, 0, 32, 0},  // translucent
-        {".tif", true, 4, 16, 24, 0},       // palette: written as colour
-        {".tif", true, 1, 2, 24, 0},        {".webp", true, 24, 0, 24, 0},
-        {".webp", true, 32, 0, 32, 0},      {".webp", true, 8, 256, 24, 0},
-        {".webp", false, 24, 0, 24, 32},    {".webp", false, 32, 0, 32, 32},
-        {".jpg", false, 24, 0, 24, 36},     {".jpg", false, 8, 256, 8, 40},
-        {".jpg", false, 32, 0, 24, 36},     {".jpeg", false, 4, 16, 24, 0},
+        {".tif", true, 8, 256, 8, 0},                                  // grey ramp
+        {".tif", true, 24, 0, 24, 0},   {".tif", true, 32, 0, 32, 0},  // translucent
+        {".tif", true, 4, 16, 24, 0},                                  // palette: written as colour
+        {".tif", true, 1, 2, 24, 0},    {".webp", true, 24, 0, 24, 0},   {".webp", true, 32, 0, 32, 0},
+        {".webp", true, 8, 256, 24, 0}, {".webp", false, 24, 0, 24, 32}, {".webp", false, 32, 0, 32, 32},
+        {".jpg", false, 24, 0, 24, 36}, {".jpg", false, 8, 256, 8, 40},  {".jpg", false, 32, 0, 24, 36},
+        {".jpeg", false, 4, 16, 24, 0},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(std::string(c.ext) + (c.lossless ? " lossless " : " ") + std::to_string(c.bits));
         const bool exact = c.minPsnr == 0 && std::string(c.ext) != ".jpeg";
-        CKivObjImage image = exact || c.bits < 8 ? PatternImage(37, 23, c.bits, c.entries) : Smooth(64, 48, c.bits);
+        CKivObjImage image =
+            exact || c.bits < 8 ? PatternImage(37, 23, c.bits, c.entries) : Smooth(64, 48, c.bits);
         if (c.bits == 8 && c.entries == 256) kivimg::WriteGreyRamp(image, 256);
         kivimg::WriteJob job;
         job.lossless = c.lossless;
@@ -149,13 +150,14 @@ TEST(Codecs, QualityTradesSizeForFidelity) {
 struct TiffCase {
     const char* name;
     std::uint16_t photometric, bps, spp, planar;
-    int extra;      // 0 none; else the EXTRASAMPLE kind of the last sample
-    int tile;       // 0: strips; else square tiles of this side
+    int extra;                       // 0 none; else the EXTRASAMPLE kind of the last sample
+    int tile;                        // 0: strips; else square tiles of this side
     std::vector<std::uint16_t> map;  // the colour map (palette files)
-    std::vector<std::vector<unsigned char>> rows;  // samples (or packed bits) per row, planes one after another
+    std::vector<std::vector<unsigned char>>
+        rows;  // samples (or packed bits) per row, planes one after another
     int width;
-    int bits;                                       // the depth read back
-    std::vector<std::vector<unsigned char>> bgra;   // what the rows read as
+    int bits;                                      // the depth read back
+    std::vector<std::vector<unsigned char>> bgra;  // what the rows read as
 };
 
 std::vector<unsigned char> MakeTiff(const TiffCase& c, const std::string& path) {
@@ -211,27 +213,92 @@ std::vector<unsigned char> MakeTiff(const TiffCase& c, const std::string& path) 
 TEST(Codecs, TiffLayoutsReadAsWritten) {
     using V = std::vector<unsigned char>;
     const TiffCase cases[] = {
-        {"RGB in tiles", PHOTOMETRIC_RGB, 8, 3, PLANARCONFIG_CONTIG, 0, 16, {},
-         std::vector<V>(20, V{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-                              25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46,
-                              47, 48, 49, 50, 51, 52, 53, 54}),
-         18, 24,
-         std::vector<V>(20, V{3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255, 12, 11, 10, 255, 15, 14, 13, 255, 18, 17, 16,
-                              255, 21, 20, 19, 255, 24, 23, 22, 255, 27, 26, 25, 255, 30, 29, 28, 255, 33, 32, 31, 255,
-                              36, 35, 34, 255, 39, 38, 37, 255, 42, 41, 40, 255, 45, 44, 43, 255, 48, 47, 46, 255, 51,
-                              50, 49, 255, 54, 53, 52, 255})},
-        {"associated alpha", PHOTOMETRIC_RGB, 8, 4, PLANARCONFIG_CONTIG, EXTRASAMPLE_ASSOCALPHA, 0, {},
-         {{10, 20, 30, 51, 0, 0, 0, 0, 200, 100, 50, 255}}, 3, 32,
+        {"RGB in tiles",
+         PHOTOMETRIC_RGB,
+         8,
+         3,
+         PLANARCONFIG_CONTIG,
+         0,
+         16,
+         {},
+         std::vector<V>(20, V{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                              19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
+                              37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54}),
+         18,
+         24,
+         std::vector<V>(20,
+                        V{3,  2,   1,  255, 6,  5,   4,  255, 9,  8,   7,  255, 12, 11,  10, 255, 15, 14,
+                          13, 255, 18, 17,  16, 255, 21, 20,  19, 255, 24, 23,  22, 255, 27, 26,  25, 255,
+                          30, 29,  28, 255, 33, 32,  31, 255, 36, 35,  34, 255, 39, 38,  37, 255, 42, 41,
+                          40, 255, 45, 44,  43, 255, 48, 47,  46, 255, 51, 50,  49, 255, 54, 53,  52, 255})},
+        {"associated alpha",
+         PHOTOMETRIC_RGB,
+         8,
+         4,
+         PLANARCONFIG_CONTIG,
+         EXTRASAMPLE_ASSOCALPHA,
+         0,
+         {},
+         {{10, 20, 30, 51, 0, 0, 0, 0, 200, 100, 50, 255}},
+         3,
+         32,
          {{150, 100, 50, 51, 0, 0, 0, 0, 50, 100, 200, 255}}},
-        {"unassociated alpha", PHOTOMETRIC_RGB, 8, 4, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA, 0, {},
-         {{10, 20, 30, 51, 7, 8, 9, 0}}, 2, 32, {{30, 20, 10, 51, 9, 8, 7, 0}}},
-        {"grey and alpha", PHOTOMETRIC_MINISBLACK, 8, 2, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA, 0, {},
-         {{40, 255, 90, 0}}, 2, 32, {{40, 40, 40, 255, 90, 90, 90, 0}}},
-        {"grey, white is zero", PHOTOMETRIC_MINISWHITE, 8, 1, PLANARCONFIG_CONTIG, 0, 0, {}, {{0, 200, 255}}, 3, 8,
+        {"unassociated alpha",
+         PHOTOMETRIC_RGB,
+         8,
+         4,
+         PLANARCONFIG_CONTIG,
+         EXTRASAMPLE_UNASSALPHA,
+         0,
+         {},
+         {{10, 20, 30, 51, 7, 8, 9, 0}},
+         2,
+         32,
+         {{30, 20, 10, 51, 9, 8, 7, 0}}},
+        {"grey and alpha",
+         PHOTOMETRIC_MINISBLACK,
+         8,
+         2,
+         PLANARCONFIG_CONTIG,
+         EXTRASAMPLE_UNASSALPHA,
+         0,
+         {},
+         {{40, 255, 90, 0}},
+         2,
+         32,
+         {{40, 40, 40, 255, 90, 90, 90, 0}}},
+        {"grey, white is zero",
+         PHOTOMETRIC_MINISWHITE,
+         8,
+         1,
+         PLANARCONFIG_CONTIG,
+         0,
+         0,
+         {},
+         {{0, 200, 255}},
+         3,
+         8,
          {{255, 255, 255, 255, 55, 55, 55, 255, 0, 0, 0, 255}}},
-        {"1-bit, white is zero", PHOTOMETRIC_MINISWHITE, 1, 1, PLANARCONFIG_CONTIG, 0, 0, {}, {{0xA0}, {0x40}}, 3, 1,
-         {{0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255}, {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}}},
-        {"4-bit palette", PHOTOMETRIC_PALETTE, 4, 1, PLANARCONFIG_CONTIG, 0, 0,
+        {"1-bit, white is zero",
+         PHOTOMETRIC_MINISWHITE,
+         1,
+         1,
+         PLANARCONFIG_CONTIG,
+         0,
+         0,
+         {},
+         {{0xA0}, {0x40}},
+         3,
+         1,
+         {{0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255},
+          {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}}},
+        {"4-bit palette",
+         PHOTOMETRIC_PALETTE,
+         4,
+         1,
+         PLANARCONFIG_CONTIG,
+         0,
+         0,
          [] {
              std::vector<std::uint16_t> map(48, 0);
              map[1] = 0xFF00;        // red of entry 1
@@ -239,11 +306,34 @@ TEST(Codecs, TiffLayoutsReadAsWritten) {
              map[32 + 15] = 0x4000;  // blue of entry 15
              return map;
          }(),
-         {{0x12, 0xF0}}, 3, 4, {{0, 0, 255, 255, 0, 128, 0, 255, 64, 0, 0, 255}}},
-        {"planes apart", PHOTOMETRIC_RGB, 8, 3, PLANARCONFIG_SEPARATE, 0, 0, {}, {{1, 2, 3, 4, 5, 6}}, 2, 24,
+         {{0x12, 0xF0}},
+         3,
+         4,
+         {{0, 0, 255, 255, 0, 128, 0, 255, 64, 0, 0, 255}}},
+        {"planes apart",
+         PHOTOMETRIC_RGB,
+         8,
+         3,
+         PLANARCONFIG_SEPARATE,
+         0,
+         0,
+         {},
+         {{1, 2, 3, 4, 5, 6}},
+         2,
+         24,
          {{5, 3, 1, 255, 6, 4, 2, 255}}},
-        {"16 bits a sample", PHOTOMETRIC_RGB, 16, 3, PLANARCONFIG_CONTIG, 0, 0, {},
-         {{0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A}}, 1, 24, {{0x9A, 0x56, 0x12, 255}}},
+        {"16 bits a sample",
+         PHOTOMETRIC_RGB,
+         16,
+         3,
+         PLANARCONFIG_CONTIG,
+         0,
+         0,
+         {},
+         {{0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A}},
+         1,
+         24,
+         {{0x9A, 0x56, 0x12, 255}}},
     };
     ScratchDir dir;
     for (const TiffCase& c : cases) {
@@ -253,13 +343,15 @@ TEST(Codecs, TiffLayoutsReadAsWritten) {
         ASSERT_TRUE(image.IsValidImage());
         EXPECT_EQ(image.ColorBits(), c.bits);
         ASSERT_EQ(image.Height(), static_cast<int>(c.bgra.size()));
-        for (int y = 0; y < image.Height(); ++y) EXPECT_EQ(Bgra(image, y), c.bgra[static_cast<std::size_t>(y)]) << y;
+        for (int y = 0; y < image.Height(); ++y)
+            EXPECT_EQ(Bgra(image, y), c.bgra[static_cast<std::size_t>(y)]) << y;
     }
 }
 
 // A CMYK JPEG as Adobe's programs write it (inverted: 255 is no ink) reads as colour.
 TEST(Codecs, CmykJpegReadsAsColour) {
-    const unsigned char inks[4][4] = {{255, 255, 255, 255}, {0, 255, 255, 255}, {255, 255, 0, 128}, {0, 0, 0, 0}};
+    const unsigned char inks[4][4] = {
+        {255, 255, 255, 255}, {0, 255, 255, 255}, {255, 255, 0, 128}, {0, 0, 0, 0}};
     std::vector<unsigned char> pixels;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 64; ++x) pixels.insert(pixels.end(), inks[x / 16], inks[x / 16] + 4);
@@ -287,10 +379,12 @@ TEST(Codecs, CmykJpegReadsAsColour) {
     std::free(buffer);
     const CKivObjImage image = Read(file);
     ASSERT_EQ(image.ColorBits(), 24);
-    const unsigned char expected[4][3] = {{255, 255, 255}, {255, 255, 0}, {0, 128, 128}, {0, 0, 0}};  // B, G, R
+    const unsigned char expected[4][3] = {
+        {255, 255, 255}, {255, 255, 0}, {0, 128, 128}, {0, 0, 0}};  // B, G, R
     const auto row = Bgra(image, 8);
     for (int block = 0; block < 4; ++block)
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(row[(block * 16 + 8) * 4 + k], expected[block][k], 3) << block;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(row[(block * 16 + 8) * 4 + k], expected[block][k], 3) << block;
 }
 
 void Poke16(std::vector<unsigned char>& f, std::size_t at, unsigned v, bool big) {
@@ -309,9 +403,9 @@ std::size_t JpegSizeAt(const std::vector<unsigned char>& f) {
 std::vector<unsigned char> PlainTiff(std::uint32_t width, std::uint32_t height) {
     std::vector<unsigned char> f = {'I', 'I', 42, 0, 8, 0, 0, 0};
     const std::uint32_t entries = 8, pixelsAt = 8 + 2 + entries * 12 + 4;
-    const std::uint32_t tags[8][3] = {{256, 4, width},     {257, 4, height}, {258, 3, 8}, {259, 3, 1},
-                                      {262, 3, 1},         {273, 4, pixelsAt}, {278, 4, height},
-                                      {279, 4, 64 * 4}};
+    const std::uint32_t tags[8][3] = {{256, 4, width},  {257, 4, height}, {258, 3, 8},
+                                      {259, 3, 1},      {262, 3, 1},      {273, 4, pixelsAt},
+                                      {278, 4, height}, {279, 4, 64 * 4}};
     const auto put = [&f](std::uint32_t v, int n) {
         for (int i = 0; i < n; ++i) f.push_back(static_cast<unsigned char>(v >> (8 * i)));
     };
@@ -355,11 +449,15 @@ TEST(Codecs, BrokenFilesAreRefusedInOneLine) {
              return f;
          },
          "image too large (40000 x 40000; at most 32768 pixels a side)"},
-        {"JPEG of no frame", [] { return std::vector<unsigned char>{0xFF, 0xD8, 0xFF, 0xD9}; },
+        {"JPEG of no frame",
+         [] {
+             return std::vector<unsigned char>{0xFF, 0xD8, 0xFF, 0xD9};
+         },
          "damaged JPEG data (JPEG datastream contains no image)"},
         {"WebP cut in its data", [&] { return cut(webp, webp.size() / 2); }, "truncated WebP data"},
         {"WebP header only", [&] { return cut(webp, 12); }, "truncated WebP data"},
-        {"WebP bad chunk", [&] {
+        {"WebP bad chunk",
+         [&] {
              auto f = webp;
              std::memcpy(f.data() + 12, "XXXX", 4);
              return f;

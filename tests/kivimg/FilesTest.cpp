@@ -500,7 +500,8 @@ const std::vector<BrokenCase>& BrokenCases() {
     using Bytes = std::vector<unsigned char>;
     static const std::vector<BrokenCase> cases = {
         {"empty", false, [](Bytes& f) { f.clear(); }, "empty file"},
-        {"not a picture", false, [](Bytes& f) { f = {'%', 'P', 'D', 'F', '-', '1'}; }, "unsupported file format"},
+        {"not a picture", false, [](Bytes& f) { f = {'%', 'P', 'D', 'F', '-', '1'}; },
+         "unsupported file format"},
         {"BMP magic only", false, [](Bytes& f) { f.resize(2); }, "truncated BMP header"},
         {"BMP cut in the header", false, [](Bytes& f) { f.resize(30); }, "truncated BMP header"},
         {"BMP cut in the pixels", false, [](Bytes& f) { f.resize(f.size() - 3); },

@@ -277,11 +277,12 @@ void ReadBmpDetails(const unsigned char* data, std::size_t size, FileDetails& ou
     if (size < 54) return;
     const auto number = [data](std::size_t at) {
         return static_cast<std::int32_t>(std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8 |
-                                         std::uint32_t{data[at + 2]} << 16 | std::uint32_t{data[at + 3]} << 24);
+                                         std::uint32_t{data[at + 2]} << 16 |
+                                         std::uint32_t{data[at + 3]} << 24);
     };
     if (number(14) < 40 || number(38) <= 0 || number(42) <= 0) return;
-    out.resolution = Resolution{Resolution::Unit::Metre, static_cast<double>(number(38)),
-                                static_cast<double>(number(42))};
+    out.resolution =
+        Resolution{Resolution::Unit::Metre, static_cast<double>(number(38)), static_cast<double>(number(42))};
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ struct WriteJob {
     // One line for each thing left out of the file ("colour profile dropped (...)").
     std::vector<std::string> dropped;
 
-    void Drop(const std::string& what, const std::string& why) { dropped.push_back(what + " dropped (" + why + ")"); }
+    void Drop(const std::string& what, const std::string& why) {
+        dropped.push_back(what + " dropped (" + why + ")");
+    }
 };
 
 // The writers' settings from the command line: --quality and --lossless.

@@ -323,12 +323,14 @@ bool SaveImageFile(const std::string& path, const CKivObjImage& image, std::stri
         saved = format->encode(image, bytes, error) && WriteFileAtomically(path, bytes, error);
     } else {
         const bool large = std::int64_t{image.GetPitch()} * image.Height() >= kLargePictureBytes;
-        TerminalProgress bar("writing " + (path == kStandardStream ? std::string("standard output") : BaseName(path)));
+        TerminalProgress bar("writing " +
+                             (path == kStandardStream ? std::string("standard output") : BaseName(path)));
         const FileProgress rows(large ? &bar : nullptr);
         saved = WriteThroughSink(path, *format, image, job, error);
     }
     if (!saved) return false;
-    for (const std::string& note : job.dropped) std::fprintf(stderr, "kivimg: %s: %s\n", path.c_str(), note.c_str());
+    for (const std::string& note : job.dropped)
+        std::fprintf(stderr, "kivimg: %s: %s\n", path.c_str(), note.c_str());
     return true;
 }
 

@@ -75,9 +75,9 @@ struct JpegRead {
     const unsigned char* data;
     std::size_t size;
     JpegErrors errors;
-    CKivObjImage* out;           // null: the header only (details)
-    unsigned char* cmyk;         // malloc'd row of a CMYK file, released by the caller
-    JOCTET* profile;             // malloc'd by libjpeg, released by the caller
+    CKivObjImage* out;    // null: the header only (details)
+    unsigned char* cmyk;  // malloc'd row of a CMYK file, released by the caller
+    JOCTET* profile;      // malloc'd by libjpeg, released by the caller
     unsigned profileSize;
     Resolution resolution;
 };
@@ -124,7 +124,8 @@ void KeepDensity(const jpeg_decompress_struct& cinfo, Resolution& r) {
         if (cinfo.X_density == cinfo.Y_density) return;
         r = Resolution{Resolution::Unit::Aspect, double(cinfo.X_density), double(cinfo.Y_density)};
     } else if (cinfo.density_unit == 1) {
-        r = Resolution{Resolution::Unit::Inch, PerMetreOfInch(cinfo.X_density), PerMetreOfInch(cinfo.Y_density)};
+        r = Resolution{Resolution::Unit::Inch, PerMetreOfInch(cinfo.X_density),
+                       PerMetreOfInch(cinfo.Y_density)};
     } else if (cinfo.density_unit == 2) {
         r = Resolution{Resolution::Unit::Centimetre, PerMetreOfCentimetre(cinfo.X_density),
                        PerMetreOfCentimetre(cinfo.Y_density)};
@@ -177,8 +178,8 @@ bool ReadCore(JpegRead* st) {
     }
     if (ok) {
         jpeg_start_decompress(&cinfo);
-        ok = NewImage(*st->out, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), bits,
-                      bits == 8 ? 256 : 0);
+        ok = NewImage(*st->out, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                      bits, bits == 8 ? 256 : 0);
         if (ok && bits == 8) WriteGreyRamp(*st->out, 256);
         ok = ok && ReadRows(cinfo, st);
         if (!ok) std::snprintf(st->errors.message, sizeof st->errors.message, "out of memory");

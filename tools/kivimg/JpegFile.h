@@ -25,7 +25,8 @@ void ReadJpegDetails(const unsigned char* data, std::size_t size, FileDetails& o
 // Grey pictures (an 8-bit grey ramp, or any palette of greys) become grey files, the
 // rest colour at the job's quality; a 32-bit picture loses its alpha (named in
 // `job.dropped` when any pixel is not opaque). EncodeJpeg collects the file in memory.
-bool WriteJpeg(const KivImageTransform::CKivObjImage& image, WriteJob& job, ByteSink& out, std::string& error);
+bool WriteJpeg(const KivImageTransform::CKivObjImage& image, WriteJob& job, ByteSink& out,
+               std::string& error);
 bool EncodeJpeg(const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
                 std::string& error);
 

@@ -200,7 +200,8 @@ bool AnyTranslucent(const CKivObjImage& image) {
 
 const CKivObjImage* AtChannelDepth(const CKivObjImage& image, CKivObjImage& scratch) {
     const int bits = image.ColorBits();
-    if (bits == 24 || bits == 32 || (bits == 8 && const_cast<CKivObjImage&>(image).IsGrayScale())) return &image;
+    if (bits == 24 || bits == 32 || (bits == 8 && const_cast<CKivObjImage&>(image).IsGrayScale()))
+        return &image;
     return ConvertDepth(image, HasGreyTable(image) ? 8 : 24, scratch) ? &scratch : nullptr;
 }
 

@@ -355,7 +355,8 @@ void DescribeDetails(WriteJob& job, PngWrite& st) {
 // The profile of an iCCP chunk's data: a name, a compression byte and the deflated
 // profile, inflated to at most kMaxProfileBytes. False when it is damaged.
 bool InflateProfile(const unsigned char* data, std::size_t size, std::vector<unsigned char>& out) {
-    const auto* nameEnd = static_cast<const unsigned char*>(std::memchr(data, 0, std::min<std::size_t>(size, 80)));
+    const auto* nameEnd =
+        static_cast<const unsigned char*>(std::memchr(data, 0, std::min<std::size_t>(size, 80)));
     if (!nameEnd || nameEnd + 2 > data + size || nameEnd[1] != 0) return false;
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return false;

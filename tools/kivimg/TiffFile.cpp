@@ -147,7 +147,8 @@ void ChooseDirect(TiffLayout& l) {
     const bool contiguous = l.planar == PLANARCONFIG_CONTIG || l.spp == 1;
     l.inverted = l.photometric == PHOTOMETRIC_MINISWHITE;
     l.direct = true;
-    if ((l.photometric == PHOTOMETRIC_PALETTE || grey) && l.spp == 1 && (l.bps == 1 || l.bps == 4 || l.bps == 8)) {
+    if ((l.photometric == PHOTOMETRIC_PALETTE || grey) && l.spp == 1 &&
+        (l.bps == 1 || l.bps == 4 || l.bps == 8)) {
         l.bits = l.bps;
         l.entries = 1 << l.bps;
     } else if (grey && l.bps == 8 && l.spp == 2 && l.alpha && contiguous) {
@@ -161,7 +162,8 @@ void ChooseDirect(TiffLayout& l) {
 }
 
 bool ReadLayout(TIFF* tif, TiffLayout& l, std::string& error) {
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height))
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) ||
+        !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height))
         return Fail(error, "TIFF picture without a size");
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bps);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
@@ -236,7 +238,8 @@ bool ReadStrips(TIFF* tif, const TiffLayout& l, CKivObjImage& image, ReadPlace& 
     for (std::uint32_t y = 0; y < l.height; ++y) {
         at.y = y;
         if (TIFFReadScanline(tif, row.data(), y, 0) < 0) return false;
-        ConvertRow(l, row.data(), image.GetBits(static_cast<int>(y)), std::min<std::size_t>(line, image.GetPitch()));
+        ConvertRow(l, row.data(), image.GetBits(static_cast<int>(y)),
+                   std::min<std::size_t>(line, image.GetPitch()));
         ReportFileRows(y + 1, l.height);
     }
     return true;
@@ -249,7 +252,8 @@ bool ReadTiles(TIFF* tif, const TiffLayout& l, CKivObjImage& image, ReadPlace& a
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &tl);
     const std::uint64_t tileBytes = TIFFTileSize64(tif), tileRow = TIFFTileRowSize64(tif);
     const std::uint64_t line = TIFFScanlineSize64(tif);
-    if (tw == 0 || tl == 0 || tileBytes == 0 || tileBytes > kMaxTileBytes || tileRow * tl > tileBytes) return false;
+    if (tw == 0 || tl == 0 || tileBytes == 0 || tileBytes > kMaxTileBytes || tileRow * tl > tileBytes)
+        return false;
     const std::uint32_t bandRows = std::min(tl, l.height);
     std::vector<unsigned char> tile, band;
     if (!KivCommon::TryResize(tile, tileBytes) || !KivCommon::TryResize(band, line * bandRows)) return false;
@@ -265,7 +269,8 @@ bool ReadTiles(TIFF* tif, const TiffLayout& l, CKivObjImage& image, ReadPlace& a
         }
         for (std::uint32_t r = 0; r < bandRows && ty + r < l.height; ++r) {
             const int y = static_cast<int>(ty + r);
-            ConvertRow(l, band.data() + r * line, image.GetBits(y), std::min<std::size_t>(line, image.GetPitch()));
+            ConvertRow(l, band.data() + r * line, image.GetBits(y),
+                       std::min<std::size_t>(line, image.GetPitch()));
         }
         ReportFileRows(std::min(ty + tl, l.height), l.height);
     }
@@ -278,13 +283,16 @@ bool ReadThroughRgba(TIFF* tif, const TiffLayout& l, CKivObjImage& image) {
     if (!TIFFRGBAImageOK(tif, why)) return false;
     std::vector<std::uint32_t> raster;
     if (!KivCommon::TryResize(raster, std::size_t{l.width} * l.height)) return false;
-    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.data(), ORIENTATION_TOPLEFT, 1)) return false;
+    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.data(), ORIENTATION_TOPLEFT, 1))
+        return false;
     for (std::uint32_t y = 0; y < l.height; ++y) {
         unsigned char* out = image.GetBits(static_cast<int>(y));
         for (std::uint32_t x = 0; x < l.width; ++x) {
             const std::uint32_t p = raster[std::size_t{y} * l.width + x];
             const unsigned a = TIFFGetA(p);
-            const auto keep = [&](unsigned c) { return l.bits == 32 ? Unassociate(c, a) : static_cast<unsigned char>(c); };
+            const auto keep = [&](unsigned c) {
+                return l.bits == 32 ? Unassociate(c, a) : static_cast<unsigned char>(c);
+            };
             *out++ = keep(TIFFGetB(p));
             *out++ = keep(TIFFGetG(p));
             *out++ = keep(TIFFGetR(p));
@@ -341,18 +349,20 @@ void ReadTiffDetails(const unsigned char* data, std::size_t size, FileDetails& o
     if (!tif) return;
     std::uint32_t count = 0;
     void* profile = nullptr;
-    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &count, &profile) && profile && count <= kMaxProfileBytes) {
+    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &count, &profile) && profile &&
+        count <= kMaxProfileBytes) {
         const auto* p = static_cast<const unsigned char*>(profile);
         KivCommon::Completed([&] { out.profile.assign(p, p + count); });
     }
     float x = 0, y = 0;
     std::uint16_t unit = RESUNIT_INCH;
-    if (!TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &y) ||
-        !(x > 0) || !(y > 0))
+    if (!TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &x) ||
+        !TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &y) || !(x > 0) || !(y > 0))
         return;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
     if (unit == RESUNIT_CENTIMETER)
-        out.resolution = Resolution{Resolution::Unit::Centimetre, PerMetreOfCentimetre(x), PerMetreOfCentimetre(y)};
+        out.resolution =
+            Resolution{Resolution::Unit::Centimetre, PerMetreOfCentimetre(x), PerMetreOfCentimetre(y)};
     else if (unit == RESUNIT_INCH)
         out.resolution = Resolution{Resolution::Unit::Inch, PerMetreOfInch(x), PerMetreOfInch(y)};
     else
@@ -368,7 +378,10 @@ void SetDetails(TIFF* tif, const CKivObjImage& image, WriteJob& job) {
         const double scale = aspect ? 1.0 : cm ? 0.01 : 0.0254;
         TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(r.x * scale));
         TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(r.y * scale));
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, aspect ? RESUNIT_NONE : cm ? RESUNIT_CENTIMETER : RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT,
+                     aspect ? RESUNIT_NONE
+                     : cm   ? RESUNIT_CENTIMETER
+                            : RESUNIT_INCH);
     }
     const std::vector<unsigned char>& profile = job.details.profile;
     if (profile.empty()) return;
@@ -401,7 +414,8 @@ void SetLayout(TIFF* tif, const CKivObjImage& image) {
 bool WriteRows(TIFF* tif, const CKivObjImage& image) {
     const int bits = image.ColorBits();
     std::vector<unsigned char> row;
-    if (!KivCommon::TryResize(row, static_cast<std::size_t>(image.Width()) * static_cast<std::size_t>(bits / 8)))
+    if (!KivCommon::TryResize(row,
+                              static_cast<std::size_t>(image.Width()) * static_cast<std::size_t>(bits / 8)))
         return false;
     for (int y = 0; y < image.Height(); ++y) {
         const unsigned char* in = image.GetBits(y);

@@ -26,7 +26,8 @@ void ReadTiffDetails(const unsigned char* data, std::size_t size, FileDetails& o
 
 // Deflated strips: 8-bit grey, 24-bit RGB, 32-bit RGB with unassociated alpha (other
 // depths become grey or 24-bit), with the job's profile and resolution.
-bool WriteTiff(const KivImageTransform::CKivObjImage& image, WriteJob& job, ByteSink& out, std::string& error);
+bool WriteTiff(const KivImageTransform::CKivObjImage& image, WriteJob& job, ByteSink& out,
+               std::string& error);
 bool EncodeTiff(const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
                 std::string& error);
 

@@ -52,14 +52,16 @@ VP8StatusCode DecodeInto(const unsigned char* data, std::size_t size, CKivObjIma
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = bottomUp ? image.GetMemStart() : image.GetBits(0);
     config.output.u.RGBA.stride = image.GetPitch();
-    config.output.u.RGBA.size = static_cast<std::size_t>(image.GetPitch()) * static_cast<std::size_t>(image.Height());
+    config.output.u.RGBA.size =
+        static_cast<std::size_t>(image.GetPitch()) * static_cast<std::size_t>(image.Height());
     const std::unique_ptr<WebPIDecoder, IncrementalDecoder> decoder(WebPIDecode(nullptr, 0, &config));
     if (!decoder) return VP8_STATUS_OUT_OF_MEMORY;
     VP8StatusCode status = VP8_STATUS_SUSPENDED;
     for (std::size_t at = 0; at < size && status == VP8_STATUS_SUSPENDED; at += kPiece) {
         status = WebPIAppend(decoder.get(), data + at, std::min(kPiece, size - at));
         int rows = 0;
-        if (WebPIDecGetRGB(decoder.get(), &rows, nullptr, nullptr, nullptr)) ReportFileRows(rows, image.Height());
+        if (WebPIDecGetRGB(decoder.get(), &rows, nullptr, nullptr, nullptr))
+            ReportFileRows(rows, image.Height());
     }
     return status;
 }
@@ -81,7 +83,8 @@ bool DecodeWebp(const unsigned char* data, std::size_t size, CKivObjImage& out, 
                                std::to_string(features.height) + ")");
     CKivObjImage image;
     const bool alpha = features.has_alpha;
-    if (!NewImage(image, features.width, features.height, alpha ? 32 : 24, 0)) return Fail(error, "out of memory");
+    if (!NewImage(image, features.width, features.height, alpha ? 32 : 24, 0))
+        return Fail(error, "out of memory");
     const VP8StatusCode decoded = DecodeInto(data, size, image, alpha);
     if (decoded != VP8_STATUS_OK) return Fail(error, StatusText(decoded));
     out.Transfer(image);
@@ -118,10 +121,12 @@ bool ImportPicture(const CKivObjImage& image, bool alpha, WebPPicture& picture) 
     picture.width = image.Width();
     picture.height = image.Height();
     picture.use_argb = 1;
-    const int stride = image.Height() > 1 ? static_cast<int>(image.GetBits(1) - image.GetBits(0)) : image.GetPitch();
+    const int stride =
+        image.Height() > 1 ? static_cast<int>(image.GetBits(1) - image.GetBits(0)) : image.GetPitch();
     const unsigned char* top = image.GetBits(0);
     if (image.ColorBits() == 24) return WebPPictureImportBGR(&picture, top, stride);
-    return alpha ? WebPPictureImportBGRA(&picture, top, stride) : WebPPictureImportBGRX(&picture, top, stride);
+    return alpha ? WebPPictureImportBGRA(&picture, top, stride)
+                 : WebPPictureImportBGRX(&picture, top, stride);
 }
 
 // The encoded picture with the profile as its ICCP chunk.
@@ -151,7 +156,8 @@ bool Encode(const CKivObjImage& image, WriteJob& job, WebPMemoryWriter& writer, 
     picture.custom_ptr = &writer;
     picture.progress_hook = OnEncodeProgress;
     if (!WebPEncode(&config, &picture))
-        return Fail(error, picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY ? "out of memory" : "WebP encoding failed");
+        return Fail(error, picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY ? "out of memory"
+                                                                             : "WebP encoding failed");
     ReportFileRows(100, 100);
     return true;
 }
@@ -165,7 +171,9 @@ bool WriteWebp(const CKivObjImage& image, WriteJob& job, ByteSink& out, std::str
                                " pixels a side)");
     CKivObjImage scratch;
     const int bits = image.ColorBits();
-    const CKivObjImage* use = bits == 24 || bits == 32 ? &image : ConvertDepth(image, 24, scratch) ? &scratch : nullptr;
+    const CKivObjImage* use = bits == 24 || bits == 32           ? &image
+                              : ConvertDepth(image, 24, scratch) ? &scratch
+                                                                 : nullptr;
     if (!use) return Fail(error, "out of memory");
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);

@@ -25,7 +25,8 @@ void ReadWebpDetails(const unsigned char* data, std::size_t size, FileDetails& o
 // Lossy at the job's quality, or lossless (every pixel kept, also under full
 // transparency) when the job asks; a translucent 32-bit picture keeps its alpha, the
 // rest is written as colour. EncodeWebp collects the file in memory.
-bool WriteWebp(const KivImageTransform::CKivObjImage& image, WriteJob& job, ByteSink& out, std::string& error);
+bool WriteWebp(const KivImageTransform::CKivObjImage& image, WriteJob& job, ByteSink& out,
+               std::string& error);
 bool EncodeWebp(const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
                 std::string& error);
 

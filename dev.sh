@@ -15,7 +15,7 @@ BUILD="${KIV_BUILD_DIR:-$ROOT/build}"
 JOBS="${KIV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 FUZZ_SECONDS="${KIV_FUZZ_SECONDS:-45}"
 PACKAGES=(cmake ninja-build g++ clang clang-tidy pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libgif-dev libtsan2)
+          libbenchmark-dev libpng-dev libgif-dev libjpeg-dev libtiff-dev libwebp-dev libtsan2)
 # For the fuzz targets only: without them the fuzzing step is skipped.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

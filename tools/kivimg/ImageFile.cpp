@@ -14,6 +14,7 @@
 #include "Formats.h"
 #include "Interrupt.h"
 #include "Progress.h"
+#include "common/NoThrow.h"
 
 namespace kivimg {
 
@@ -228,7 +229,9 @@ void RecordDetails(const FormatEntry& format, const unsigned char* data, std::si
     if (!scope || scope->loaded) return;
     scope->loaded = true;
     scope->details = FileDetails{};
-    if (format.readDetails) format.readDetails(data, size, scope->details);
+    // Without the memory for them the details are left out, not the picture.
+    if (format.readDetails && !KivCommon::Completed([&] { format.readDetails(data, size, scope->details); }))
+        scope->details = FileDetails{};
 }
 
 }  // namespace
@@ -295,18 +298,27 @@ WriteJob JobFor(const FormatEntry& format) {
     return job;
 }
 
+// The format's writer; running out of memory in it (its notes, its buffers) fails the
+// file rather than the tool.
+bool CallWriter(const FormatEntry& format, const CKivObjImage& image, WriteJob& job, ByteSink& sink,
+                std::string& error) {
+    error.clear();
+    if (KivCommon::NoThrow(false, [&] { return format.write(image, job, sink, error); })) return true;
+    return Fail(error, error.empty() ? "out of memory" : error);
+}
+
 bool WriteThroughSink(const std::string& path, const FormatEntry& format, const CKivObjImage& image,
                       WriteJob& job, std::string& error) {
     if (path == kStandardStream) {
         std::fflush(stdout);
         ByteSink sink(STDOUT_FILENO);
-        if (!format.write(image, job, sink, error)) return false;
+        if (!CallWriter(format, image, job, sink, error)) return false;
         return sink.Flush() || Fail(error, std::strerror(sink.Error()));
     }
     ReplacementFile file(path);
     if (!file.IsOpen()) return Fail(error, file.Error());
     ByteSink sink(file.Descriptor());
-    if (!format.write(image, job, sink, error)) return false;
+    if (!CallWriter(format, image, job, sink, error)) return false;
     if (!sink.Flush()) return Fail(error, Interrupted() ? "interrupted" : std::strerror(sink.Error()));
     return file.Commit(error);
 }
@@ -316,7 +328,8 @@ bool WriteThroughSink(const std::string& path, const FormatEntry& format, const 
 bool SaveImageFile(const std::string& path, const CKivObjImage& image, std::string& error) {
     const FormatEntry* format = FormatForWriting(path);
     if (!format) return Fail(error, UnsupportedOutputMessage());
-    WriteJob job = JobFor(*format);
+    WriteJob job;
+    if (!KivCommon::Completed([&] { job = JobFor(*format); })) return Fail(error, "out of memory");
     bool saved = false;
     if (!format->write) {
         std::vector<unsigned char> bytes;

@@ -82,7 +82,11 @@ void UnmapProc(thandle_t, void*, toff_t) {}
 
 int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
     TiffStream& s = *static_cast<TiffStream*>(user);
-    if (!s.message[0]) std::vsnprintf(s.message, sizeof s.message, format, args);
+    if (s.message[0]) return 1;
+    std::vsnprintf(s.message, sizeof s.message, format, args);
+    // Some messages run over several lines: the tool's are one line.
+    for (char* c = s.message; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20) *c = ' ';
     return 1;
 }
 

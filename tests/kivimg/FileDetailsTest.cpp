@@ -228,7 +228,9 @@ TEST(FileDetails, EachFileOfABatchKeepsItsOwn) {
             << error;
         EXPECT_EQ(details.profile, i % 2 ? profile : std::vector<unsigned char>{});
         EXPECT_EQ(details.resolution.Known(), i % 2 == 0);
-        if (i % 2 == 0) EXPECT_NEAR(details.resolution.x, 3937 + i, 0.01);
+        if (i % 2 == 0) {
+            EXPECT_NEAR(details.resolution.x, 3937 + i, 0.01);
+        }
     }
 }
 

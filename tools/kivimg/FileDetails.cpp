@@ -90,8 +90,11 @@ std::string ProfileMismatch(const std::vector<unsigned char>& profile, bool grey
     if (space == (grey ? "GRAY" : "RGB ")) return "";
     std::string name = space;
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    return "a" + std::string(name == "RGB" ? "n " : " ") + name + " profile does not fit a" +
-           (grey ? " grey" : "n RGB") + " picture";
+    std::string why = name == "RGB" ? "an " : "a ";
+    why += name;
+    why += " profile does not fit ";
+    why += grey ? "a grey picture" : "an RGB picture";
+    return why;
 }
 
 WriteSettings& CurrentWriteSettings() {

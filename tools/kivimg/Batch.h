@@ -1,6 +1,8 @@
-// Many files in one run: "--out-dir DIR [-j N] IN..." after apply's, convert's or
-// resize's own arguments runs the command once per input, N at a time, writing
-// DIR/<input's name> (with the extension --format names, else the input's).
+// Many files in one run: "--out-dir DIR [-j N] IN..." after the own arguments of a
+// command that reads one picture and writes one (apply, convert, resize, threshold,
+// fill, ...) runs the command once per input, N at a time, writing DIR/<input's
+// name> (with the extension --format names, else the input's). For run the inputs
+// come before the chain: "run --out-dir DIR IN... NAME ... [: NAME ...]".
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
-// kivimg help [COMMAND | PROCESS]
+// kivimg help [COMMAND | PROCESS | --man]
 #include "Command.h"
+#include "ManPage.h"
 #include "ProcessRun.h"
 #include "Suggest.h"
 
@@ -26,6 +27,10 @@ std::string ProcessExample(const ProcessEntry& p) {
 int RunHelp(const std::vector<std::string>& args) {
     if (args.empty()) return RunCommandLine({"--help"});
     if (args.size() > 1) return UsageError("help takes one name");
+    if (args[0] == "--man") {
+        PrintManPage(stdout);
+        return kExitOk;
+    }
     if (const CommandEntry* c = FindCommand(args[0])) {
         PrintCommandHelp(*c, stdout);
         return kExitOk;
@@ -46,8 +51,13 @@ int RunHelp(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(help) {
-    return CommandEntry{"help",  "help [COMMAND | PROCESS]", "Describes a command or a process", "",
-                        RunHelp, "kivimg help resize"};
+    return CommandEntry{
+        "help",
+        "help [COMMAND | PROCESS | --man]",
+        "Describes a command or a process",
+        "  --man   the whole manual page in roff, as installed: man -l <(kivimg help --man)\n",
+        RunHelp,
+        "kivimg help resize"};
 }
 
 }  // namespace kivimg

@@ -137,6 +137,7 @@ KIVIMG_REGISTER(export_ascii) {
                        [](const ParamValues& v) { return std::make_unique<ToolExportAscII>(v.Text("text")); },
                        nullptr};
     entry.inDemo = false;  // it writes a file of its own
+    entry.writesFile = "text";
     entry.refuses = [](const ParamValues& v) {
         return v.Text("text").empty()
                    ? std::string("'export-ascii' needs --text FILE, the text file to write")

@@ -1,9 +1,11 @@
 #include <csignal>
+#include <sstream>
 
 #include <KivImageTransform/Version.h>
 
 #include "ImageFile.h"
 #include "KivimgSupport.h"
+#include "Registry.h"
 
 namespace {
 
@@ -257,6 +259,33 @@ TEST_F(Cli, VersionExamplesAndCompletion) {
         EXPECT_TRUE(Has(run.out, "apply ascii")) << shell;                    // the commands
     }
     EXPECT_EQ(RunTool({"completion", "fish"}).status, 2);
+}
+
+// Every process's help ends with an example, and the example runs on a picture as
+// it stands (a grey one, so that grey-only processes take it too).
+TEST_F(Cli, EveryProcessHelpEndsWithAnExampleThatRuns) {
+    CKivObjImage grey = PatternImage(24, 16, 24);
+    for (int y = 0; y < grey.Height(); ++y) {
+        unsigned char* row = grey.GetBits(y);
+        for (int x = 0; x < grey.Width(); ++x) row[3 * x + 1] = row[3 * x + 2] = row[3 * x];
+    }
+    const std::string photo = Copy(grey);
+    for (const kivimg::ProcessEntry& p : kivimg::Processes()) {
+        if (p.name.rfind("test-", 0) == 0) continue;  // this program's own processes
+        SCOPED_TRACE(p.name);
+        const ToolRun help = RunTool({"apply", p.name, "--help"});
+        const std::size_t at = help.out.rfind("\nexample:\n  kivimg ");
+        ASSERT_NE(at, std::string::npos) << help.out;
+        std::vector<std::string> args;
+        std::istringstream words(help.out.substr(at + 19));
+        for (std::string w; words >> w;) {
+            if (w == "photo.png" || w == "other.png") w = photo;
+            if (w == "out.png" || w == "photo.txt") w = dir / w;
+            args.push_back(w);
+        }
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
 }
 
 TEST_F(Cli, InfoReportsSizeDepthColoursAndAlpha) {

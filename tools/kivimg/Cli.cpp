@@ -104,9 +104,10 @@ int SaveOutput(const std::string& path, const KivImageTransform::CKivObjImage& i
     return Interrupted() ? InterruptedExit() : FileError(path, error);
 }
 
-void PrintCommandHelp(const CommandEntry& command, std::FILE* out) {
+void PrintCommandHelp(const CommandEntry& command, std::FILE* out, const std::string& note) {
     std::fprintf(out, "usage: kivimg %s\n\n%s\n", command.usage.c_str(), command.summary.c_str());
     if (!command.details.empty()) std::fprintf(out, "\n%s", command.details.c_str());
+    if (!note.empty()) std::fprintf(out, "\n%s\n", note.c_str());
     if (!command.example.empty()) std::fprintf(out, "\nexample:\n  %s\n", command.example.c_str());
 }
 
@@ -224,7 +225,7 @@ int RunCommandLine(std::vector<std::string> given) {
     if (WantsHelp(rest)) {
         // "apply NAME --help" describes the process, other commands themselves.
         if (name == "apply" && !rest.empty() && FindProcess(rest[0])) {
-            return FindCommand("help")->run({rest[0]});
+            return PrintProcessHelp(rest[0]);
         }
         PrintCommandHelp(*command, stdout);
         return kExitOk;

@@ -101,6 +101,8 @@ struct ProcessEntry {
     // A Text parameter naming a file the process writes itself (empty: none); a
     // failed run is said about that file.
     std::string writesFile = {};
+    // Options the example in its help needs beyond the defaults, e.g. "--text out.txt".
+    std::string exampleOptions = {};
 };
 
 void RegisterProcess(ProcessEntry entry);

@@ -21,8 +21,23 @@ std::string ProcessExample(const ProcessEntry& p) {
             shown = true;
         }
     }
+    if (!p.exampleOptions.empty()) line += " " + p.exampleOptions;
     return line + (p.measures ? " photo.png" : " photo.png out.png");
 }
+
+}  // namespace
+
+int PrintProcessHelp(const std::string& name) {
+    const ProcessEntry* p = FindProcess(name);
+    if (!p) return UsageError("no process named '" + name + "'");
+    std::printf("usage: kivimg apply %s [--param value ...] [--work-depth 8|24|32] IN OUT\n\n",
+                p->name.c_str());
+    PrintProcess(*p, stdout);
+    std::printf("\nexample:\n  %s\n", ProcessExample(*p).c_str());
+    return kExitOk;
+}
+
+namespace {
 
 int RunHelp(const std::vector<std::string>& args) {
     if (args.empty()) return RunCommandLine({"--help"});
@@ -32,16 +47,13 @@ int RunHelp(const std::vector<std::string>& args) {
         return kExitOk;
     }
     if (const CommandEntry* c = FindCommand(args[0])) {
-        PrintCommandHelp(*c, stdout);
+        // A process of the same name (threshold) is described by apply.
+        const std::string note =
+            FindProcess(args[0]) ? "the process '" + args[0] + "': kivimg apply " + args[0] + " --help" : "";
+        PrintCommandHelp(*c, stdout, note);
         return kExitOk;
     }
-    if (const ProcessEntry* p = FindProcess(args[0])) {
-        std::printf("usage: kivimg apply %s [--param value ...] [--work-depth 8|24|32] IN OUT\n\n",
-                    p->name.c_str());
-        PrintProcess(*p, stdout);
-        std::printf("\nexample:\n  %s\n", ProcessExample(*p).c_str());
-        return kExitOk;
-    }
+    if (FindProcess(args[0])) return PrintProcessHelp(args[0]);
     std::vector<std::string> names;
     for (const auto& c : Commands()) names.push_back(c.name);
     for (const auto& e : Processes()) names.push_back(e.name);

@@ -1,5 +1,5 @@
 # End-to-end runs of the kivimg binary, one CTest test per scenario (RunKivimg.cmake).
-foreach(scenario help man list demo info convert gif apply streams bad-option bad-file)
+foreach(scenario help man completion list demo info convert gif apply streams bad-option bad-file)
   add_test(NAME kivimg.${scenario}
            COMMAND ${CMAKE_COMMAND} -DKIVIMG=$<TARGET_FILE:kivimg>
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/kivimg-runs/${scenario}

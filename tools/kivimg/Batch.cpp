@@ -123,6 +123,8 @@ std::string OutputFor(const BatchPlan& plan, const std::string& in) {
 
 }  // namespace
 
+bool TakesBatch(const std::string& command) { return ShapeOf(command) != nullptr; }
+
 bool IsBatch(const std::vector<std::string>& args) {
     return std::any_of(args.begin(), args.end(), [](const std::string& a) {
         return a == "--out-dir" || a.rfind("--out-dir=", 0) == 0;

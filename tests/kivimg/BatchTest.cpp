@@ -51,6 +51,7 @@ TEST_F(Batch, EachCommandWritesWhatItsSingleRunWrites) {
     const std::vector<std::vector<std::string>> commands = {
         {"threshold", "--method", "otsu"},
         {"denoise"},
+        {"select-wand", "--seed", "2,1"},
         {"fill", "--seed", "1,1", "--colour", "00FF00"},
         {"bucket", "--everywhere", "--colour", "0000FF"},
         {"shadow", "--blur", "3"},

@@ -30,12 +30,10 @@ struct BatchShape {
     bool chain = false;
 };
 
-const BatchShape kShapes[] = {{"apply", 1, {}},         {"bucket", 0, {"everywhere"}},
-                              {"convert", 0, {"grey"}}, {"denoise", 0, {}},
-                              {"draw", 1, {}},          {"fill", 0, {"erase"}},
-                              {"gradient", 1, {}},      {"resize", 1, {}},
-                              {"run", 0, {}, true},     {"shadow", 0, {}},
-                              {"threshold", 0, {}}};
+const BatchShape kShapes[] = {
+    {"apply", 1, {}},     {"bucket", 0, {"everywhere"}}, {"convert", 0, {"grey"}}, {"denoise", 0, {}},
+    {"draw", 1, {}},      {"fill", 0, {"erase"}},        {"gradient", 1, {}},      {"resize", 1, {}},
+    {"run", 0, {}, true}, {"select-wand", 0, {}},        {"shadow", 0, {}},        {"threshold", 0, {}}};
 
 // "apply, bucket, ... or threshold": the commands that take a batch.
 std::string BatchCommands() {

@@ -288,6 +288,44 @@ TEST_F(Cli, EveryProcessHelpEndsWithAnExampleThatRuns) {
     }
 }
 
+// Every command's help ends with an example, which runs as it stands in a folder
+// holding the pictures it names (the demo's and the shell's aside).
+TEST_F(Cli, EveryCommandHelpEndsWithAnExampleThatRuns) {
+    std::string error;
+    for (const char* name : {"photo.png", "other.png", "logo.png", "page.png"})
+        ASSERT_TRUE(kivimg::SaveImageFile(dir / name, PatternImage(80, 60, 24), error)) << error;
+    ASSERT_TRUE(kivimg::SaveImageFile(dir / "anim.gif", PatternImage(80, 60, 8, 16), error)) << error;
+    struct WorkIn {  // the folder is the current one until the test ends, however it ends
+        explicit WorkIn(const fs::path& d) : before(fs::current_path()) { fs::current_path(d); }
+        ~WorkIn() { fs::current_path(before); }
+        fs::path before;
+    } workIn(dir / "");
+    for (const kivimg::CommandEntry& c : kivimg::Commands()) {
+        SCOPED_TRACE(c.name);
+        const std::string help = RunTool({"help", c.name}).out;
+        const std::size_t at = help.rfind("\nexample:\n  ");
+        ASSERT_NE(at, std::string::npos) << help;
+        EXPECT_EQ(help.find('\n', at + 12), help.size() - 1) << "the example is not the last line";
+        if (c.name == "demo" || c.name == "completion") continue;
+        std::vector<std::string> args;
+        std::string word;
+        bool quoted = false;
+        for (const char ch : help.substr(at + 12)) {  // words, "..." kept whole
+            if (ch == '"') {
+                quoted = !quoted;
+            } else if ((ch == ' ' || ch == '\n') && !quoted) {
+                if (!word.empty()) args.push_back(word);
+                word.clear();
+            } else {
+                word += ch;
+            }
+        }
+        ASSERT_EQ(args.front(), "kivimg");
+        const ToolRun run = RunTool({args.begin() + 1, args.end()});
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+}
+
 TEST_F(Cli, InfoReportsSizeDepthColoursAndAlpha) {
     BITMAPINFOHEADER* h = NewDib(3, 2, 32);
     unsigned char* p = Row(h, 0, 0);

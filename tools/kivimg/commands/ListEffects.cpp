@@ -26,9 +26,12 @@ int RunListEffects(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(list_effects) {
-    return CommandEntry{"list-effects", "list-effects",
+    return CommandEntry{"list-effects",
+                        "list-effects",
                         "Lists the transition effects with the parameter the frames sweep and the other one",
-                        "", RunListEffects};
+                        "",
+                        RunListEffects,
+                        "kivimg list-effects"};
 }
 
 }  // namespace kivimg

@@ -83,6 +83,8 @@ TEST_F(Batch, BadBatchesAreRefused) {
         {{{"convert", "--out-dir", dir / "none", inputs[0]}, 1, "none: is not a directory"},
          {{"convert", "--out-dir", out, "-j", "0", inputs[0]}, 2, "-j must be a number of jobs"},
          {{"convert", "--out-dir", out}, 2, "a batch needs input files"},
+         // A usage error is said once, not for each file.
+         {{"threshold", "--box", "1", "--out-dir", out, inputs[0], inputs[1], inputs[2]}, 2, "--box must be"},
          {{"info", "--out-dir", out, inputs[0]}, 2, "--out-dir is for apply, bucket, convert"},
          {{"run", "--out-dir", out, inputs[0]}, 2, "a batch of run needs a process"},
          {{"run", "--out-dir", out, "--x", inputs[0], "invert"}, 2, "run takes options only in its steps"},

@@ -145,22 +145,28 @@ int RunBatch(const CommandEntry& command, const std::vector<std::string>& args) 
     std::atomic<std::size_t> next{0}, done{0};
     std::atomic<int> worst{kExitOk};
     std::mutex drawing;
-    const auto work = [&] {
-        for (std::size_t i; (i = next++) < plan.inputs.size() && !Interrupted();) {
-            std::vector<std::string> line = plan.common;
-            line.push_back(plan.inputs[i]);
-            line.push_back(OutputFor(plan, plan.inputs[i]));
-            line.insert(line.end(), plan.tail.begin(), plan.tail.end());
-            const int status = command.run(line);
-            for (int w = worst; status > w && !worst.compare_exchange_weak(w, status);) {}
-            const std::size_t finished = ++done;
-            if (bar) {
-                const std::lock_guard<std::mutex> lock(drawing);
-                std::fprintf(stderr, "\r%s: %zu of %zu files\033[K", command.name.c_str(), finished,
-                             plan.inputs.size());
-            }
+    const auto runOne = [&](std::size_t i) {
+        std::vector<std::string> line = plan.common;
+        line.push_back(plan.inputs[i]);
+        line.push_back(OutputFor(plan, plan.inputs[i]));
+        line.insert(line.end(), plan.tail.begin(), plan.tail.end());
+        const int status = command.run(line);
+        for (int w = worst; status > w && !worst.compare_exchange_weak(w, status);) {}
+        const std::size_t finished = ++done;
+        if (bar) {
+            const std::lock_guard<std::mutex> lock(drawing);
+            std::fprintf(stderr, "\r%s: %zu of %zu files\033[K", command.name.c_str(), finished,
+                         plan.inputs.size());
         }
+        return status;
     };
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < plan.inputs.size() && !Interrupted();) runOne(i);
+    };
+    // The first file goes alone: a usage error (the same for every file) is said once
+    // and ends the batch.
+    next = 1;
+    if (runOne(0) == kExitUsage) next = plan.inputs.size();
     std::vector<std::thread> threads;
     const unsigned count = std::min<unsigned>(plan.jobs, static_cast<unsigned>(plan.inputs.size()));
     for (unsigned t = 1; t < count; ++t) threads.emplace_back(work);

@@ -142,6 +142,7 @@ int RunBatch(const CommandEntry& command, const std::vector<std::string>& args) 
     }
     const bool bar = isatty(fileno(stderr));
     HideProgressBars(true);
+    ShowBatchLine(bar);
     std::atomic<std::size_t> next{0}, done{0};
     std::atomic<int> worst{kExitOk};
     std::mutex drawing;
@@ -173,6 +174,7 @@ int RunBatch(const CommandEntry& command, const std::vector<std::string>& args) 
     work();
     for (std::thread& t : threads) t.join();
     HideProgressBars(false);
+    ShowBatchLine(false);
     if (bar) std::fputs("\r\033[K", stderr);
     if (Interrupted()) return InterruptedExit();
     return worst == kExitInterrupted ? kExitInterrupted : std::min<int>(worst, kExitUsage);

@@ -8,6 +8,7 @@
 #include "Formats.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
+#include "Progress.h"
 #include "Registry.h"
 #include "Suggest.h"
 
@@ -74,12 +75,12 @@ const std::vector<CommandEntry>& Commands() { return NamedTable<CommandEntry>::E
 const CommandEntry* FindCommand(const std::string& name) { return NamedTable<CommandEntry>::Find(name); }
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "kivimg: %s\n", message.c_str());
+    std::fprintf(stderr, "%skivimg: %s\n", LineClear(), message.c_str());
     return kExitUsage;
 }
 
 int FileError(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "kivimg: %s: %s\n", file.c_str(), message.c_str());
+    std::fprintf(stderr, "%skivimg: %s: %s\n", LineClear(), file.c_str(), message.c_str());
     return kExitFailure;
 }
 
@@ -94,7 +95,7 @@ int OutputFormatError(const std::string& out) {
 }
 
 int InterruptedExit() {
-    std::fputs("kivimg: interrupted\n", stderr);
+    std::fprintf(stderr, "%skivimg: interrupted\n", LineClear());
     return kExitInterrupted;
 }
 

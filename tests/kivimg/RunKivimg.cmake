@@ -52,7 +52,8 @@ elseif(SCENARIO STREQUAL "man")
   endforeach()
   find_program(MAN man)
   if(MAN)
-    execute_process(COMMAND "${MAN}" --warnings -l "${MANPAGE}" RESULT_VARIABLE status
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=80 "${MAN}" --warnings -l "${MANPAGE}"
+                    RESULT_VARIABLE status
                     OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
     if(NOT status STREQUAL "0" OR NOT warnings STREQUAL "")
       message(FATAL_ERROR "man -l ${MANPAGE}: status ${status}\n${warnings}")

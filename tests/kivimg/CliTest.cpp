@@ -233,6 +233,8 @@ TEST_F(Cli, HelpAndListDescribeCommandsAndProcesses) {
     for (const char* c : {"apply", "convert", "demo", "help", "info", "list"})
         EXPECT_TRUE(Has(run.out, c)) << c;
     EXPECT_TRUE(Has(RunTool({"help", "demo"}).out, "--out DIR"));
+    EXPECT_TRUE(Has(RunTool({"help", "denoise"}).out, "--out-dir DIR IN..."));  // the batch options
+    EXPECT_FALSE(Has(RunTool({"help", "info"}).out, "--out-dir"));
     EXPECT_TRUE(Has(RunTool({"apply", "test-invert", "--help"}).out, "--mask"));
     run = RunTool({"list"});
     EXPECT_EQ(run.status, 0);

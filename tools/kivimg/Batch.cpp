@@ -123,6 +123,17 @@ std::string OutputFor(const BatchPlan& plan, const std::string& in) {
 
 bool TakesBatch(const std::string& command) { return ShapeOf(command) != nullptr; }
 
+std::string BatchHelp(const std::string& command) {
+    const BatchShape* shape = ShapeOf(command);
+    if (!shape) return "";
+    return std::string(
+               "  --out-dir DIR IN...  a batch: each IN goes to DIR/<its name>; a failure is\n"
+               "                       reported and the rest carried on; --format EXT gives\n"
+               "                       the outputs' format\n") +
+           (shape->chain ? "                       (the inputs come before the steps)\n" : "") +
+           "  -j N                 files worked on at once (default: every core)\n";
+}
+
 bool IsBatch(const std::vector<std::string>& args) {
     return std::any_of(args.begin(), args.end(), [](const std::string& a) {
         return a == "--out-dir" || a.rfind("--out-dir=", 0) == 0;

@@ -15,6 +15,9 @@ namespace kivimg {
 // True when the command takes a batch (--out-dir, -j).
 bool TakesBatch(const std::string& command);
 
+// The help lines of the batch options for `command` ("" when it takes none).
+std::string BatchHelp(const std::string& command);
+
 // True when `args` (after the command name) ask for a batch.
 bool IsBatch(const std::vector<std::string>& args);
 

@@ -23,6 +23,7 @@ void PrintOverview(std::FILE* out) {
     }
     std::fputs(
         "\nEvery command takes --threads N: the threads to work on (default 0, every core).\n"
+        "Those that read one picture and write one also take a batch: --out-dir DIR [-j N] IN...\n"
         "Run 'kivimg help COMMAND' for a command, 'kivimg help PROCESS' for a process.\n",
         out);
 }
@@ -107,7 +108,8 @@ int SaveOutput(const std::string& path, const KivImageTransform::CKivObjImage& i
 
 void PrintCommandHelp(const CommandEntry& command, std::FILE* out, const std::string& note) {
     std::fprintf(out, "usage: kivimg %s\n\n%s\n", command.usage.c_str(), command.summary.c_str());
-    if (!command.details.empty()) std::fprintf(out, "\n%s", command.details.c_str());
+    const std::string details = command.details + BatchHelp(command.name);
+    if (!details.empty()) std::fprintf(out, "\n%s", details.c_str());
     if (!note.empty()) std::fprintf(out, "\n%s\n", note.c_str());
     if (!command.example.empty()) std::fprintf(out, "\nexample:\n  %s\n", command.example.c_str());
 }

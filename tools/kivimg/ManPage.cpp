@@ -4,6 +4,7 @@
 
 #include <KivImageTransform/Version.h>
 
+#include "Batch.h"
 #include "Command.h"
 #include "ProcessRun.h"
 #include "Registry.h"
@@ -45,7 +46,8 @@ void PrintCommands(std::FILE* out) {
     for (const CommandEntry& c : Commands()) {
         Line(out, ".TP\n.B kivimg " + Roff(c.usage));
         Line(out, Roff(c.summary) + ".");
-        if (!c.details.empty()) Verbatim(out, c.details);
+        const std::string details = c.details + BatchHelp(c.name);
+        if (!details.empty()) Verbatim(out, details);
         if (!c.example.empty()) {
             Line(out, ".IP\nExample:");
             Verbatim(out, c.example);

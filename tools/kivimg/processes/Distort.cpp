@@ -31,7 +31,8 @@ bool CornersFit(const ParamValues& v, const CKivObjImage&) {
 }
 
 Param CornersParam(const char* def) {
-    return Param::Points("corners", def, "top-left;top-right;bottom-right;bottom-left as x,y");
+    return Param::Points("corners", def,
+                         "where the corners go: top-left;top-right;bottom-right;bottom-left as x,y pixels");
 }
 
 }  // namespace

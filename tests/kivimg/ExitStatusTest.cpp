@@ -82,7 +82,7 @@ const CommandShape kShapes[] = {
     {{"completion", "bash"}, {"completion", "fish"}, "bash or zsh", "completion needs the shell"},
     {{"help", "resize"}, {"help", "no-such-name"}, "no command or process named", ""},
     {{"list"}, {"list", "x"}, "list takes no arguments", ""},
-    {{"list-effects"}, {"list-effects", "x"}, "", ""},
+    {{"list-effects"}, {"list-effects", "x"}, "list-effects takes no arguments", ""},
 };
 
 // `args` with the first input as `in`, the second as the good picture and the outputs
@@ -127,8 +127,7 @@ TEST(ExitStatus, EveryCommandSaysUsageAndFileErrorsApart) {
         std::vector<std::string> bogus = Fill(c.good, good, out, dir);
         bogus.insert(bogus.end(), {"--bogus", "1"});
         const bool files = Mentions(c.good, "IN") || Mentions(c.good, "GIF") || Mentions(c.good, "OUT");
-        const bool closedOptions = name == "completion" || name == "help" || name == "list-effects";
-        if (!closedOptions) cases.push_back({bogus, 2, "unknown option '--bogus'"});
+        cases.push_back({bogus, 2, "unknown option '--bogus'"});
         cases.push_back({Fill(c.badValue, good, out, dir), 2, c.badValueMessage});
         if (!c.missingArgumentMessage.empty()) cases.push_back({{name}, 2, c.missingArgumentMessage});
         if (!files) continue;

@@ -82,10 +82,13 @@ void PrintBash() {
 }
 
 int RunCompletion(const std::vector<std::string>& args) {
-    if (args.size() != 1 || (args[0] != "bash" && args[0] != "zsh")) {
+    ParsedArgs parsed;
+    if (const int status = SplitArgs(args, {}, {}, parsed); status != kExitOk) return status;
+    const std::vector<std::string>& shell = parsed.positional;
+    if (shell.size() != 1 || (shell[0] != "bash" && shell[0] != "zsh")) {
         return UsageError("completion needs the shell: bash or zsh");
     }
-    if (args[0] == "zsh")
+    if (shell[0] == "zsh")
         std::puts(
             "# kivimg completion for zsh: eval \"$(kivimg completion zsh)\"\n"
             "autoload -U +X bashcompinit && bashcompinit");

@@ -39,13 +39,17 @@ int PrintProcessHelp(const std::string& name) {
 
 namespace {
 
-int RunHelp(const std::vector<std::string>& args) {
-    if (args.empty()) return RunCommandLine({"--help"});
-    if (args.size() > 1) return UsageError("help takes one name");
-    if (args[0] == "--man") {
+int RunHelp(const std::vector<std::string>& given) {
+    ParsedArgs parsed;
+    if (const int status = SplitArgs(given, {}, {"man"}, parsed); status != kExitOk) return status;
+    const std::vector<std::string>& args = parsed.positional;
+    if (parsed.options.count("man")) {
+        if (!args.empty()) return UsageError("help --man takes no name");
         PrintManPage(stdout);
         return kExitOk;
     }
+    if (args.empty()) return RunCommandLine({"--help"});
+    if (args.size() > 1) return UsageError("help takes one name");
     if (const CommandEntry* c = FindCommand(args[0])) {
         // A process of the same name (threshold) is described by apply.
         const std::string note =

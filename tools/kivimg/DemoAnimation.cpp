@@ -2,6 +2,7 @@
 #include "DemoAnimation.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "Command.h"
 #include "ImageFile.h"
@@ -13,6 +14,8 @@ using namespace KivImageTransform;
 namespace {
 
 constexpr int kFrames = 12;
+// The options of the gif command the animation is made by.
+constexpr const char* kGifOptions[] = {"gif", "--delay", "120", "--palette", "global"};
 
 // Frame i: a window of three quarters of the picture moved a step along the diagonal,
 // darkened in the second half of the sequence.
@@ -38,7 +41,7 @@ std::string MakeDemoAnimation(const CKivObjImage& picture, const std::filesystem
     std::error_code ec;
     std::filesystem::create_directories(frames, ec);
     if (ec) return Fail(error, ec.message()), "";
-    std::vector<std::string> args = {"gif", "--delay", "120", "--palette", "global"};
+    std::vector<std::string> args(std::begin(kGifOptions), std::end(kGifOptions));
     for (int i = 0; i < kFrames; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%02d.png", i);
@@ -50,6 +53,17 @@ std::string MakeDemoAnimation(const CKivObjImage& picture, const std::filesystem
     args.push_back((dir / "animation.gif").string());
     if (RunCommandLine(args) != kExitOk) return Fail(error, "kivimg gif failed"), "";
     return "animation.gif";
+}
+
+GalleryItem DemoAnimationItem() {
+    GalleryItem item;
+    item.family = "Animation";
+    item.name = "gif";
+    item.summary = "A pan with a fade: each frame cut to what changed, one octree palette for all";
+    item.args.assign(std::begin(kGifOptions), std::end(kGifOptions));
+    item.command = ShellCommand(item.args) + " animation/frame-*.png animation.gif";
+    item.file = "animation.gif";
+    return item;
 }
 
 }  // namespace kivimg

@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include <filesystem>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -200,6 +201,12 @@ IMAGE_CHANNEL ParamValues::Channels() const { return static_cast<IMAGE_CHANNEL>(
 // Registration.
 
 void RegisterProcess(ProcessEntry entry) { NamedTable<ProcessEntry>::Add(std::move(entry)); }
+
+ProcessRegistrar::ProcessRegistrar(ProcessEntry (*make)(), const char* file) {
+    ProcessEntry entry = make();
+    if (entry.family.empty()) entry.family = std::filesystem::path(file).stem().string();
+    RegisterProcess(std::move(entry));
+}
 
 const std::vector<ProcessEntry>& Processes() { return NamedTable<ProcessEntry>::Entries(); }
 

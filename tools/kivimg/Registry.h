@@ -90,11 +90,14 @@ struct ProcessEntry {
     // Optional: false when the process cannot run with these values on this image
     // (for checks beyond ValidateColorBits). Null means always.
     std::function<bool(const ParamValues&, const CKivObjImage&)> accepts = nullptr;
-    bool inDemo = true;     // run it in the demo gallery with its defaults
+    // Why the demo gallery leaves it out ("" to run it there with its defaults).
+    std::string notInDemo = {};
     bool measures = false;  // only prints what it measures: 'apply' takes IN alone
     // Optional: why these values cannot run whatever the picture ("" when they can),
     // said to the user as a usage error before any file is read.
     std::function<std::string(const ParamValues&)> refuses = nullptr;
+    // The family it belongs to: the name of the file in processes/ that registers it.
+    std::string family = {};
 };
 
 void RegisterProcess(ProcessEntry entry);
@@ -125,6 +128,16 @@ std::vector<int> AcceptedDepths(const ProcessEntry& entry);
 // "24 or 32", "8, 24 or 32", "none".
 std::string DepthList(const std::vector<int>& depths);
 
-#define KIVIMG_REGISTER(id) KIVIMG_TABLE_ENTRY(ProcessEntry, id)
+// Registers the entry made by `make`, its family taken from `file` (the registering
+// source file) unless the entry names one.
+struct ProcessRegistrar {
+    ProcessRegistrar(ProcessEntry (*make)(), const char* file);
+};
+
+#define KIVIMG_REGISTER(id)                                                                          \
+    static ::kivimg::ProcessEntry kivimg_make_process_##id();                                        \
+    static const ::kivimg::ProcessRegistrar kivimg_process_registrar_##id(&kivimg_make_process_##id, \
+                                                                          __FILE__);                 \
+    static ::kivimg::ProcessEntry kivimg_make_process_##id()
 
 }  // namespace kivimg

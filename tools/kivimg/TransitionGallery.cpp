@@ -1,6 +1,7 @@
 // The demo gallery's page of transitions: one animated GIF per effect.
 #include <filesystem>
 
+#include "GalleryPage.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "PixelRows.h"
@@ -54,11 +55,13 @@ bool WriteTransitionGallery(const CKivObjImage& fromIn, const CKivObjImage& toIn
         return Fail(error, "out of memory");
     }
     std::string html =
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>kivimg transitions</title>\n"
-        "<style>body{font-family:sans-serif;margin:2em}figure{display:inline-block;margin:8px}"
-        "figcaption{font-size:90%}</style></head><body>\n<h1>Transitions</h1>\n"
-        "<p><a href=\"index.html\">Processes</a>. Each animation runs from 0 to 100 % in " +
-        std::to_string(kGalleryFrames) + " frames (kivimg list-effects names the parameters).</p>\n";
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>kivimg "
+        "transitions</title>\n" +
+        std::string(kGalleryStyle) +
+        "</head><body>\n<header><h1>Transitions</h1>\n<p><a href=\"index.html\">Back to the processes and "
+        "commands</a>. Each animation runs from 0 to 100 % in " +
+        std::to_string(kGalleryFrames) +
+        " frames (kivimg list-effects names the parameters).</p></header>\n<main>\n";
     for (const TransitionEffect& e : TransitionEffects()) {
         const std::string file = "transition-" + e.name + ".gif";
         const bool ok = WriteGif((fs::path(dir) / file).string(),
@@ -68,8 +71,9 @@ bool WriteTransitionGallery(const CKivObjImage& fromIn, const CKivObjImage& toIn
                                  },
                                  error);
         if (!ok) return false;
-        html += "<figure><img src=\"" + file + "\" width=\"256\" alt=\"" + e.name + "\"><figcaption>" +
-                (e.number >= 0 ? std::to_string(e.number) + " " : "") + e.name + "</figcaption></figure>\n";
+        html += "<figure class=\"transition\"><img src=\"" + file + "\" alt=\"" + HtmlText(e.name) +
+                "\"><figcaption>" + (e.number >= 0 ? std::to_string(e.number) + " " : "") + e.name +
+                "</figcaption></figure>\n";
     }
     KivImageTransform::CRippleEffect ripple(to.GetImageBits(), 0);
     if (!ripple.StartToRipple()) return Fail(error, "out of memory");
@@ -81,8 +85,8 @@ bool WriteTransitionGallery(const CKivObjImage& fromIn, const CKivObjImage& toIn
     ripple.EndToRipple();
     if (!rippled) return false;
     html +=
-        "<figure><img src=\"transition-ripple.gif\" width=\"256\" alt=\"ripple\"><figcaption>ripple"
-        "</figcaption></figure>\n</body></html>\n";
+        "<figure class=\"transition\"><img src=\"transition-ripple.gif\" alt=\"ripple\"><figcaption>ripple"
+        "</figcaption></figure>\n</main></body></html>\n";
     return WriteFileAtomically((fs::path(dir) / "transitions.html").string(), {html.begin(), html.end()},
                                error);
 }

@@ -1,20 +1,27 @@
-// kivimg demo [--out DIR] [--to PICTURE] [IN]: every registered process over one
-// picture, with an HTML gallery of the results, and a page of every transition.
+// kivimg demo [--out DIR] [--to PICTURE] [IN]: every registered process and a set of
+// commands over one picture, each made by the kivimg command line the gallery shows,
+// with a page of every transition.
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Command.h"
 #include "DemoAnimation.h"
+#include "DemoCommands.h"
+#include "GalleryBuild.h"
+#include "GalleryPage.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "ProcessRun.h"
 #include "PixelRows.h"
 #include "SamplePicture.h"
-#include "SelectionArgs.h"
+#include "Shrink.h"
 #include "Transitions.h"
 
 namespace kivimg {
@@ -23,202 +30,125 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct GalleryRow {
-    std::string name, summary, params, file, note;
-    double seconds = 0;
-};
+constexpr int kThumbWidth = 192, kThumbHeight = 144;
 
-std::string Html(const std::string& s) {
-    std::string out;
-    for (const char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+// The result of `item` shrunk by area averaging to fit the thumbnail box, in
+// thumbs/; a result that fits already is shown as it is. False when interrupted.
+bool MakeThumbnail(GalleryItem& item, const fs::path& dir) {
+    CKivObjImage result, thumb;
+    std::string error;
+    if (!LoadImageFile((dir / item.file).string(), result, error)) return !Interrupted();
+    const long w = result.Width(), h = result.Height();
+    if (w <= kThumbWidth && h <= kThumbHeight) return true;
+    // The larger shrink of the two sides applies to both, each side at least 1.
+    const bool byWidth = w * kThumbHeight >= h * kThumbWidth;
+    const int tw = byWidth ? kThumbWidth : static_cast<int>(std::max(1L, w * kThumbHeight / h));
+    const int th = byWidth ? static_cast<int>(std::max(1L, h * kThumbWidth / w)) : kThumbHeight;
+    if (!ShrinkPicture(result, tw, th, ShrinkFilter::Area, nullptr, thumb)) return !Interrupted();
+    std::error_code ec;
+    fs::create_directories(dir / "thumbs", ec);
+    const std::string name = "thumbs/" + fs::path(item.file).stem().string() + ".png";
+    if (SaveImageFile((dir / name).string(), thumb, error)) item.thumb = name;
+    return !Interrupted();
 }
 
-std::string Page(const std::string& source, const std::string& animation,
-                 const std::vector<GalleryRow>& rows) {
-    std::string html =
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>kivimg demo</title>\n"
-        "<style>body{font-family:sans-serif;margin:2em}td,th{padding:6px;border-bottom:1px solid "
-        "#ccc;vertical-align:top;text-align:left}img{background:repeating-conic-gradient(#ddd 0 "
-        "25%,#fff 0 50%) 0 0/16px 16px}code{font-size:90%}</style></head><body>\n"
-        "<h1>kivimg demo</h1>\n<p>Picture: " +
-        Html(source) +
-        "</p>\n"
-        "<p><a href=\"transitions.html\">Transitions</a> between this picture and another</p>\n"
-        "<p><img src=\"original.png\" width=\"512\" alt=\"original\"></p>\n";
-    if (!animation.empty())
-        html += "<h2>Animation</h2>\n<p>A pan with a fade, made by <code>kivimg gif animation/frame-*.png " +
-                Html(animation) +
-                "</code>: each frame cut to what changed, one octree palette.</p>\n<p><img src=\"" +
-                Html(animation) + "\" alt=\"animation\"></p>\n";
-    if (rows.empty())
-        html += "<p>No processes are registered yet.</p>\n";
-    else
-        html +=
-            "<table>\n<tr><th>process</th><th>parameters</th><th>before</th><th>after</th><th>time</th></"
-            "tr>\n";
-    for (const GalleryRow& r : rows) {
-        html += "<tr><td><b>" + Html(r.name) + "</b><br>" + Html(r.summary) + "</td><td><code>" +
-                Html(r.params) +
-                "</code></td><td><img src=\"original.png\" width=\"256\" alt=\"before\"></td><td>";
-        html += r.file.empty() ? "" : "<img src=\"" + Html(r.file) + "\" width=\"256\" alt=\"after\">";
-        if (!r.note.empty()) html += (r.file.empty() ? "" : "<br>") + Html(r.note);
-        char time[32];
-        std::snprintf(time, sizeof time, "%.1f ms", r.seconds * 1000.0);
-        html += std::string("</td><td>") + (r.file.empty() ? "" : time) + "</td></tr>\n";
+// The apply command of a process with its defaults, at a depth it accepts; a
+// skipped item with the reason when there is none.
+GalleryItem ProcessItem(const ProcessEntry& entry, const CKivObjImage& picture) {
+    GalleryItem item;
+    item.family = entry.family;
+    item.name = entry.name;
+    item.summary = entry.summary;
+    item.file = entry.name + ".png";
+    if (!entry.notInDemo.empty()) {
+        item.skipped = entry.notInDemo;
+        return item;
     }
-    if (!rows.empty()) html += "</table>\n";
-    return html + "</body></html>\n";
-}
-
-// Runs one entry with its defaults on a copy of `picture`; Image parameters get the
-// picture itself. Returns false when interrupted.
-bool RunOne(const ProcessEntry& entry, const CKivObjImage& picture, const fs::path& dir, GalleryRow& row) {
     ParamValues values = DefaultValues(entry);
+    item.args = {"apply", entry.name};
     for (const Param& p : entry.params) {
-        if (p.type == ParamType::Image) values.m_images[p.name] = std::make_shared<CKivObjImage>(picture);
+        if (p.type != ParamType::Image) continue;
+        values.m_images[p.name] = std::make_shared<CKivObjImage>(picture);
+        item.args.insert(item.args.end(), {"--" + p.name, "original.png"});
     }
-    row = GalleryRow{entry.name, entry.summary, DescribeValues(entry, values), "", "", 0};
-    CKivObjImage image(picture);
+    item.params = DescribeValues(entry, values);
     const auto process = entry.make ? entry.make(values) : nullptr;
-    const int bits = process ? PrepareDepth(entry, values, *process, image, {0, 32, 24, 8}) : -1;
-    if (bits < 0) {
-        row.note = "skipped: accepts " + DepthList(AcceptedDepths(entry)) + "-bit pictures only";
-        return true;
+    // What apply does by itself first, then a depth named with --work-depth.
+    for (const int depth : {0, 24, 8}) {
+        CKivObjImage image(picture);
+        if (!process || PrepareDepth(entry, values, *process, image,
+                                     depth ? std::vector<int>{depth} : AutomaticDepths(picture)) < 0)
+            continue;
+        if (depth) item.args.insert(item.args.end(), {"--work-depth", std::to_string(depth)});
+        item.args.insert(item.args.end(), {"original.png", item.file});
+        return item;
     }
-    if (bits != picture.ColorBits()) row.note = "run on a " + std::to_string(bits) + "-bit copy";
-    const RunReport report = RunProcess(*process, image, entry.name);
-    row.seconds = report.seconds;
-    if (report.result == RunResult::Interrupted) return false;
-    if (report.result == RunResult::Failed) {
-        row.note = "the process reported failure";
-        return true;
-    }
-    std::string error;
-    const std::string file = entry.name + ".png";
-    if (!SaveImageFile((dir / file).string(), image, error)) {
-        if (Interrupted()) return false;
-        row.note = "not saved: " + error;
-        return true;
-    }
-    row.file = file;
-    return true;
+    item.skipped = "accepts " + DepthList(AcceptedDepths(entry)) + "-bit pictures only";
+    return item;
 }
 
-// One process run inside a soft selection: an ellipse over the middle of the picture
-// with its border feathered. Returns false when interrupted.
-bool RunInFeatheredEllipse(const CKivObjImage& picture, const fs::path& dir, std::vector<GalleryRow>& rows) {
-    const ProcessEntry* entry = FindProcess("invert");
-    if (!entry) return true;
-    const int w = picture.Width(), h = picture.Height();
-    SelectionArgs args;
-    args.shapes.push_back("ellipse:" + std::to_string(w / 6) + "," + std::to_string(h / 6) + "," +
-                          std::to_string(std::max(1, 2 * w / 3)) + "," +
-                          std::to_string(std::max(1, 2 * h / 3)));
-    args.feather = std::max(1, std::min(w, h) / 16);
-    const ParamValues values = DefaultValues(*entry);
-    GalleryRow row{entry->name + " inside a feathered ellipse",
-                   entry->summary + ", blended by the selection's levels",
-                   "--select " + args.shapes[0] + " --feather " + std::to_string(args.feather),
-                   "",
-                   "",
-                   0};
-    CKivObjImage image;
-    CKivObjSelection selection;
-    const auto process = entry->make(values);
-    if (!process || !ConvertDepth(picture, 32, image) ||
-        BuildSelection(args, image, "picture", selection) != kExitOk) {
-        row.note = "skipped: the selection could not be made";
-        rows.push_back(row);
-        return true;
-    }
-    const RunReport report = RunProcessInSelection(*process, image, selection, row.name);
-    row.seconds = report.seconds;
-    if (report.result == RunResult::Interrupted) return false;
-    std::string error;
-    const std::string file = "invert-in-feathered-ellipse.png";
-    if (report.result == RunResult::Failed) {
-        row.note = "the process reported failure";
-    } else if (!SaveImageFile((dir / file).string(), image, error)) {
-        if (Interrupted()) return false;
-        row.note = "not saved: " + error;
-    } else {
-        row.file = file;
-    }
-    rows.push_back(row);
-    return true;
+// Runs kivimg with `args`, what it prints on standard output going to the file `to`,
+// so that the demo's own output stays the path of its page.
+int RunPrintingTo(const fs::path& to, const std::vector<std::string>& args) {
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int file = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool redirected = saved >= 0 && file >= 0 && dup2(file, STDOUT_FILENO) >= 0;
+    if (file >= 0) close(file);
+    const int status = RunCommandLine(args);
+    std::fflush(stdout);
+    if (redirected) dup2(saved, STDOUT_FILENO);
+    if (saved >= 0) close(saved);
+    return status;
 }
 
-// A fresh folder beside the gallery that it is built in and that Publish moves into
-// place once complete; it is removed in the end, so Ctrl-C or a failure never
-// leaves a partial gallery.
-class GalleryBuild {
-public:
-    explicit GalleryBuild(const fs::path& target) : m_target(target) {
-        const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        std::error_code ec;
-        fs::create_directories(parent, ec);
-        std::string name = target.filename().string();
-        name.insert(0, 1, '.');
-        name += ".tmp-XXXXXX";
-        std::string pattern = (parent / name).string();
-        if (mkdtemp(pattern.data())) m_temp = pattern;
-    }
-    GalleryBuild(const GalleryBuild&) = delete;
-    GalleryBuild& operator=(const GalleryBuild&) = delete;
-    ~GalleryBuild() {
-        std::error_code ec;
-        if (!m_temp.empty()) fs::remove_all(m_temp, ec);
-    }
-    const fs::path& Dir() const { return m_temp; }
-    // Puts the built gallery in place: the folder renamed onto the target when there
-    // is none yet, else each file renamed into it (other files there are left alone).
-    bool Publish(std::string& error) {
-        std::error_code ec;
-        if (!fs::exists(m_target, ec)) {
-            fs::rename(m_temp, m_target, ec);
-            if (ec) return Fail(error, ec.message());
-            m_temp.clear();
-            return true;
-        }
-        return MoveInto(m_temp, m_target, ec) || Fail(error, ec.message());
-    }
+// The text in `path`, which is then removed, without its last line end.
+std::string ReadPrinted(const fs::path& path) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    ReadWholeFile(path.string(), bytes, error);
+    std::error_code ec;
+    fs::remove(path, ec);
+    std::string text(bytes.begin(), bytes.end());
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
 
-private:
-    // Renames each entry of `from` into `to`; a folder that `to` already has (the
-    // frames of an earlier gallery's animation) is filled the same way.
-    static bool MoveInto(const fs::path& from, const fs::path& to, std::error_code& ec) {
-        for (const auto& entry : fs::directory_iterator(from, ec)) {
-            const fs::path there = to / entry.path().filename();
-            if (entry.is_directory(ec) && fs::is_directory(there, ec)) {
-                if (!MoveInto(entry.path(), there, ec)) return false;
-                continue;
-            }
-            fs::rename(entry.path(), there, ec);
-            if (ec) return false;
-        }
-        return !ec;
-    }
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
-    fs::path m_target, m_temp;
-};
+// Runs the command of `item` on the files in `dir`, and makes the thumbnail of a
+// still picture with the area resize. A failure skips the item; false when
+// interrupted.
+bool RunItem(GalleryItem& item, const fs::path& dir) {
+    std::vector<std::string> args = item.args;
+    for (std::string& arg : args) {
+        std::error_code ec;
+        const bool file = arg == item.file || (arg.find('/') == std::string::npos && !arg.empty() &&
+                                               arg[0] != '-' && fs::is_regular_file(dir / arg, ec));
+        if (file) arg = (dir / arg).string();
+    }
+    const fs::path printed = dir / "printed.txt";
+    const auto start = std::chrono::steady_clock::now();
+    const int status = RunPrintingTo(printed, args);
+    item.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    item.printed = ReadPrinted(printed);
+    if (status == kExitInterrupted || Interrupted()) return false;
+    std::error_code ec;
+    if (status != kExitOk || !fs::is_regular_file(dir / item.file, ec)) {
+        item.skipped = "kivimg " + item.args[0] + " ended with status " + std::to_string(status) +
+                       " (its message is on standard error)";
+        return true;
+    }
+    if (EndsWith(item.file, ".gif")) return true;
+    return MakeThumbnail(item, dir);
+}
+
+std::string PictureInfo(const CKivObjImage& picture) {
+    return std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()) + ", " +
+           std::to_string(picture.ColorBits()) + " bits";
+}
 
 int RunDemo(const std::vector<std::string>& args) {
     ParsedArgs parsed;
@@ -226,7 +156,7 @@ int RunDemo(const std::vector<std::string>& args) {
     if (parsed.positional.size() > 1) return UsageError("demo takes at most one input picture");
     const fs::path target = parsed.options.count("out") ? parsed.options["out"] : "kivimg-demo";
     CKivObjImage picture;
-    std::string source = "built-in sample picture", error;
+    std::string source = "the built-in sample picture", error;
     if (!parsed.positional.empty()) {
         source = parsed.positional[0];
         if (!LoadImageFile(source, picture, error)) return FileError(source, error);
@@ -247,18 +177,25 @@ int RunDemo(const std::vector<std::string>& args) {
         return FileError(parsed.options["to"], error);
     if (!WriteTransitionGallery(picture, second, dir.string(), error))
         return Interrupted() ? InterruptedExit() : FileError((dir / "transitions.html").string(), error);
-    std::vector<GalleryRow> rows;
-    for (const ProcessEntry& entry : Processes()) {
-        if (!entry.inDemo) continue;
-        rows.emplace_back();
-        if (!RunOne(entry, picture, dir, rows.back())) return InterruptedExit();
+    std::vector<GalleryItem> items;
+    for (const ProcessEntry& entry : Processes()) items.push_back(ProcessItem(entry, picture));
+    std::stable_sort(items.begin(), items.end(),
+                     [](const GalleryItem& a, const GalleryItem& b) { return a.family < b.family; });
+    for (GalleryItem& item : DemoCommandItems(picture.Width(), picture.Height())) items.push_back(item);
+    std::set<std::string> files;
+    for (GalleryItem& item : items) {
+        if (!item.skipped.empty()) continue;
+        // A process whose name is also a command's result would have its picture overwritten.
+        if (!files.insert(item.file).second) item.skipped = "its file " + item.file + " is another entry's";
+        if (item.skipped.empty() && !RunItem(item, dir)) return InterruptedExit();
     }
-    if (!RunInFeatheredEllipse(picture, dir, rows)) return InterruptedExit();
-    const std::string animation = MakeDemoAnimation(picture, dir, error);
+    GalleryItem animation = DemoAnimationItem();
+    const auto start = std::chrono::steady_clock::now();
+    if (MakeDemoAnimation(picture, dir, error).empty()) animation.skipped = error;
+    animation.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (Interrupted()) return InterruptedExit();
-    if (animation.empty())
-        std::fprintf(stderr, "kivimg: the demo animation was not made: %s\n", error.c_str());
-    const std::string page = Page(source, animation, rows);
+    items.push_back(animation);
+    const std::string page = GalleryPage(source, PictureInfo(picture), items);
     const fs::path index = dir / "index.html";
     if (!WriteFileAtomically(index.string(), {page.begin(), page.end()}, error)) {
         return Interrupted() ? InterruptedExit() : FileError(index.string(), error);

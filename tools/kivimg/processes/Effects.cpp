@@ -106,7 +106,7 @@ KIVIMG_REGISTER(halo) {
                                               IntOf(v, "centre-x"), IntOf(v, "centre-y"));
         },
         nullptr};
-    entry.inDemo = false;  // it discards the picture
+    entry.notInDemo = "it replaces the picture with a brush of its own";
     return entry;
 }
 
@@ -136,7 +136,7 @@ KIVIMG_REGISTER(export_ascii) {
                        {Param::Text("text", "", "path of the text file to write")},
                        [](const ParamValues& v) { return std::make_unique<ToolExportAscII>(v.Text("text")); },
                        nullptr};
-    entry.inDemo = false;  // it writes a file of its own
+    entry.notInDemo = "it writes a text file of its own (see the ascii command)";
     entry.refuses = [](const ParamValues& v) {
         return v.Text("text").empty()
                    ? std::string("'export-ascii' needs --text FILE, the text file to write")

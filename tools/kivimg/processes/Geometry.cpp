@@ -99,7 +99,7 @@ KIVIMG_REGISTER(combine_channels) {
                                                                                AsChannel(v.Image("blue")));
                        },
                        nullptr};
-    entry.inDemo = false;
+    entry.notInDemo = "it takes three channel pictures";
     return entry;
 }
 

@@ -1,7 +1,7 @@
 # The demo gallery of the built-in sample picture checked from outside:
 #   cmake -DKIVIMG=... -DWORK=dir -DCHECK=commands|browser -P GalleryCheck.cmake
-# commands: the command lines the gallery shows, run by the shell in the gallery
-#           folder, make the same bytes as the pictures they stand under;
+# commands: the command lines both pages show, run by the shell in the gallery
+#           folder, make the same bytes as the pictures they stand with;
 # browser:  headless Chromium loads every picture of both pages, and every link leads
 #           to a file or anchor that is there; nothing is fetched from the network.
 #           Without Chromium the test is skipped.
@@ -33,16 +33,18 @@ endfunction()
 
 if(CHECK STREQUAL "commands")
   file(READ "${G}/index.html" html)
+  file(READ "${G}/transitions.html" transitions)
   # Semicolons would split CMake lists; they are put back in each command.
-  string(REPLACE ";" "@SEMICOLON@" html "${html}")
-  string(REGEX MATCHALL "<div class=\"card\"[^\n]*" cards "${html}")
+  string(REPLACE ";" "@SEMICOLON@" html "${html}${transitions}")
+  # A line each: the picture (the first link or image) and the command under it.
+  string(REGEX MATCHALL "<(div class=\"card\"|figure class=\"transition\"><img)[^\n]*" cards "${html}")
   get_filename_component(bin "${KIVIMG}" DIRECTORY)
   set(ENV{PATH} "${bin}:$ENV{PATH}")
   set(seen "")
   set(ran 0)
   foreach(card ${cards})
-    string(REGEX MATCH "href=\"([^\"]*)\"" _ "${card}")
-    set(file "${CMAKE_MATCH_1}")
+    string(REGEX MATCH "(href|src)=\"([^\"]*)\"" _ "${card}")
+    set(file "${CMAKE_MATCH_2}")
     string(REGEX MATCH "<code class=\"cmd\">([^<]*)</code>" _ "${card}")
     string(REPLACE "@SEMICOLON@" ";" line "${CMAKE_MATCH_1}")
     html_unescape(line "${line}")

@@ -32,9 +32,9 @@ GalleryItem Item(const char* family, const char* name, const char* summary, std:
     return item;
 }
 
-constexpr const char* kResize = "Resize and convert";
-constexpr const char* kPaint = "Paint and fill";
-constexpr const char* kSelect = "Selections and layers";
+constexpr const char* kResize = "Commands: resize and convert";
+constexpr const char* kPaint = "Commands: paint and fill";
+constexpr const char* kSelect = "Commands: selections and layers";
 
 void ResizeAndConvert(std::vector<GalleryItem>& items) {
     items.push_back(Item(kResize, "resize", "Half the size, Lanczos 3 (the automatic mode)",

@@ -77,17 +77,18 @@ std::string Index(const std::vector<std::pair<std::string, std::vector<const Gal
                   std::size_t skipped) {
     std::string html = "<nav class=\"index\">\n";
     for (const auto& [family, members] : families) {
-        html += "<p><a class=\"family\" href=\"#" + FamilyAnchor(family) + "\">" + HtmlText(family) + "</a> ";
+        html += "<p><a class=\"family\" href=\"#" + FamilyAnchor(family) + "\">" + HtmlText(family) +
+                "</a><span>";
         for (const GalleryItem* item : members)
             html += "<a href=\"#" + Anchor(*item) + "\">" + HtmlText(item->name) + "</a> ";
-        html += "</p>\n";
+        html += "</span></p>\n";
     }
     html +=
-        "<p><a class=\"family\" href=\"transitions.html\">Transitions</a> every effect between two "
-        "pictures, on a page of its own</p>\n";
+        "<p><a class=\"family\" href=\"transitions.html\">Transitions</a><span>every effect between two "
+        "pictures, on a page of its own</span></p>\n";
     if (skipped)
-        html += "<p><a class=\"family\" href=\"#skipped\">Skipped</a> " + std::to_string(skipped) +
-                " not shown, each with the reason</p>\n";
+        html += "<p><a class=\"family\" href=\"#skipped\">Skipped</a><span>" + std::to_string(skipped) +
+                " not shown, each with the reason</span></p>\n";
     return html + "</nav>\n";
 }
 
@@ -115,8 +116,9 @@ const char* const kGalleryStyle =
     ".original{margin:1em 0}.original img{max-width:100%;height:auto;border:1px solid #bbb}\n"
     ".original figcaption{font-size:13px;color:#555}\n"
     "nav.index{background:#fff;border:1px solid #d8dadd;border-radius:6px;padding:.6em 1em;margin:1em 0}\n"
-    "nav.index p{margin:.3em 0}nav.index a{color:#1a5fa8;text-decoration:none;margin-right:.5em}\n"
-    "nav.index a.family{font-weight:bold;color:#1d232a;display:inline-block;min-width:7em}\n"
+    "nav.index p{margin:.3em 0;display:grid;grid-template-columns:15em 1fr;gap:.5em}\n"
+    "nav.index a{color:#1a5fa8;text-decoration:none;margin-right:.6em}\n"
+    "nav.index a.family{font-weight:bold;color:#1d232a}\n"
     ".grid{display:grid;grid-template-columns:repeat(auto-fill,minmax(230px,1fr));gap:14px}\n"
     ".card{background:#fff;border:1px solid #d8dadd;border-radius:6px;padding:8px;min-width:0}\n"
     ".thumb{display:flex;align-items:center;justify-content:center;height:150px;"
@@ -130,7 +132,7 @@ const char* const kGalleryStyle =
     "table.skipped{border-collapse:collapse;background:#fff}\n"
     "table.skipped td,table.skipped th{padding:4px 10px;border-bottom:1px solid #ddd;text-align:left;"
     "vertical-align:top}\n"
-    "figure.transition{display:inline-block;margin:8px;vertical-align:top}\n"
+    "figure.transition{display:inline-block;margin:8px;vertical-align:top;width:256px}\n"
     "figure.transition img{width:256px;height:auto}figcaption{font-size:13px}\n"
     "</style>\n";
 

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "GalleryPage.h"
+#include "GalleryRun.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "PixelRows.h"
@@ -29,15 +30,32 @@ bool NegativeUpsideDown(const CKivObjImage& from, CKivObjImage& out) {
     return true;
 }
 
-// Writes every frame of `make` into one GIF; false with the reason.
-bool WriteGif(const std::string& path, const FrameMaker& make, std::string& error) {
-    AnimationWriter writer(path, kGalleryDelayMs);
-    for (int i = 0; i < kGalleryFrames; ++i) {
-        CKivObjImage frame;
-        if (!make(i, frame, error) || !writer.Add(frame, error)) return false;
-        if (Interrupted()) return Fail(error, "interrupted");
-    }
-    return writer.Finish(error);
+// The command that renders `effect` from original.png to transition-to.png.
+GalleryItem TransitionItem(const TransitionEffect& effect) {
+    GalleryItem item;
+    item.family = "Transitions";
+    item.name = (effect.number >= 0 ? std::to_string(effect.number) + " " : "") + effect.name;
+    item.file = "transition-" + effect.name + ".gif";
+    item.args = {"transition",
+                 "--effect",
+                 effect.name,
+                 "--frames",
+                 std::to_string(kGalleryFrames),
+                 "--delay",
+                 std::to_string(kGalleryDelayMs),
+                 "original.png",
+                 "transition-to.png",
+                 item.file};
+    return item;
+}
+
+std::string Figure(const GalleryItem& item) {
+    if (!item.skipped.empty())
+        return "<figure class=\"transition\"><figcaption><b>" + HtmlText(item.name) +
+               "</b> not made: " + HtmlText(item.skipped) + "</figcaption></figure>\n";
+    return "<figure class=\"transition\"><img src=\"" + HtmlText(item.file) + "\" alt=\"" +
+           HtmlText(item.name) + "\"><figcaption><b>" + HtmlText(item.name) + "</b><code class=\"cmd\">" +
+           HtmlText(ShellCommand(item.args)) + "</code></figcaption></figure>\n";
 }
 
 }  // namespace
@@ -54,39 +72,38 @@ bool WriteTransitionGallery(const CKivObjImage& fromIn, const CKivObjImage& toIn
     } else if (!NegativeUpsideDown(from, to)) {
         return Fail(error, "out of memory");
     }
+    if (!SaveImageFile((fs::path(dir) / "transition-to.png").string(), to, error)) return false;
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>kivimg "
         "transitions</title>\n" +
         std::string(kGalleryStyle) +
         "</head><body>\n<header><h1>Transitions</h1>\n<p><a href=\"index.html\">Back to the processes and "
-        "commands</a>. Each animation runs from 0 to 100 % in " +
+        "commands</a>. Each animation runs from <a href=\"original.png\">original.png</a> to <a "
+        "href=\"transition-to.png\">transition-to.png</a> in " +
         std::to_string(kGalleryFrames) +
-        " frames (kivimg list-effects names the parameters).</p></header>\n<main>\n";
-    for (const TransitionEffect& e : TransitionEffects()) {
-        const std::string file = "transition-" + e.name + ".gif";
-        const bool ok = WriteGif((fs::path(dir) / file).string(),
-                                 [&](int i, CKivObjImage& frame, std::string& why) {
-                                     return RenderTransitionFrame(e, e.fixedDefault, from, to, i,
-                                                                  kGalleryFrames, frame, why);
-                                 },
-                                 error);
-        if (!ok) return false;
-        html += "<figure class=\"transition\"><img src=\"" + file + "\" alt=\"" + HtmlText(e.name) +
-                "\"><figcaption>" + (e.number >= 0 ? std::to_string(e.number) + " " : "") + e.name +
-                "</figcaption></figure>\n";
+        " frames, made by the command under it run in this folder (kivimg list-effects names the "
+        "parameters).</p></header>\n<main>\n";
+    std::vector<GalleryItem> items;
+    for (const TransitionEffect& e : TransitionEffects()) items.push_back(TransitionItem(e));
+    GalleryItem ripple;
+    ripple.family = "Transitions";
+    ripple.name = "ripple";
+    ripple.file = "transition-ripple.gif";
+    ripple.args = {"ripple",
+                   "--frames",
+                   std::to_string(kGalleryFrames),
+                   "--delay",
+                   std::to_string(kGalleryDelayMs),
+                   "--drops",
+                   "0",
+                   "transition-to.png",
+                   ripple.file};
+    items.push_back(ripple);
+    for (GalleryItem& item : items) {
+        if (!RunGalleryItem(item, dir)) return Fail(error, "interrupted");
+        html += Figure(item);
     }
-    KivImageTransform::CRippleEffect ripple(to.GetImageBits(), 0);
-    if (!ripple.StartToRipple()) return Fail(error, "out of memory");
-    const bool rippled = WriteGif((fs::path(dir) / "transition-ripple.gif").string(),
-                                  [&](int i, CKivObjImage& frame, std::string& why) {
-                                      return NextRippleFrame(ripple, i, 1, frame, why);
-                                  },
-                                  error);
-    ripple.EndToRipple();
-    if (!rippled) return false;
-    html +=
-        "<figure class=\"transition\"><img src=\"transition-ripple.gif\" alt=\"ripple\"><figcaption>ripple"
-        "</figcaption></figure>\n</main></body></html>\n";
+    html += "</main></body></html>\n";
     return WriteFileAtomically((fs::path(dir) / "transitions.html").string(), {html.begin(), html.end()},
                                error);
 }

@@ -3,8 +3,6 @@
 // with a page of every transition.
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -16,12 +14,12 @@
 #include "DemoCommands.h"
 #include "GalleryBuild.h"
 #include "GalleryPage.h"
+#include "GalleryRun.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "ProcessRun.h"
 #include "PixelRows.h"
 #include "SamplePicture.h"
-#include "Shrink.h"
 #include "Transitions.h"
 
 namespace kivimg {
@@ -29,28 +27,6 @@ namespace kivimg {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kThumbWidth = 192, kThumbHeight = 144;
-
-// The result of `item` shrunk by area averaging to fit the thumbnail box, in
-// thumbs/; a result that fits already is shown as it is. False when interrupted.
-bool MakeThumbnail(GalleryItem& item, const fs::path& dir) {
-    CKivObjImage result, thumb;
-    std::string error;
-    if (!LoadImageFile((dir / item.file).string(), result, error)) return !Interrupted();
-    const long w = result.Width(), h = result.Height();
-    if (w <= kThumbWidth && h <= kThumbHeight) return true;
-    // The larger shrink of the two sides applies to both, each side at least 1.
-    const bool byWidth = w * kThumbHeight >= h * kThumbWidth;
-    const int tw = byWidth ? kThumbWidth : static_cast<int>(std::max(1L, w * kThumbHeight / h));
-    const int th = byWidth ? static_cast<int>(std::max(1L, h * kThumbWidth / w)) : kThumbHeight;
-    if (!ShrinkPicture(result, tw, th, ShrinkFilter::Area, nullptr, thumb)) return !Interrupted();
-    std::error_code ec;
-    fs::create_directories(dir / "thumbs", ec);
-    const std::string name = "thumbs/" + fs::path(item.file).stem().string() + ".png";
-    if (SaveImageFile((dir / name).string(), thumb, error)) item.thumb = name;
-    return !Interrupted();
-}
 
 // The apply command of a process with its defaults, at a depth it accepts; a
 // skipped item with the reason when there is none.
@@ -69,6 +45,7 @@ GalleryItem ProcessItem(const ProcessEntry& entry, const CKivObjImage& picture) 
     for (const Param& p : entry.params) {
         if (p.type != ParamType::Image) continue;
         values.m_images[p.name] = std::make_shared<CKivObjImage>(picture);
+        values.m_raw[p.name] = "original.png";
         item.args.insert(item.args.end(), {"--" + p.name, "original.png"});
     }
     item.params = DescribeValues(entry, values);
@@ -85,64 +62,6 @@ GalleryItem ProcessItem(const ProcessEntry& entry, const CKivObjImage& picture) 
     }
     item.skipped = "accepts " + DepthList(AcceptedDepths(entry)) + "-bit pictures only";
     return item;
-}
-
-// Runs kivimg with `args`, what it prints on standard output going to the file `to`,
-// so that the demo's own output stays the path of its page.
-int RunPrintingTo(const fs::path& to, const std::vector<std::string>& args) {
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int file = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const bool redirected = saved >= 0 && file >= 0 && dup2(file, STDOUT_FILENO) >= 0;
-    if (file >= 0) close(file);
-    const int status = RunCommandLine(args);
-    std::fflush(stdout);
-    if (redirected) dup2(saved, STDOUT_FILENO);
-    if (saved >= 0) close(saved);
-    return status;
-}
-
-// The text in `path`, which is then removed, without its last line end.
-std::string ReadPrinted(const fs::path& path) {
-    std::vector<unsigned char> bytes;
-    std::string error;
-    ReadWholeFile(path.string(), bytes, error);
-    std::error_code ec;
-    fs::remove(path, ec);
-    std::string text(bytes.begin(), bytes.end());
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// Runs the command of `item` on the files in `dir`, and makes the thumbnail of a
-// still picture with the area resize. A failure skips the item; false when
-// interrupted.
-bool RunItem(GalleryItem& item, const fs::path& dir) {
-    std::vector<std::string> args = item.args;
-    for (std::string& arg : args) {
-        std::error_code ec;
-        const bool file = arg == item.file || (arg.find('/') == std::string::npos && !arg.empty() &&
-                                               arg[0] != '-' && fs::is_regular_file(dir / arg, ec));
-        if (file) arg = (dir / arg).string();
-    }
-    const fs::path printed = dir / "printed.txt";
-    const auto start = std::chrono::steady_clock::now();
-    const int status = RunPrintingTo(printed, args);
-    item.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    item.printed = ReadPrinted(printed);
-    if (status == kExitInterrupted || Interrupted()) return false;
-    std::error_code ec;
-    if (status != kExitOk || !fs::is_regular_file(dir / item.file, ec)) {
-        item.skipped = "kivimg " + item.args[0] + " ended with status " + std::to_string(status) +
-                       " (its message is on standard error)";
-        return true;
-    }
-    if (EndsWith(item.file, ".gif")) return true;
-    return MakeThumbnail(item, dir);
 }
 
 std::string PictureInfo(const CKivObjImage& picture) {
@@ -187,7 +106,7 @@ int RunDemo(const std::vector<std::string>& args) {
         if (!item.skipped.empty()) continue;
         // A process whose name is also a command's result would have its picture overwritten.
         if (!files.insert(item.file).second) item.skipped = "its file " + item.file + " is another entry's";
-        if (item.skipped.empty() && !RunItem(item, dir)) return InterruptedExit();
+        if (item.skipped.empty() && !RunGalleryItem(item, dir)) return InterruptedExit();
     }
     GalleryItem animation = DemoAnimationItem();
     const auto start = std::chrono::steady_clock::now();

@@ -136,6 +136,17 @@ const char* const kGalleryStyle =
     "figure.transition img{width:256px;height:auto}figcaption{font-size:13px}\n"
     "</style>\n";
 
+GalleryItem CommandItem(std::string family, std::string name, std::string summary,
+                        std::vector<std::string> args) {
+    GalleryItem item;
+    item.family = std::move(family);
+    item.name = std::move(name);
+    item.summary = std::move(summary);
+    item.file = args.empty() ? std::string() : args.back();
+    item.args = std::move(args);
+    return item;
+}
+
 std::string ShellCommand(const std::vector<std::string>& args) {
     std::string line = "kivimg";
     for (const std::string& arg : args) {

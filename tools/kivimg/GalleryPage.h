@@ -21,6 +21,10 @@ struct GalleryItem {
     double seconds = 0;
 };
 
+// The item of a command whose last argument is its result.
+GalleryItem CommandItem(std::string family, std::string name, std::string summary,
+                        std::vector<std::string> args);
+
 // "kivimg ARGS" with each argument quoted where a POSIX shell needs it.
 std::string ShellCommand(const std::vector<std::string>& args);
 

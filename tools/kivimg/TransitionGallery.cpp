@@ -32,21 +32,11 @@ bool NegativeUpsideDown(const CKivObjImage& from, CKivObjImage& out) {
 
 // The command that renders `effect` from original.png to transition-to.png.
 GalleryItem TransitionItem(const TransitionEffect& effect) {
-    GalleryItem item;
-    item.family = "Transitions";
-    item.name = (effect.number >= 0 ? std::to_string(effect.number) + " " : "") + effect.name;
-    item.file = "transition-" + effect.name + ".gif";
-    item.args = {"transition",
-                 "--effect",
-                 effect.name,
-                 "--frames",
-                 std::to_string(kGalleryFrames),
-                 "--delay",
-                 std::to_string(kGalleryDelayMs),
-                 "original.png",
-                 "transition-to.png",
-                 item.file};
-    return item;
+    const std::string file = "transition-" + effect.name + ".gif";
+    return CommandItem(
+        "Transitions", (effect.number >= 0 ? std::to_string(effect.number) + " " : "") + effect.name, "",
+        {"transition", "--effect", effect.name, "--frames", std::to_string(kGalleryFrames), "--delay",
+         std::to_string(kGalleryDelayMs), "original.png", "transition-to.png", file});
 }
 
 std::string Figure(const GalleryItem& item) {
@@ -85,20 +75,10 @@ bool WriteTransitionGallery(const CKivObjImage& fromIn, const CKivObjImage& toIn
         "parameters).</p></header>\n<main>\n";
     std::vector<GalleryItem> items;
     for (const TransitionEffect& e : TransitionEffects()) items.push_back(TransitionItem(e));
-    GalleryItem ripple;
-    ripple.family = "Transitions";
-    ripple.name = "ripple";
-    ripple.file = "transition-ripple.gif";
-    ripple.args = {"ripple",
-                   "--frames",
-                   std::to_string(kGalleryFrames),
-                   "--delay",
-                   std::to_string(kGalleryDelayMs),
-                   "--drops",
-                   "0",
-                   "transition-to.png",
-                   ripple.file};
-    items.push_back(ripple);
+    items.push_back(CommandItem(
+        "Transitions", "ripple", "",
+        {"ripple", "--frames", std::to_string(kGalleryFrames), "--delay", std::to_string(kGalleryDelayMs),
+         "--drops", "0", "transition-to.png", "transition-ripple.gif"}));
     for (GalleryItem& item : items) {
         if (!RunGalleryItem(item, dir)) return Fail(error, "interrupted");
         html += Figure(item);

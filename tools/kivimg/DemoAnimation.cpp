@@ -33,29 +33,7 @@ bool DemoFrame(const CKivObjImage& wide, int i, CKivObjImage& out) {
 
 }  // namespace
 
-std::string MakeDemoAnimation(const CKivObjImage& picture, const std::filesystem::path& dir,
-                              std::string& error) {
-    const CKivObjImage wide(CBitmapConverter::ConvertDIBTo24Bits(picture.GetImageBits()), 0);
-    if (!wide.IsValidImage()) return Fail(error, "out of memory"), "";
-    const std::filesystem::path frames = dir / "animation";
-    std::error_code ec;
-    std::filesystem::create_directories(frames, ec);
-    if (ec) return Fail(error, ec.message()), "";
-    std::vector<std::string> args(std::begin(kGifOptions), std::end(kGifOptions));
-    for (int i = 0; i < kFrames; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%02d.png", i);
-        args.push_back((frames / name).string());
-        CKivObjImage frame;
-        if (!DemoFrame(wide, i, frame)) return Fail(error, "the picture is too small"), "";
-        if (!SaveImageFile(args.back(), frame, error)) return "";
-    }
-    args.push_back((dir / "animation.gif").string());
-    if (RunCommandLine(args) != kExitOk) return Fail(error, "kivimg gif failed"), "";
-    return "animation.gif";
-}
-
-GalleryItem DemoAnimationItem() {
+GalleryItem DemoAnimationItem(const CKivObjImage& picture, const std::filesystem::path& dir) {
     GalleryItem item;
     item.family = "Animation";
     item.name = "gif";
@@ -63,6 +41,20 @@ GalleryItem DemoAnimationItem() {
     item.args.assign(std::begin(kGifOptions), std::end(kGifOptions));
     item.command = ShellCommand(item.args) + " animation/frame-*.png animation.gif";
     item.file = "animation.gif";
+    const CKivObjImage wide(CBitmapConverter::ConvertDIBTo24Bits(picture.GetImageBits()), 0);
+    std::error_code ec;
+    std::filesystem::create_directories(dir / "animation", ec);
+    if (!wide.IsValidImage() || ec) return item.skipped = "the frames could not be made", item;
+    for (int i = 0; i < kFrames; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "animation/frame-%02d.png", i);
+        CKivObjImage frame;
+        std::string error;
+        if (!DemoFrame(wide, i, frame)) return item.skipped = "the picture is too small", item;
+        if (!SaveImageFile((dir / name).string(), frame, error)) return item.skipped = error, item;
+        item.args.emplace_back(name);
+    }
+    item.args.push_back(item.file);
     return item;
 }
 

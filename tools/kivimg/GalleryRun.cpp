@@ -72,12 +72,12 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 }  // namespace
 
-bool RunGalleryItem(GalleryItem& item, const fs::path& dir) {
+int RunGalleryItem(GalleryItem& item, const fs::path& dir) {
     std::vector<std::string> args = item.args;
     for (std::string& arg : args) {
         std::error_code ec;
-        const bool file = arg == item.file || (arg.find('/') == std::string::npos && !arg.empty() &&
-                                               arg[0] != '-' && fs::is_regular_file(dir / arg, ec));
+        const bool file = arg == item.file || (!arg.empty() && arg[0] != '-' && fs::path(arg).is_relative() &&
+                                               fs::is_regular_file(dir / arg, ec));
         if (file) arg = (dir / arg).string();
     }
     const fs::path printed = dir / "printed.txt";
@@ -85,15 +85,16 @@ bool RunGalleryItem(GalleryItem& item, const fs::path& dir) {
     const int status = RunPrintingTo(printed, args);
     item.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     item.printed = ReadPrinted(printed);
-    if (status == kExitInterrupted || Interrupted()) return false;
+    if (status == kExitInterrupted) return status;  // the command said so
+    if (Interrupted()) return InterruptedExit();
     std::error_code ec;
     if (status != kExitOk || !fs::is_regular_file(dir / item.file, ec)) {
         item.skipped = "kivimg " + item.args[0] + " ended with status " + std::to_string(status) +
                        " (its message is on standard error)";
-        return true;
+        return kExitOk;
     }
-    if (EndsWith(item.file, ".gif")) return true;
-    return MakeThumbnail(item, dir);
+    if (!EndsWith(item.file, ".gif") && !MakeThumbnail(item, dir)) return InterruptedExit();
+    return kExitOk;
 }
 
 }  // namespace kivimg

@@ -1,6 +1,7 @@
 // The demo gallery's page of transitions: one animated GIF per effect.
 #include <filesystem>
 
+#include "Command.h"
 #include "GalleryPage.h"
 #include "GalleryRun.h"
 #include "ImageFile.h"
@@ -50,19 +51,23 @@ std::string Figure(const GalleryItem& item) {
 
 }  // namespace
 
-bool WriteTransitionGallery(const CKivObjImage& fromIn, const CKivObjImage& toIn, const std::string& dir,
-                            std::string& error) {
+int WriteTransitionGallery(const CKivObjImage& fromIn, const CKivObjImage& toIn, const std::string& dir) {
+    const std::string page = (fs::path(dir) / "transitions.html").string();
+    const auto fail = [&](const std::string& why) {
+        return Interrupted() ? InterruptedExit() : FileError(page, why);
+    };
     CKivObjImage from, to;
-    if (!ConvertDepth(fromIn, 32, from)) return Fail(error, "out of memory");
+    if (!ConvertDepth(fromIn, 32, from)) return fail("out of memory");
     if (toIn.IsValidImage()) {
-        if (!ConvertDepth(toIn, 32, to)) return Fail(error, "out of memory");
+        if (!ConvertDepth(toIn, 32, to)) return fail("out of memory");
         if (to.Width() != from.Width() || to.Height() != from.Height())
             to.Stretch(from.Width(), from.Height());
-        if (to.Width() != from.Width() || to.Height() != from.Height()) return Fail(error, "out of memory");
+        if (to.Width() != from.Width() || to.Height() != from.Height()) return fail("out of memory");
     } else if (!NegativeUpsideDown(from, to)) {
-        return Fail(error, "out of memory");
+        return fail("out of memory");
     }
-    if (!SaveImageFile((fs::path(dir) / "transition-to.png").string(), to, error)) return false;
+    std::string error;
+    if (!SaveImageFile((fs::path(dir) / "transition-to.png").string(), to, error)) return fail(error);
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>kivimg "
         "transitions</title>\n" +
@@ -80,12 +85,11 @@ bool WriteTransitionGallery(const CKivObjImage& fromIn, const CKivObjImage& toIn
         {"ripple", "--frames", std::to_string(kGalleryFrames), "--delay", std::to_string(kGalleryDelayMs),
          "--drops", "0", "transition-to.png", "transition-ripple.gif"}));
     for (GalleryItem& item : items) {
-        if (!RunGalleryItem(item, dir)) return Fail(error, "interrupted");
+        if (const int status = RunGalleryItem(item, dir)) return status;
         html += Figure(item);
     }
     html += "</main></body></html>\n";
-    return WriteFileAtomically((fs::path(dir) / "transitions.html").string(), {html.begin(), html.end()},
-                               error);
+    return WriteFileAtomically(page, {html.begin(), html.end()}, error) ? kExitOk : fail(error);
 }
 
 }  // namespace kivimg

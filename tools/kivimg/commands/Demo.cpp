@@ -2,7 +2,6 @@
 // commands over one picture, each made by the kivimg command line the gallery shows,
 // with a page of every transition.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -94,26 +93,22 @@ int RunDemo(const std::vector<std::string>& args) {
     CKivObjImage second;
     if (parsed.options.count("to") && !LoadImageFile(parsed.options["to"], second, error))
         return FileError(parsed.options["to"], error);
-    if (!WriteTransitionGallery(picture, second, dir.string(), error))
-        return Interrupted() ? InterruptedExit() : FileError((dir / "transitions.html").string(), error);
+    if (const int status = WriteTransitionGallery(picture, second, dir.string())) return status;
     std::vector<GalleryItem> items;
     for (const ProcessEntry& entry : Processes()) items.push_back(ProcessItem(entry, picture));
     std::stable_sort(items.begin(), items.end(),
                      [](const GalleryItem& a, const GalleryItem& b) { return a.family < b.family; });
     for (GalleryItem& item : DemoCommandItems(picture.Width(), picture.Height())) items.push_back(item);
+    items.push_back(DemoAnimationItem(picture, dir));
+    if (Interrupted()) return InterruptedExit();
     std::set<std::string> files;
     for (GalleryItem& item : items) {
         if (!item.skipped.empty()) continue;
-        // A process whose name is also a command's result would have its picture overwritten.
+        // An entry whose file another has made already would overwrite it.
         if (!files.insert(item.file).second) item.skipped = "its file " + item.file + " is another entry's";
-        if (item.skipped.empty() && !RunGalleryItem(item, dir)) return InterruptedExit();
+        if (!item.skipped.empty()) continue;
+        if (const int status = RunGalleryItem(item, dir)) return status;
     }
-    GalleryItem animation = DemoAnimationItem();
-    const auto start = std::chrono::steady_clock::now();
-    if (MakeDemoAnimation(picture, dir, error).empty()) animation.skipped = error;
-    animation.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (Interrupted()) return InterruptedExit();
-    items.push_back(animation);
     const std::string page = GalleryPage(source, PictureInfo(picture), items);
     const fs::path index = dir / "index.html";
     if (!WriteFileAtomically(index.string(), {page.begin(), page.end()}, error)) {

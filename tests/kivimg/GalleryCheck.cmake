@@ -48,11 +48,11 @@ if(CHECK STREQUAL "commands")
     string(REGEX MATCH "<code class=\"cmd\">([^<]*)</code>" _ "${card}")
     string(REPLACE "@SEMICOLON@" ";" line "${CMAKE_MATCH_1}")
     html_unescape(line "${line}")
-    # The first of each command, and every apply that names a depth, a selection or
-    # a second picture.
+    # The first of each command, every apply that names a depth, a selection or a
+    # second picture, and processes that draw random numbers after others have.
     string(REGEX MATCH "^kivimg [a-z-]+" word "${line}")
     list(FIND seen "${word}" at)
-    if(NOT at EQUAL -1 AND NOT line MATCHES "--work-depth|--select|--[a-z-]+ original.png original.png")
+    if(NOT at EQUAL -1 AND NOT line MATCHES "--work-depth|--select|--[a-z-]+ original.png original.png|apply (noisify|splash|shift) ")
       continue()
     endif()
     list(APPEND seen "${word}")

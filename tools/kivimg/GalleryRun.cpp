@@ -81,6 +81,9 @@ int RunGalleryItem(GalleryItem& item, const fs::path& dir) {
         if (file) arg = (dir / arg).string();
     }
     const fs::path printed = dir / "printed.txt";
+    // The random sequence starts where a new kivimg process starts it, so the processes
+    // that draw from it make what the command makes when run on its own.
+    KivSrand(1);
     const auto start = std::chrono::steady_clock::now();
     const int status = RunPrintingTo(printed, args);
     item.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

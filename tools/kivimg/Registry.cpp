@@ -140,6 +140,14 @@ Param Param::Channels() {
                 "colour channels to change", {7, 1, 2, 4, 3, 5, 6});
 }
 
+Param Param::ClockSeed() {
+    return Int("seed", -1, -1, 2147483647, "seed of the random sequence; -1 seeds it from the clock");
+}
+
+void SeedFromValues(const ParamValues& values) {
+    if (const long seed = values.Int("seed"); seed >= 0) KivSrand(static_cast<unsigned>(seed));
+}
+
 // ParamValues accessors: the given value, else the declared default.
 
 namespace {

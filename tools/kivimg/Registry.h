@@ -53,6 +53,10 @@ struct Param {
     // The colour channels a tone filter works on: an enum "channels" with the names
     // rgb, red, green, blue, red-green, red-blue, green-blue (default rgb).
     static Param Channels();
+    // "seed" of a process that seeds the library's random sequence from the clock when
+    // made: -1 (the default) leaves it so, another value restarts the sequence from it
+    // (see SeedFromValues), so that a run can be repeated.
+    static Param ClockSeed();
 };
 
 // Parsed parameter values of one run. Every accessor takes a declared name.
@@ -99,6 +103,10 @@ struct ProcessEntry {
     // The family it belongs to: the name of the file in processes/ that registers it.
     std::string family = {};
 };
+
+// Restarts the library's random sequence from the "seed" of Param::ClockSeed() when it
+// is not -1; called by the factory after making the process.
+void SeedFromValues(const ParamValues& values);
 
 void RegisterProcess(ProcessEntry entry);
 // Every registered process, sorted by name.

@@ -47,6 +47,12 @@ GalleryItem ProcessItem(const ProcessEntry& entry, const CKivObjImage& picture) 
         values.m_raw[p.name] = "original.png";
         item.args.insert(item.args.end(), {"--" + p.name, "original.png"});
     }
+    // A process seeded from the clock gets a seed, so that its command repeats it.
+    for (const Param& p : entry.params) {
+        if (p.name != "seed" || p.defaultValue != "-1") continue;
+        values.m_raw[p.name] = "1";
+        item.args.insert(item.args.end(), {"--seed", "1"});
+    }
     item.params = DescribeValues(entry, values);
     const auto process = entry.make ? entry.make(values) : nullptr;
     // What apply does by itself first, then a depth named with --work-depth.

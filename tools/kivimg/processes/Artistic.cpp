@@ -42,12 +42,15 @@ public:
 }  // namespace
 
 KIVIMG_REGISTER(noisify) {
-    return ProcessEntry{
-        "noisify",
-        "Adds the same Gaussian noise to red, green and blue",
-        {Param::Int("amount", 30, 0, 100, "noise strength in percent")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelNoisify>(IntOf(v, "amount")); },
-        nullptr};
+    return ProcessEntry{"noisify",
+                        "Adds the same Gaussian noise to red, green and blue",
+                        {Param::Int("amount", 30, 0, 100, "noise strength in percent"), Param::ClockSeed()},
+                        [](const ParamValues& v) {
+                            auto process = std::make_unique<CKivPixelNoisify>(IntOf(v, "amount"));
+                            SeedFromValues(v);
+                            return process;
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(random_noise) {
@@ -115,12 +118,15 @@ KIVIMG_REGISTER(mosaic) {
 }
 
 KIVIMG_REGISTER(splash) {
-    return ProcessEntry{
-        "splash",
-        "Scatters pixels: each takes a random pixel from its neighbourhood",
-        {Param::Int("radius", 8, 3, 1024, "size of the neighbourhood")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelSplash>(IntOf(v, "radius")); },
-        nullptr};
+    return ProcessEntry{"splash",
+                        "Scatters pixels: each takes a random pixel from its neighbourhood",
+                        {Param::Int("radius", 8, 3, 1024, "size of the neighbourhood"), Param::ClockSeed()},
+                        [](const ParamValues& v) {
+                            auto process = std::make_unique<CKivPixelSplash>(IntOf(v, "radius"));
+                            SeedFromValues(v);
+                            return process;
+                        },
+                        nullptr};
 }
 
 KIVIMG_REGISTER(illusion) {

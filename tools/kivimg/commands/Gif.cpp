@@ -99,7 +99,7 @@ KIVIMG_COMMAND(gif) {
         "gif",
         "gif [--delay MS] [--loop N] [--colors N] [--dither none|floyd|burkes|stucki|sierra|jarvis] "
         "[--palette global|local] FRAME... OUT.gif",
-        "Makes an animated GIF of frames of one size (PNG, BMP, or every frame of a GIF)",
+        "Makes an animated GIF of frames of one size ({formats}; every frame of a GIF)",
         "  Each frame is cut to the rectangle that changed since the one before, with the\n"
         "  pixels that stayed the same transparent, and cropped to what is left.\n"
         "  --delay MS     time each frame shows, in milliseconds (default 100; GIF keeps\n"

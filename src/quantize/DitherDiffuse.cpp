@@ -5,11 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "common/NoThrow.h"
+#include "quantize/DitherLanes.h"
 #include "quantize/DitherSupport.h"
 #include "quantize/QuantizeInput.h"
 
@@ -49,46 +46,15 @@ struct Jarvis {
     static constexpr int Below2[5] = {1, 3, 5, 3, 1};
 };
 
-template <class K>
-inline int ReadAccumulator(int a) {
-    if (a < 0) return 0;
-    const int q = a / K::D;
-    const int v = q + (a - q * K::D > K::D / 2 ? 1 : 0);
-    return v > 255 ? 255 : v;
-}
-
-// Accumulators keep four lanes per pixel (red, green, blue and an unused 0), so that
-// a share is added with one load and one store of the whole pixel and the next read
-// of it is always served from that store.
-constexpr int kLanes = 4;
-
-#if defined(__SSE2__)
-// An error's channels (each within -255 ... 255) in the low halves of 32-bit lanes.
-struct Error {
-    __m128i v;
-};
-inline Error MakeError(int red, int green, int blue) { return Error{_mm_set_epi32(0, blue, green, red)}; }
-// The signed 16-bit products of the low halves with the weight are the exact shares.
-inline void Add(int* a, const Error& e, int weight) {
-    __m128i* p = reinterpret_cast<__m128i*>(a);
-    _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), _mm_madd_epi16(e.v, _mm_set1_epi32(weight))));
-}
-#else
-struct Error {
-    int red, green, blue;
-};
-inline Error MakeError(int red, int green, int blue) { return Error{red, green, blue}; }
-inline void Add(int* a, const Error& e, int weight) {
-    a[0] += e.red * weight;
-    a[1] += e.green * weight;
-    a[2] += e.blue * weight;
-}
-#endif
+using quantize::kLanes;
+using quantize::Px;
 
 // One diffusion run over a 24-bit source; the rows of accumulators rotate.
 template <class K, bool HasMask>
 class Diffusion {
 public:
+    static_assert(K::D <= quantize::kMaxDivisor);
+
     Diffusion(const CKivObjImage& source, const CKivObjImage& mask, CKivObjImage& out,
               KivCommon::NearestColourSearch& search, int ratio)
         : m_source(source),
@@ -98,9 +64,12 @@ public:
           m_ratio(ratio),
           m_width(source.Width()),
           m_height(source.Height()) {
-        // The share of a difference d (-255 ... 255) the ratio passes on, truncated
-        // toward zero as the division does.
-        for (int d = -255; d <= 255; ++d) m_share[d + 255] = m_ratio * d / 100;
+        for (int i = 0; i < m_search.Count(); ++i) {
+            const KivCommon::PaletteColour& c = m_search.Colour(i);
+            m_palette[i][0] = c.red;
+            m_palette[i][1] = c.green;
+            m_palette[i][2] = c.blue;
+        }
     }
 
     // 1 done, 0 cancelled, -1 without memory.
@@ -131,15 +100,18 @@ private:
     // two pixels to the right of x on the rows below.
     static constexpr int kBand = 8, kLag = 3, kRing = kBand + K::Rows - 1;
 
-    int* Acc(int y) { return m_acc.data() + static_cast<std::size_t>(y % kRing) * kLanes * m_width; }
+    std::int16_t* Acc(int y) {
+        return m_acc.data() +
+               static_cast<std::size_t>(y % kRing) * kLanes * static_cast<std::size_t>(m_width);
+    }
 
     void Load(int y) {
         const unsigned char* row = m_source.GetBits(y);
-        int* a = Acc(y);
+        std::int16_t* a = Acc(y);
         for (int x = 0; x < m_width; ++x, row += 3, a += kLanes) {
-            a[0] = row[2] * K::D;
-            a[1] = row[1] * K::D;
-            a[2] = row[0] * K::D;
+            a[0] = static_cast<std::int16_t>(row[2] * K::D);
+            a[1] = static_cast<std::int16_t>(row[1] * K::D);
+            a[2] = static_cast<std::int16_t>(row[0] * K::D);
             a[3] = 0;
         }
     }
@@ -149,18 +121,18 @@ private:
 
     // Adds e times the five weights to row `a` around x (x-2 ... x+2), inside the row
     // and on unmasked pixels only.
-    void Spread5(int* a, const unsigned char* maskRow, int x, const Error& e, const int (&w)[5]) {
+    void Spread5(std::int16_t* a, const unsigned char* maskRow, int x, Px e, const int (&w)[5]) {
         for (int k = 0; k < 5; ++k) {
             const int nx = x + k - 2;
             if (w[k] == 0 || nx < 0 || nx >= m_width || !Open(maskRow, nx)) continue;
-            Add(a + kLanes * nx, e, w[k]);
+            quantize::AddTo(a + kLanes * nx, quantize::MulPx(e, w[k]));
         }
     }
 
     struct RowState {
-        int* cur;
-        int* below;
-        int* below2;
+        std::int16_t* cur;
+        std::int16_t* below;
+        std::int16_t* below2;
         const unsigned char* m0;
         const unsigned char* m1;
         const unsigned char* m2;
@@ -194,34 +166,40 @@ private:
             }
     }
 
+    // Reads pixel x, gives it its palette entry and returns the error it passes on.
+    Px ErrorAt(const RowState& s, int x, KivCommon::NearestColourSearch::View& view) {
+        const Px v = quantize::ValueOf<K::D>(quantize::LoadPx(s.cur + kLanes * x));
+        const std::uint32_t rgb = quantize::PackedRgb(v);
+        const int index = m_search.Find(view, static_cast<int>(rgb & 0xFF),
+                                        static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb >> 16));
+        s.dst[x] = static_cast<unsigned char>(index);
+        const Px d = quantize::SubPx(v, quantize::LoadPx(m_palette[index]));
+        return m_ratio == 100 ? d : quantize::PercentOf(d, m_ratio);
+    }
+
     // Interior: no mask and x two or more pixels inside both ends, so every share lands.
     template <bool Interior>
     void DoPixel(const RowState& s, int x, KivCommon::NearestColourSearch::View& view) {
         if (!Interior && !Open(s.m0, x)) return;
-        const int* a = s.cur + kLanes * x;
-        const int r = ReadAccumulator<K>(a[0]), g = ReadAccumulator<K>(a[1]), b = ReadAccumulator<K>(a[2]);
-        const int index = m_search.Find(view, r, g, b);
-        s.dst[x] = static_cast<unsigned char>(index);
-        const KivCommon::PaletteColour& c = view.colours[index];
-        const int* share = m_share + 255;
-        const Error e = MakeError(share[r - c.red], share[g - c.green], share[b - c.blue]);
+        const Px e = ErrorAt(s, x, view);
         if (Interior) {
-            Add(s.cur + kLanes * (x + 1), e, K::Right[0]);
-            if (K::Right[1] != 0) Add(s.cur + kLanes * (x + 2), e, K::Right[1]);
+            quantize::AddTo(s.cur + kLanes * (x + 1), quantize::MulPx(e, K::Right[0]));
+            if (K::Right[1] != 0) quantize::AddTo(s.cur + kLanes * (x + 2), quantize::MulPx(e, K::Right[1]));
             if (s.below) Spread5Inside(s.below, x, e, K::Below);
             if (K::Rows > 2 && s.below2) Spread5Inside(s.below2, x, e, K::Below2);
             return;
         }
-        if (x + 1 < m_width && Open(s.m0, x + 1)) Add(s.cur + kLanes * (x + 1), e, K::Right[0]);
+        if (x + 1 < m_width && Open(s.m0, x + 1))
+            quantize::AddTo(s.cur + kLanes * (x + 1), quantize::MulPx(e, K::Right[0]));
         if (K::Right[1] != 0 && x + 2 < m_width && Open(s.m0, x + 2))
-            Add(s.cur + kLanes * (x + 2), e, K::Right[1]);
+            quantize::AddTo(s.cur + kLanes * (x + 2), quantize::MulPx(e, K::Right[1]));
         if (s.below) Spread5(s.below, s.m1, x, e, K::Below);
         if (s.below2) Spread5(s.below2, s.m2, x, e, K::Below2);
     }
 
-    static void Spread5Inside(int* a, int x, const Error& e, const int (&w)[5]) {
+    static void Spread5Inside(std::int16_t* a, int x, Px e, const int (&w)[5]) {
         for (int k = 0; k < 5; ++k)
-            if (w[k] != 0) Add(a + kLanes * (x + k - 2), e, w[k]);
+            if (w[k] != 0) quantize::AddTo(a + kLanes * (x + k - 2), quantize::MulPx(e, w[k]));
     }
 
     const CKivObjImage& m_source;
@@ -230,8 +208,8 @@ private:
     KivCommon::NearestColourSearch& m_search;
     int m_ratio;
     int m_width, m_height;
-    int m_share[511];
-    std::vector<int> m_acc;
+    alignas(16) std::int16_t m_palette[256][kLanes] = {};
+    std::vector<std::int16_t> m_acc;
 };
 
 template <class K>

@@ -220,6 +220,10 @@ bool NearestColourSearch::PointAtUniform(std::uint32_t cell, unsigned char index
     return true;
 }
 
+int NearestColourSearch::FindAnywhere(int red, int green, int blue) noexcept {
+    return Find(red, green, blue);
+}
+
 void NearestColourSearch::FindRow(const unsigned char* bgr, int step, int count,
                                   unsigned char* out) noexcept {
     View view = Tables();

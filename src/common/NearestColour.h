@@ -73,6 +73,10 @@ public:
         return found;
     }
 
+    // Find, out of line: for units built for another instruction set, which must not
+    // share the inline code of this one.
+    int FindAnywhere(int red, int green, int blue) noexcept;
+
     // Find for `count` pixels of blue, green, red bytes `step` bytes apart (24- or
     // 32-bit rows), written to out[0 ... count - 1].
     void FindRow(const unsigned char* bgr, int step, int count, unsigned char* out) noexcept;
@@ -80,9 +84,10 @@ public:
     int Count() const { return static_cast<int>(m_colours.size()); }
     const PaletteColour& Colour(int i) const { return m_colours[static_cast<std::size_t>(i)]; }
 
-private:
+    // A cell start (in View::cellStart) of a cell without answers yet.
     static constexpr std::uint32_t kUnlisted = 0xFFFFFFFFu;
 
+private:
     int FindInNewCell(std::uint32_t cell, int red, int green, int blue) noexcept;
     bool ListBlock(std::uint32_t block) noexcept;
     bool ListCell(std::uint32_t cell) noexcept;

@@ -2,7 +2,8 @@
 // unused fourth lane) as signed 16-bit lanes: an accumulator is read back as a channel
 // value, the difference to the chosen colour becomes the error passed on, and weighted
 // shares of it are added to accumulators. SSE2 does the three channels at once; other
-// targets get the same integers lane by lane.
+// targets get the same integers lane by lane. Units built for another instruction set
+// include this too; each build's functions live in a namespace of their own.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,14 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__AVX2__)
+#define KIV_LANES_ISA avx2
+#else
+#define KIV_LANES_ISA base
+#endif
+
 namespace KivImageTransform::quantize {
+inline namespace KIV_LANES_ISA {
 
 constexpr int kLanes = 4;
 
@@ -122,4 +130,5 @@ inline Px PercentOf(Px d, int ratio) {
 }
 #endif
 
+}  // namespace KIV_LANES_ISA
 }  // namespace KivImageTransform::quantize

@@ -2,9 +2,11 @@
 #include "common/NearestColour.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
+#include "common/Cpu.h"
 #include "common/NoThrow.h"
 
 #if defined(__SSE2__)
@@ -127,6 +129,20 @@ bool AnswersNarrow(const PaletteColour* colours, const std::vector<unsigned char
 #endif
 }
 
+std::atomic<bool> g_baselineCells{false};
+
+bool Avx2Answers(const PaletteColour* colours, const std::vector<unsigned char>& candidates, const int lo[3],
+                 int bound, bool lowest, unsigned char* answer) {
+#if defined(KIV_AVX2)
+    return RunsAvx2() && !g_baselineCells.load(std::memory_order_relaxed) &&
+           CellAnswersAvx2(colours, candidates.data(), static_cast<int>(candidates.size()), lo, bound, lowest,
+                           answer);
+#else
+    (void)colours, (void)candidates, (void)lo, (void)bound, (void)lowest, (void)answer;
+    return false;
+#endif
+}
+
 // Whether all n bytes at p equal p[0] (n a multiple of 8).
 bool AllSame(const unsigned char* p, int n) {
     std::uint64_t first = 0, word = 0;
@@ -139,6 +155,8 @@ bool AllSame(const unsigned char* p, int n) {
 }
 
 }  // namespace
+
+void UseBaselineNearestCells(bool on) noexcept { g_baselineCells.store(on, std::memory_order_relaxed); }
 
 bool NearestColourSearch::Assign(const PaletteColour* colours, int count, NearestTie tie) noexcept {
     m_tie = tie;
@@ -216,7 +234,8 @@ bool NearestColourSearch::ListCell(std::uint32_t cell) noexcept {
     if (!TryResize(m_answers, start + kCellColours)) return false;
     unsigned char* answer = m_answers.data() + start;
     const bool lowest = m_tie == NearestTie::Lowest;
-    if (!AnswersNarrow(m_colours.data(), candidates, lo, bound, lowest, answer))
+    if (!Avx2Answers(m_colours.data(), candidates, lo, bound, lowest, answer) &&
+        !AnswersNarrow(m_colours.data(), candidates, lo, bound, lowest, answer))
         AnswersWide(m_colours.data(), candidates, lo, lowest, answer);
     if (AllSame(answer, kCellColours)) return PointAtUniform(cell, answer[0], start);
     m_cellStart[cell] = static_cast<std::uint32_t>(start);

@@ -107,4 +107,13 @@ private:
     std::vector<unsigned char> m_cellCandidates;  // work list of ListCell
 };
 
+// For tests: true makes the cells listed later use the baseline build's answers.
+void UseBaselineNearestCells(bool on) noexcept;
+
+// The 512 answers of the cell at lo from its candidates (ascending indices) whose
+// nearest distances are at most `bound`, built for AVX2; false (nothing written) when
+// bound is 65535 or more.
+bool CellAnswersAvx2(const PaletteColour* colours, const unsigned char* candidates, int count,
+                     const int lo[3], int bound, bool lowest, unsigned char* answer) noexcept;
+
 }  // namespace KivCommon

@@ -263,6 +263,14 @@ int NearestColourSearch::FindAnywhere(int red, int green, int blue) noexcept {
 
 void NearestColourSearch::FindRow(const unsigned char* bgr, int step, int count,
                                   unsigned char* out) noexcept {
+#if defined(KIV_AVX2)
+    if (RunsAvx2() && !g_baselineCells.load(std::memory_order_relaxed)) {
+        const int done = FindRowAvx2(bgr, step, count, out);
+        bgr += static_cast<std::ptrdiff_t>(done) * step;
+        out += done;
+        count -= done;
+    }
+#endif
     View view = Tables();
     for (int x = 0; x < count; ++x, bgr += step)
         out[x] = static_cast<unsigned char>(Find(view, bgr[2], bgr[1], bgr[0]));

@@ -93,6 +93,9 @@ private:
     bool ListCell(std::uint32_t cell) noexcept;
     bool PointAtUniform(std::uint32_t cell, unsigned char index, std::size_t ownStart) noexcept;
     int ScanAll(int red, int green, int blue) const;
+    // FindRow with the keys of eight pixels made at once, built for AVX2; returns the
+    // pixels done (the rest are left to the caller).
+    int FindRowAvx2(const unsigned char* bgr, int step, int count, unsigned char* out) noexcept;
 
     std::vector<PaletteColour> m_colours;
     NearestTie m_tie = NearestTie::Lowest;

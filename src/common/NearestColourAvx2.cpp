@@ -61,5 +61,50 @@ bool CellAnswersAvx2(const PaletteColour* colours, const unsigned char* candidat
     return true;
 }
 
+// Eight pixels at a time while 32 bytes can be read inside the row: their blue, green
+// and red bytes gathered into 32-bit lanes p = blue | green << 8 | red << 16, and the
+// key of each made from shifted and masked copies of p.
+int NearestColourSearch::FindRowAvx2(const unsigned char* bgr, int step, int count,
+                                     unsigned char* out) noexcept {
+    if (m_cellStart.empty() || (step != 3 && step != 4)) return 0;
+    // The lanes' pixels: for 3-byte pixels, dwords 3 ... 6 move up to give the high half
+    // pixels 4 ... 7 at the start of its 16 bytes.
+    const __m256i spread =
+        step == 3 ? _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6) : _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i gather = step == 3
+                               ? _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1,
+                                                  2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
+                               : _mm256_setr_epi8(0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14, -1, 0,
+                                                  1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14, -1);
+    auto masked = [](__m256i v, int m) { return _mm256_and_si256(v, _mm256_set1_epi32(m)); };
+    alignas(32) std::uint32_t keys[8];
+    int x = 0;
+    for (; (x + 8) * step + (step == 3 ? 8 : 0) <= count * step; x += 8) {
+        const unsigned char* p8 = bgr + static_cast<std::ptrdiff_t>(x) * step;
+        const __m256i p = _mm256_shuffle_epi8(
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p8)), spread),
+            gather);
+        // Red, green and blue cell bits at 19, 14 and 9; their low bits at 6, 3 and 0.
+        const __m256i key = _mm256_or_si256(
+            _mm256_or_si256(_mm256_or_si256(masked(p, 0xF80000), masked(_mm256_slli_epi32(p, 3), 0x7C000)),
+                            _mm256_or_si256(masked(_mm256_slli_epi32(p, 6), 0x3E00),
+                                            masked(_mm256_srli_epi32(p, 10), 0x1C0))),
+            _mm256_or_si256(masked(_mm256_srli_epi32(p, 5), 0x38), masked(p, 7)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(keys), key);
+        const std::uint32_t* cellStart = m_cellStart.data();
+        for (int i = 0; i < 8; ++i) {
+            const std::uint32_t start = cellStart[keys[i] >> 9];
+            if (start != kUnlisted) {
+                out[x + i] = m_answers[start + (keys[i] & 511)];
+            } else {
+                const unsigned char* c = p8 + i * step;
+                out[x + i] = static_cast<unsigned char>(FindAnywhere(c[2], c[1], c[0]));
+                cellStart = m_cellStart.data();
+            }
+        }
+    }
+    return x;
+}
+
 }  // namespace KivCommon
 #endif

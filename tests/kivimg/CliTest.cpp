@@ -197,6 +197,8 @@ struct UsageCase {
 TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheClosestName) {
     const UsageCase cases[] = {
         {{"aply"}, "unknown command 'aply' (did you mean 'apply'?)"},
+        {{"test-invert", in24, out},
+         "'test-invert' is a process, not a command; run it with 'kivimg apply test-invert"},
         {{"apply", "test-invrt", "a.png", "b.png"},
          "unknown process 'test-invrt' (did you mean 'test-invert'?)"},
         {{"apply", "test-invert", "--mask", "300", in24, out}, "--mask: 300 is out of range 0..255"},

@@ -223,6 +223,11 @@ int RunCommandLine(std::vector<std::string> given) {
         return kExitOk;
     }
     const CommandEntry* command = FindCommand(name);
+    if (!command && FindProcess(name)) {
+        // A process name where a command stands, as other tools take it.
+        return UsageError("'" + name + "' is a process, not a command; run it with 'kivimg apply " + name +
+                          " ...' (see 'kivimg help " + name + "')");
+    }
     if (!command) {
         std::vector<std::string> names;
         for (const auto& c : Commands()) names.push_back(c.name);

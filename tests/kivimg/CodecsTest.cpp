@@ -438,34 +438,23 @@ TEST(Codecs, BrokenFilesAreRefusedInOneLine) {
         f.resize(n);
         return f;
     };
+    // The JPEG with the sides in its frame header set to `side`.
+    const auto jpegOfSide = [&](unsigned side) {
+        auto f = jpeg;
+        Poke16(f, JpegSizeAt(f), side, true);
+        Poke16(f, JpegSizeAt(f) + 2, side, true);
+        return f;
+    };
     const BrokenFile cases[] = {
         {"JPEG cut in its data", [&] { return cut(jpeg, jpeg.size() / 2); }, "truncated JPEG data"},
         {"JPEG cut in its header", [&] { return cut(jpeg, 40); }, "truncated JPEG data"},
-        {"JPEG too large",
-         [&] {
-             auto f = jpeg;
-             Poke16(f, JpegSizeAt(f), 40000, true);
-             Poke16(f, JpegSizeAt(f) + 2, 40000, true);
-             return f;
-         },
+        {"JPEG too large", [&] { return jpegOfSide(40000); },
          "image too large (40000 x 40000; at most 32768 pixels a side)"},
         // A header that claims far more blocks than the rest of the file can code is
         // refused before the picture is allocated (and before libjpeg would report it).
-        {"JPEG claiming more than it holds",
-         [&] {
-             auto f = jpeg;
-             Poke16(f, JpegSizeAt(f), 18000, true);
-             Poke16(f, JpegSizeAt(f) + 2, 18000, true);
-             return f;
-         },
+        {"JPEG claiming more than it holds", [&] { return jpegOfSide(18000); },
          "truncated JPEG data (18000 x 18000 pixels claimed in " + std::to_string(jpeg.size()) + " bytes)"},
-        {"JPEG of too many pixel bytes",
-         [&] {
-             auto f = jpeg;
-             Poke16(f, JpegSizeAt(f), 30000, true);
-             Poke16(f, JpegSizeAt(f) + 2, 30000, true);
-             return f;
-         },
+        {"JPEG of too many pixel bytes", [&] { return jpegOfSide(30000); },
          "image too large (30000 x 30000; at most 1024 MiB of pixels)"},
         {"JPEG of no frame",
          [] {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "KivImageTransform/ObjImage.h"
+#include "common/WorkPool.h"
 #include "image/BlockOps.h"
 #include "image/DibLayout.h"
 
@@ -79,6 +80,52 @@ bool CreateLikeReusing(CKivObjImage& out, CKivObjImage& spare, const CKivObjImag
     }
     spare.Destroy();
     return CreateLike(out, like, width, height);
+}
+
+namespace {
+
+// Bytes of a copy of the block `h`: its own header length, colour table and rows.
+std::size_t CopyBytes(const BITMAPINFOHEADER* h) {
+    const std::size_t layout = dib::BlockSize(h);
+    return layout == 0 || h->biSize < 40 ? 0 : layout - 40 + h->biSize;
+}
+
+}  // namespace
+
+bool CopyInBands(CKivObjImage& copy, const CKivObjImage& image) {
+    const BITMAPINFOHEADER* src = image.GetImageBits();
+    if (!image.IsValidImage() || (src->biCompression != 0 && src->biCompression != 3)) {
+        copy.Destroy();
+        return false;
+    }
+    const std::size_t bytes = CopyBytes(src);
+    BITMAPINFOHEADER* block = copy.GetImageBits();
+    const bool reuse =
+        bytes != 0 && block && block != src && copy.m_bAttached == 0 && CopyBytes(block) == bytes;
+    if (!reuse) {
+        block = bytes == 0 ? nullptr : static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(bytes));
+        if (!block) {
+            copy.Destroy();
+            return false;
+        }
+    }
+    // Chunks of 256 KiB: the copy (and the first touch of a fresh block) is shared out.
+    constexpr std::size_t kChunk = std::size_t{1} << 18;
+    const auto chunks = static_cast<int>((bytes + kChunk - 1) / kChunk);
+    auto* to = reinterpret_cast<unsigned char*>(block);
+    const auto* from = reinterpret_cast<const unsigned char*>(src);
+    KivCommon::RunBands(chunks, KivCommon::ThreadsFor(static_cast<long long>(bytes / 4)),
+                        [&](int first, int last, int) {
+                            const std::size_t begin = static_cast<std::size_t>(first) * kChunk;
+                            const std::size_t end = std::min(bytes, static_cast<std::size_t>(last) * kChunk);
+                            std::memcpy(to + begin, from + begin, end - begin);
+                        });
+    if (!reuse) {
+        copy.Destroy();  // after the copy: the old block may be the source itself
+        copy.m_pImageBits = block;
+        copy.m_bAttached = 0;
+    }
+    return true;
 }
 
 }  // namespace blocks

@@ -134,6 +134,14 @@ namespace {
 
 int BytesPerPixel(const CKivObjImage& image) { return image.ColorBits() / 8; }
 
+// copy(j) for rows 0 ... rows - 1 of a block of `pixels` pixels, each row copied on its
+// own: large blocks are shared out over the pool.
+void CopyRowsInBands(int rows, long long pixels, KivCommon::FunctionRef<void(int)> copy) {
+    KivCommon::RunBands(rows, KivCommon::ThreadsFor(pixels), [&](int first, int last, int) {
+        for (int j = first; j < last; ++j) copy(j);
+    });
+}
+
 }  // namespace
 
 bool CKivObjImage::GetSubBlock(CKivObjImage* dst, RECT rc) const {
@@ -144,10 +152,10 @@ bool CKivObjImage::GetSubBlock(CKivObjImage* dst, RECT rc) const {
     CKivObjImage sub;
     if (!blocks::CreateLike(sub, *this, width, height)) return false;
     const int bpp = BytesPerPixel(*this);
-    for (int j = 0; j < height; ++j) {
+    CopyRowsInBands(height, static_cast<long long>(width) * height, [&](int j) {
         std::memcpy(sub.GetBits(j), GetBits(rc.top + j) + std::int64_t{rc.left} * bpp,
                     static_cast<std::size_t>(width) * bpp);
-    }
+    });
     if (ColorBits() <= 8) sub.CopyPalette(*this);
     dst->Transfer(sub);
     return true;
@@ -170,11 +178,11 @@ bool CKivObjImage::CoverBlock(const CKivObjImage& src, int x, int y, int cx, int
     const CKivObjImage& from = blocks::Unaliased(src, *this, holder);
     if (!from.IsValidImage()) return false;
     const int bpp = BytesPerPixel(*this);
-    for (int j = 0; j < o.height; ++j) {
+    CopyRowsInBands(o.height, static_cast<long long>(o.width) * o.height, [&](int j) {
         std::memcpy(GetBits(o.dstY + j) + std::int64_t{o.dstX} * bpp,
                     from.GetBits(o.srcY + j) + std::int64_t{o.srcX} * bpp,
                     static_cast<std::size_t>(o.width) * bpp);
-    }
+    });
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "KivImageTransform/FiltersBlur.h"
 #include "filters/BlurSupport.h"
+#include "filters/RowBands.h"
 #include "image/BlockOps.h"
 #include "common/NoThrow.h"
 

@@ -5,6 +5,7 @@
 
 #include "KivImageTransform/FiltersBlur.h"
 #include "filters/BlurSupport.h"
+#include "filters/RowBands.h"
 
 namespace KivImageTransform {
 

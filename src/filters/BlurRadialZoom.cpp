@@ -8,6 +8,7 @@
 
 #include "KivImageTransform/FiltersBlur.h"
 #include "filters/BlurSupport.h"
+#include "filters/RowBands.h"
 #include "common/NoThrow.h"
 
 namespace KivImageTransform {

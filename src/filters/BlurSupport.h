@@ -2,7 +2,6 @@
 #pragma once
 
 #include "KivImageTransform/PixelProcess.h"
-#include "common/WorkPool.h"
 
 namespace KivImageTransform::filters {
 
@@ -49,15 +48,5 @@ struct WeightedSamples {
     }
     void Write(unsigned char* dst, bool alpha) const { WriteWeighted(sums, count, alpha, dst); }
 };
-
-// `lines` lines of `length` pixels that do not depend on each other, line(i, slot) each,
-// reported line by line (see KivCommon::RunLines): 1, or 0 when the host cancelled.
-inline int RunRows(int lines, int length, KivCommon::FunctionRef<void(int, int)> line,
-                   CKivCommonProgress* progress) {
-    return KivCommon::RunLines(lines, KivCommon::ThreadsFor(static_cast<long long>(lines) * length), line,
-                               [&](int done) { return !ReportRowProgress(progress, done, lines); })
-               ? 1
-               : 0;
-}
 
 }  // namespace KivImageTransform::filters

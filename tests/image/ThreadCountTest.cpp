@@ -65,31 +65,39 @@ Outcome Scaled(int bits, Size s, const std::function<long long(CKivObjImage&)>& 
 int Larger(int n) { return n + n / 2 + 1; }
 int Smaller(int n) { return n / 3 > 0 ? n / 3 : 1; }
 
+// "what [mode] bits".
+std::string Named(const char* what, int bits, int mode = -1) {
+    std::string name = what;
+    if (mode >= 0) name += ' ', name += std::to_string(mode);
+    name += ' ';
+    name += std::to_string(bits);
+    return name;
+}
+
 std::vector<Operation> Operations() {
     std::vector<Operation> ops;
     for (int bits : {8, 16, 24, 32}) {
-        const std::string depth = " " + std::to_string(bits);
-        ops.push_back({"copy stretch" + depth, [bits](Size s) {
+        ops.push_back({Named("copy stretch", bits), [bits](Size s) {
                            return Scaled(bits, s, [&](CKivObjImage& i) {
                                i.Stretch(Larger(s.width), Larger(s.height));
                                return 1;
                            });
                        }});
         for (int mode : {0, 1, 2}) {
-            ops.push_back({"resample " + std::to_string(mode) + depth, [bits, mode](Size s) {
+            ops.push_back({Named("resample", bits, mode), [bits, mode](Size s) {
                                return Scaled(bits, s, [&](CKivObjImage& i) {
                                    return i.Resample(Larger(s.width), Larger(s.height), mode, nullptr);
                                });
                            }});
             // At 24 bits mode 0 shrinking both ways averages areas.
-            ops.push_back({"resample smaller " + std::to_string(mode) + depth, [bits, mode](Size s) {
+            ops.push_back({Named("resample smaller", bits, mode), [bits, mode](Size s) {
                                return Scaled(bits, s, [&](CKivObjImage& i) {
                                    return i.Resample(Smaller(s.width), Smaller(s.height), mode, nullptr);
                                });
                            }});
         }
         if (bits < 24) continue;
-        ops.push_back({"smooth stretch" + depth, [bits](Size s) {
+        ops.push_back({Named("smooth stretch", bits), [bits](Size s) {
                            return Scaled(bits, s, [&](CKivObjImage& i) {
                                return i.Stretch_Smooth(Larger(s.width), Larger(s.height), nullptr);
                            });
@@ -122,7 +130,7 @@ TEST(ThreadCount, ScalingAndThresholdsGiveTheBytesOfOneThread) {
     const Size sizes[] = {{1, 5003}, {5003, 1}, {3, 20011}, {331, 263}};
     for (const Operation& op : Operations()) {
         for (const Size& s : sizes) {
-            SCOPED_TRACE(op.name + " " + std::to_string(s.width) + " x " + std::to_string(s.height));
+            SCOPED_TRACE(::testing::Message() << op.name << " " << s.width << " x " << s.height);
             Outcome one;
             {
                 const ThreadCount count(1);

@@ -59,7 +59,7 @@ TEST(ThreadCount, EveryProcessInsideASelectionGivesTheBytesOfOneThread) {
     CatalogueInputs in;
     for (const CatalogueEntry& e : ProcessCatalogue()) {
         for (const Layout& l : layouts) {
-            SCOPED_TRACE(std::string(e.name) + " " + std::to_string(l.w) + " x " + std::to_string(l.h));
+            SCOPED_TRACE(::testing::Message() << e.name << " " << l.w << " x " << l.h);
             const Outcome one = RunInside(e, in, l, 1);
             for (int threads : {2, 3, 8}) EXPECT_TRUE(RunInside(e, in, l, threads) == one) << threads;
         }

@@ -117,9 +117,11 @@ private:
     void __Unlink();
     void __JoinGroup();
     void __LeaveGroup();
-    void __Walk(unsigned char red, unsigned char green, unsigned char blue, std::uint64_t redSum,
-                std::uint64_t greenSum, std::uint64_t blueSum, unsigned count, CKivOctreeNode* listHead,
-                unsigned& leafs);
+    // Adds `count` pixels with the given sums along the path of (red, green, blue);
+    // the leaf reached, or null when a node could not be made.
+    const CKivOctreeNode* __Walk(unsigned char red, unsigned char green, unsigned char blue,
+                                 std::uint64_t redSum, std::uint64_t greenSum, std::uint64_t blueSum,
+                                 unsigned count, CKivOctreeNode* listHead, unsigned& leafs);
     CKivOctreeNode* __Descend(unsigned char red, unsigned char green, unsigned char blue,
                               CKivOctreeNode* listHead, unsigned& leafs);
 };

@@ -57,18 +57,20 @@ int CKivQColorQuantizer::__PickDepth(const CKivObjImage& image, const CKivObjIma
                                      CKivCommonProgress* progress, int bits) {
     if (!quantize::UsableImage(image) || image.ColorBits() != bits || !quantize::Readable(image, mask))
         return 0;
-    // A pixel of the same colour class (bits 7 ... 1 of each channel) as the one fed
-    // before it, when that one's reduction merged nothing, walks the same existing path
-    // to the same leaf and merges nothing either: a run of them is fed as one record of
-    // their sums, which moves every node on the path to the place the single pixels
-    // would have taken it, one after another, and adds the same sums to the leaf.
+    // A pixel that agrees with the one fed before it on every bit that chose that one's
+    // path (bits 7 ... level + 1 of its leaf; bits 7 ... 1 for a level-0 leaf), when that
+    // one's reduction merged nothing, walks the same existing path to the same leaf and
+    // merges nothing either: a run of them is fed as one record of their sums, which
+    // moves every node on the path to the place the single pixels would have taken it,
+    // one after another, and adds the same sums to the leaf.
     bool repeatable = false;
     quantize::Rgb last{};
+    unsigned pathBits = 1;  // bits below this shift did not choose last's path
     unsigned run = 0;
     std::uint64_t sums[3] = {0, 0, 0};
     const auto feedRun = [&] {
         if (run == 0) return;
-        // The run's average has the class of `last`, so it walks last's path.
+        // The run is routed by `last`, along the path all its pixels share.
         m_Root.__Walk(last.red, last.green, last.blue, sums[0], sums[1], sums[2], run, &m_ListHead, m_nLeafs);
         run = 0;
         sums[0] = sums[1] = sums[2] = 0;
@@ -76,7 +78,8 @@ int CKivQColorQuantizer::__PickDepth(const CKivObjImage& image, const CKivObjIma
     const int height = image.Height();
     for (int y = 0; y < height; ++y) {
         quantize::ForEachPixel(image, quantize::MaskRow(mask, y), y, [&](int, quantize::Rgb c) {
-            if (repeatable && ((c.red ^ last.red) | (c.green ^ last.green) | (c.blue ^ last.blue)) < 2) {
+            if (repeatable &&
+                (((c.red ^ last.red) | (c.green ^ last.green) | (c.blue ^ last.blue)) >> pathBits) == 0) {
                 ++run;
                 sums[0] += c.red;
                 sums[1] += c.green;
@@ -84,7 +87,10 @@ int CKivQColorQuantizer::__PickDepth(const CKivObjImage& image, const CKivObjIma
                 return;
             }
             feedRun();
-            m_Root.SetColor(c.red, c.green, c.blue, &m_ListHead, m_nLeafs);
+            const CKivOctreeNode* leaf =
+                m_Root.__Walk(c.red, c.green, c.blue, c.red, c.green, c.blue, 1, &m_ListHead, m_nLeafs);
+            // Without a leaf (no memory for a node) only the colour class is known to repeat.
+            pathBits = leaf ? leaf->m_nLevel + 1 : 1;
             repeatable = !__ReduceWhileOver(false);
             last = c;
         });

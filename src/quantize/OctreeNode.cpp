@@ -180,19 +180,21 @@ inline CKivOctreeNode* CKivOctreeNode::__Descend(unsigned char red, unsigned cha
     return child;
 }
 
-void CKivOctreeNode::__Walk(unsigned char red, unsigned char green, unsigned char blue, std::uint64_t redSum,
-                            std::uint64_t greenSum, std::uint64_t blueSum, unsigned count,
-                            CKivOctreeNode* listHead, unsigned& leafs) {
+const CKivOctreeNode* CKivOctreeNode::__Walk(unsigned char red, unsigned char green, unsigned char blue,
+                                             std::uint64_t redSum, std::uint64_t greenSum,
+                                             std::uint64_t blueSum, unsigned count, CKivOctreeNode* listHead,
+                                             unsigned& leafs) {
     for (CKivOctreeNode* node = this; node;) {
         node->m_nPixelCount += count;
         if (node->m_bIsLeaf) {
             node->m_nRedSum += redSum;
             node->m_nGreenSum += greenSum;
             node->m_nBlueSum += blueSum;
-            return;
+            return node;
         }
         node = node->__Descend(red, green, blue, listHead, leafs);
     }
+    return nullptr;
 }
 
 void CKivOctreeNode::SetColor(unsigned char red, unsigned char green, unsigned char blue,

@@ -239,10 +239,13 @@ TEST(OctreeAgainstReference, SeededImagesGiveTheSamePalettes) {
         unsigned n;
         bool streaks;
     };
+    // The last case fails when a pixel right after a merge joins the previous pixel's
+    // run: the merge can have changed what lies on that pixel's path.
     const Case cases[] = {
         {64, 48, 24, 1, 256, 256, false}, {80, 60, 24, 2, 40, 16, false},  {97, 33, 32, 3, 256, 7, false},
         {50, 50, 24, 4, 9, 255, false},   {120, 90, 32, 5, 64, 64, false}, {40, 40, 24, 6, 256, 1, false},
         {90, 70, 24, 7, 4, 256, true},    {90, 70, 32, 8, 4, 40, true},    {90, 70, 24, 9, 24, 100, true},
+        {40, 30, 24, 1, 24, 16, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()

@@ -127,8 +127,7 @@ private:
     const CKivOctreeNode* __Walk(unsigned char red, unsigned char green, unsigned char blue,
                                  std::uint64_t redSum, std::uint64_t greenSum, std::uint64_t blueSum,
                                  unsigned count, CKivOctreeNode* listHead, unsigned& leafs);
-    CKivOctreeNode* __Descend(unsigned char red, unsigned char green, unsigned char blue,
-                              CKivOctreeNode* listHead, unsigned& leafs);
+    CKivOctreeNode* __Descend(int index, CKivOctreeNode* listHead, unsigned& leafs);
 };
 
 class KIV_API CKivQColorQuantizer {

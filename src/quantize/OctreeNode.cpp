@@ -2,6 +2,7 @@
 // list of internal nodes. The list order decides which leaf merges next, so every
 // move gives exactly the place a walk over single nodes would give; runs of equal
 // keys (ReductionGroups.h) only let the walk skip them whole.
+#include <array>
 #include <climits>
 #include <new>
 
@@ -187,23 +188,40 @@ NewNode(unsigned level, CKivOctreeNode* listHead, unsigned& leafs) {
 
 }  // namespace
 
-inline CKivOctreeNode* CKivOctreeNode::__Descend(unsigned char red, unsigned char green, unsigned char blue,
-                                                 CKivOctreeNode* listHead, unsigned& leafs) {
+inline CKivOctreeNode* CKivOctreeNode::__Descend(int index, CKivOctreeNode* listHead, unsigned& leafs) {
     // Most nodes are alone in their run and stay before their successor.
     if (m_nPixelCount >= m_nMoveAt) {
         if (m_pNext) UpdatePosition(1);
         __SetMoveAt();
     }
-    CKivOctreeNode*& child = m_pChild[ChildIndex(red, green, blue)];
+    CKivOctreeNode*& child = m_pChild[index];
     if (!child) child = NewNode(m_nLevel - 1, listHead, leafs);
     return child;
 }
+
+namespace {
+
+// Bit k of a byte moved to bit 3k.
+constexpr std::array<std::uint32_t, 256> kSpreadBits = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v)
+        for (unsigned k = 0; k < 8; ++k) t[v] |= ((v >> k) & 1u) << (3 * k);
+    return t;
+}();
+
+}  // namespace
 
 const CKivOctreeNode* CKivOctreeNode::__Walk(unsigned char red, unsigned char green, unsigned char blue,
                                              std::uint64_t redSum, std::uint64_t greenSum,
                                              std::uint64_t blueSum, unsigned count, CKivOctreeNode* listHead,
                                              unsigned& leafs) {
-    for (CKivOctreeNode* node = this; node;) {
+    // Every child index of the path at once: bits 3l + 2 ... 3l are ChildIndex at level l.
+    // Levels fall by one per generation, so the next node's level is known before the
+    // node is loaded, and the walk waits on one load per level; a node of another
+    // level (a tree put together by hand) takes its index from its own level.
+    const std::uint32_t indices = (kSpreadBits[red] << 2) | (kSpreadBits[green] << 1) | kSpreadBits[blue];
+    unsigned level = m_nLevel & 7;
+    for (CKivOctreeNode* node = this; node; level = (level - 1) & 7) {
         node->m_nPixelCount += count;
         if (node->m_bIsLeaf) {
             node->m_nRedSum += redSum;
@@ -211,7 +229,12 @@ const CKivOctreeNode* CKivOctreeNode::__Walk(unsigned char red, unsigned char gr
             node->m_nBlueSum += blueSum;
             return node;
         }
-        node = node->__Descend(red, green, blue, listHead, leafs);
+        int index;
+        if (node->m_nLevel == level) [[likely]]
+            index = static_cast<int>((indices >> (3 * level)) & 7);
+        else
+            index = node->ChildIndex(red, green, blue);
+        node = node->__Descend(index, listHead, leafs);
     }
     return nullptr;
 }

@@ -146,6 +146,32 @@ private:
     std::uint64_t m_sums[3] = {0, 0, 0};  // red, green, blue
 };
 
+// Feeds a row of 3- or 4-byte pixels (bytes 2, 1, 0 are red, green, blue) with no
+// mask: the common case, decoded in counted loops of whole chunks.
+template <int Step, class Run>
+void FeedTrueColourRow(const unsigned char* row, int width, Run& run, std::uint64_t* chunk) {
+    for (int x = 0; x < width; x += static_cast<int>(kChunk)) {
+        const unsigned n = std::min(kChunk, static_cast<unsigned>(width - x));
+        const unsigned char* p = row + static_cast<std::size_t>(x) * Step;
+        for (unsigned i = 0; i < n; ++i, p += Step) chunk[i] = Spread(quantize::Rgb{p[2], p[1], p[0]});
+        run.Feed(chunk, n);
+    }
+}
+
+// Feeds row y of any picture through the decoder that reads every depth and the mask.
+template <class Run>
+void FeedRow(const CKivObjImage& image, const CKivObjImage& mask, int y, Run& run, std::uint64_t* chunk) {
+    unsigned n = 0;
+    quantize::ForEachPixel(image, quantize::MaskRow(mask, y), y, [&](int, quantize::Rgb c) {
+        chunk[n++] = Spread(c);
+        if (n == kChunk) {
+            run.Feed(chunk, n);
+            n = 0;
+        }
+    });
+    run.Feed(chunk, n);
+}
+
 }  // namespace
 
 int CKivQColorQuantizer::__PickDepth(const CKivObjImage& image, const CKivObjImage& mask,
@@ -161,18 +187,15 @@ int CKivQColorQuantizer::__PickDepth(const CKivObjImage& image, const CKivObjIma
         [this] { return __ReduceWhileOver(false); });
     // Rows are decoded into chunks of spread colours, which the run scans in one loop.
     std::uint64_t chunk[kChunk];
-    unsigned n = 0;
-    const int height = image.Height();
+    const bool unmasked = !mask.GetImageBits();
+    const int width = image.Width(), height = image.Height();
     for (int y = 0; y < height; ++y) {
-        quantize::ForEachPixel(image, quantize::MaskRow(mask, y), y, [&](int, quantize::Rgb c) {
-            chunk[n++] = Spread(c);
-            if (n == kChunk) {
-                run.Feed(chunk, n);
-                n = 0;
-            }
-        });
-        run.Feed(chunk, n);
-        n = 0;
+        if (unmasked && bits == 24)
+            FeedTrueColourRow<3>(image.GetBits(y), width, run, chunk);
+        else if (unmasked && bits == 32)
+            FeedTrueColourRow<4>(image.GetBits(y), width, run, chunk);
+        else
+            FeedRow(image, mask, y, run, chunk);
         run.Flush();
         if (ReportRowProgress(progress, y + 1, height)) return 0;
     }

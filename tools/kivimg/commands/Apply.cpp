@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "Formats.h"
 #include "ImageFile.h"
 #include "PixelRows.h"
 #include "ProcessRun.h"
@@ -79,6 +80,10 @@ int RunApply(const std::vector<std::string>& args) {
     if (!measureOnly) {
         if (const int refused = OutputFormatError(out)) return refused;
     }
+    // What it measures goes to standard output, where it would corrupt the picture.
+    if (entry->measures && out == kStandardStream)
+        return UsageError("'" + entry->name +
+                          "' prints what it measures on standard output; write OUT to a file");
 
     CKivObjImage image;
     std::string error, file;
@@ -95,7 +100,7 @@ int RunApply(const std::vector<std::string>& args) {
     }
     const RunReport report = RunProcess(*process, image, entry->name);
     if (report.result == RunResult::Interrupted) return InterruptedExit();
-    if (report.result == RunResult::Failed) return FileError(in, "'" + entry->name + "' failed");
+    if (report.result == RunResult::Failed) return FailedRun(*entry, values, in);
     if (measureOnly) return kExitOk;
     if (!SettleResultDepth(image, depth ? 0 : originalBits, grey)) return FileError(in, "out of memory");
     return SaveOutput(out, image);
@@ -108,7 +113,7 @@ KIVIMG_COMMAND(apply) {
         "apply",
         "apply NAME [--param value ...] [--work-depth 8|24|32] [--frame N] [--select SHAPE ... [--feather "
         "N]] IN OUT",
-        "Runs one process over a PNG, BMP or GIF picture and saves the result",
+        "Runs one process over a picture (PNG, BMP, GIF, JPEG, TIFF, WebP) and saves the result",
         "  NAME        a process from 'kivimg list'; 'kivimg help NAME' shows its parameters\n"
         "  --param v   a parameter of the process (defaults apply to the others)\n"
         "  --work-depth N\n"
@@ -116,7 +121,7 @@ KIVIMG_COMMAND(apply) {
         "              depth the process takes, and a grey picture that stays grey is\n"
         "              saved grey\n"
         "  --frame N   the frame of an animated GIF to take (from 0; default 0)\n"
-        "  IN, OUT     PNG, BMP or GIF files; the output format follows OUT's extension\n"
+        "  IN, OUT     picture files; the output format follows OUT's extension\n"
         "              (colors-count, key-color and optimized-rect take IN alone)\n" +
             std::string(kSelectionHelp) +
             "               (the run works on 32 bits; 24-bit pictures are saved at 24 bits)\n",

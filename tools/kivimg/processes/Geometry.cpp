@@ -69,13 +69,16 @@ KIVIMG_REGISTER(rotate_270) {
 }
 
 KIVIMG_REGISTER(shift) {
-    return ProcessEntry{"shift",
-                        "Shifts every row left or right by a random amount",
-                        {Param::Int("max-shift", 10, 0, 10000, "largest shift in pixels")},
-                        [](const ParamValues& v) {
-                            return std::make_unique<CKivPixelShift>(static_cast<int>(v.Int("max-shift")));
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "shift",
+        "Shifts every row left or right by a random amount",
+        {Param::Int("max-shift", 10, 0, 10000, "largest shift in pixels"), Param::ClockSeed()},
+        [](const ParamValues& v) {
+            auto process = std::make_unique<CKivPixelShift>(static_cast<int>(v.Int("max-shift")));
+            SeedFromValues(v);
+            return process;
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(split_channel) {
@@ -99,7 +102,7 @@ KIVIMG_REGISTER(combine_channels) {
                                                                                AsChannel(v.Image("blue")));
                        },
                        nullptr};
-    entry.inDemo = false;
+    entry.notInDemo = "it takes three channel pictures";
     return entry;
 }
 
@@ -128,27 +131,29 @@ KIVIMG_REGISTER(grayscale) {
 }
 
 KIVIMG_REGISTER(transparency) {
-    return ProcessEntry{"transparency",
-                        "Lowers alpha by an amount (negative raises it; 32-bit images)",
-                        {Param::Int("amount", 128, -255, 255, "subtracted from alpha")},
-                        [](const ParamValues& v) {
-                            return std::make_unique<CKivPixelTransparency>(static_cast<int>(v.Int("amount")));
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "transparency",
+        "Lowers alpha by an amount (negative raises it; 32-bit images)",
+        {Param::Int("amount", 128, -255, 255, "alpha levels of 0 ... 255 taken away; negative adds them")},
+        [](const ParamValues& v) {
+            return std::make_unique<CKivPixelTransparency>(static_cast<int>(v.Int("amount")));
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(combine_color) {
-    return ProcessEntry{"combine-color",
-                        "Composites a translucent colour over every pixel (32-bit images)",
-                        {Param::Colour("colour", "FF8000", "colour laid over the picture"),
-                         Param::Int("alpha", 128, 0, 255, "opacity of the colour")},
-                        [](const ParamValues& v) {
-                            const unsigned long rgb = v.Rgb("colour");
-                            return std::make_unique<CKivPixelCombineColor>(RGBQUAD{
-                                static_cast<BYTE>(rgb & 0xFF), static_cast<BYTE>((rgb >> 8) & 0xFF),
-                                static_cast<BYTE>((rgb >> 16) & 0xFF), static_cast<BYTE>(v.Int("alpha"))});
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "combine-color",
+        "Composites a translucent colour over every pixel (32-bit images)",
+        {Param::Colour("colour", "FF8000", "colour laid over the picture"),
+         Param::Int("alpha", 128, 0, 255, "opacity of the colour, 0 (none) ... 255 (opaque)")},
+        [](const ParamValues& v) {
+            const unsigned long rgb = v.Rgb("colour");
+            return std::make_unique<CKivPixelCombineColor>(
+                RGBQUAD{static_cast<BYTE>(rgb & 0xFF), static_cast<BYTE>((rgb >> 8) & 0xFF),
+                        static_cast<BYTE>((rgb >> 16) & 0xFF), static_cast<BYTE>(v.Int("alpha"))});
+        },
+        nullptr};
 }
 
 }  // namespace kivimg

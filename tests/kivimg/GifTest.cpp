@@ -1,5 +1,6 @@
 // GIF files: frames read as stored and composed as a viewer shows them, written and
 // read back, and damaged files refused. Input files are built here byte by byte.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -364,10 +365,68 @@ TEST(GifFiles, PicturesRoundTripThroughAPalette) {
             EXPECT_EQ(got, want) << "row " << y;
         }
     }
-    GifBytes file;
-    std::string error;
-    EXPECT_FALSE(kivimg::EncodeGifPicture(PatternImage(20, 20, 24), file, error));
-    EXPECT_TRUE(Has(error, "more than 256 colours")) << error;
+}
+
+// A smooth picture of far more than 256 colours; with `clear`, its first column
+// is transparent.
+CKivObjImage ManyColours(bool clear) {
+    CKivObjImage image;
+    EXPECT_TRUE(kivimg::NewImage(image, 64, 48, 32, 0));
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const unsigned char pixel[4] = {
+                static_cast<unsigned char>(2 * (x + y)), static_cast<unsigned char>(5 * y),
+                static_cast<unsigned char>(4 * x), static_cast<unsigned char>(clear && x == 0 ? 0 : 255)};
+            std::memcpy(image.GetBits(y) + 4 * x, pixel, 4);
+        }
+    }
+    return image;
+}
+
+TEST(GifFiles, PicturesOfManyColoursAreReducedWithOneNote) {
+    struct Case {
+        const char* name;
+        CKivObjImage picture;
+        bool reduced;
+    };
+    Case cases[] = {{"opaque", ManyColours(false), true},
+                    {"clear", ManyColours(true), true},
+                    {"few", PatternImage(7, 5, 32), false}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::string error;
+        ASSERT_TRUE(kivimg::SaveImageFile(dir / "in.png", c.picture, error)) << error;
+        const ToolRun run = RunTool({"convert", dir / "in.png", dir / "out.gif"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.reduced
+                               ? "kivimg: " + (dir / "out.gif") + ": picture reduced to 256 colours for GIF\n"
+                               : std::string())
+            << run.err;
+        const CKivObjImage back = LoadPicture(dir / "out.gif");
+        ASSERT_TRUE(back.IsValidImage());
+        double squares = 0;
+        int opaque = 0;
+        std::vector<unsigned char> want(4 * c.picture.Width()), got(4 * c.picture.Width());
+        for (int y = 0; y < c.picture.Height(); ++y) {
+            kivimg::DecodeRowBgra(c.picture, y, want.data());
+            kivimg::DecodeRowBgra(back, y, got.data());
+            for (int x = 0; x < c.picture.Width(); ++x) {
+                const unsigned char *w = &want[4 * x], *g = &got[4 * x];
+                EXPECT_EQ(g[3] >= 128, w[3] >= 128) << x << "," << y;
+                if (w[3] < 128) continue;
+                ++opaque;
+                for (int i = 0; i < 3; ++i) squares += (w[i] - g[i]) * (w[i] - g[i]);
+                if (!c.reduced) {
+                    EXPECT_EQ(std::memcmp(w, g, 3), 0) << x << "," << y;
+                }
+            }
+        }
+        const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(squares / (3.0 * opaque), 1e-9));
+        if (c.reduced) {
+            EXPECT_GT(psnr, 30.0);
+        }
+    }
 }
 
 TEST(GifFiles, PreparedFramesMapOntoTheWriter) {
@@ -604,7 +663,6 @@ TEST(GifFiles, ToolRefusalsLeaveNoOutput) {
              2,
              "--frame must be a frame number"},
             {{"convert", "--frame", "1", dir / "many.png", dir / "o.png"}, 1, "no frame 1"},
-            {{"convert", dir / "many.png", dir / "o.gif"}, 1, "more than 256 colours"},
             {{"convert", dir / "cut.gif", dir / "o.png"}, 1, "cut.gif: truncated GIF data"},
             {{"info", dir / "wide.gif"}, 1, "lies outside the logical screen"},
             {{"frames", dir / "cut.gif", dir / "out"}, 1, "truncated GIF data"},

@@ -525,6 +525,7 @@ bool DecodeGifFirstFrame(const unsigned char* data, std::size_t size, CKivObjIma
 KIVIMG_FORMAT(gif) {
     FormatEntry entry{"GIF", {".gif"}, IsGifSignature, DecodeGifFirstFrame, EncodeGifPicture};
     entry.decodeFrame = DecodeGifPicture;
+    entry.write = WriteGifPicture;
     return entry;
 }
 

@@ -20,6 +20,9 @@
 
 namespace kivimg {
 
+struct WriteJob;
+class ByteSink;
+
 using KivImageTransform::BYTE;
 using KivImageTransform::CKivObjImage;
 using KivImageTransform::RGBQUAD;
@@ -109,8 +112,12 @@ bool DecodeGifPicture(const unsigned char* data, std::size_t size, int index, CK
 
 // One picture as a one-frame GIF. Palette pictures keep their indices and table;
 // other depths are written exactly when they hold at most 256 colours (pixels with
-// alpha below 128 become the transparent index, after the colours).
+// alpha below 128 become the transparent index, after the colours), and otherwise
+// reduced to 256 colours (255 beside the transparent index) by the octree with
+// Floyd-Steinberg diffusion.
 bool EncodeGifPicture(const CKivObjImage& image, std::vector<unsigned char>& out, std::string& error);
+// EncodeGifPicture into `out`, naming a reduction of the colours in `job.dropped`.
+bool WriteGifPicture(const CKivObjImage& image, WriteJob& job, ByteSink& out, std::string& error);
 
 // A prepared frame for the writer: a 1-, 4- or 8-bit palette picture, an optional
 // 1-bit mask of the same size (bit 1 = transparent, whose pixels get

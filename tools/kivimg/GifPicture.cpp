@@ -5,7 +5,10 @@
 #include <new>
 #include <unordered_map>
 
+#include "DepthChange.h"
+#include "FileDetails.h"
 #include "GifFile.h"
+#include "ByteSink.h"
 #include "ImageFile.h"
 #include "PixelRows.h"
 
@@ -90,7 +93,9 @@ private:
     int m_size = 0;
 };
 
-bool TrueColourFrame(const CKivObjImage& image, GifAnimation& a, std::string& error) {
+// Exactly the picture's colours; false (with `error` empty) when they and the
+// transparent index do not fit in 256 entries.
+bool TrueColourFrame(const CKivObjImage& image, GifAnimation& a) {
     GifFrame& f = a.frames.front();
     ColourTable colours;
     std::vector<bool> clear(f.indices.size());  // pixels that become the transparent index
@@ -104,21 +109,60 @@ bool TrueColourFrame(const CKivObjImage& image, GifAnimation& a, std::string& er
             if (p[3] < 128) {
                 clear[start + x] = anyClear = true;
             } else if (!colours.Index(p[0] | p[1] << 8 | p[2] << 16, f.indices[start + x])) {
-                return Fail(
-                    error,
-                    "more than 256 colours, which GIF cannot hold (convert --colors 256 reduces them)");
+                return false;
             }
         }
     }
     const int colourCount = static_cast<int>(colours.Table().size());
-    if (anyClear && colourCount == 256)
-        return Fail(error, "256 colours and transparency: GIF holds 256 in all");
+    if (anyClear && colourCount == 256) return false;
     for (std::size_t i = 0; anyClear && i < clear.size(); ++i) {
         if (clear[i]) f.indices[i] = static_cast<unsigned char>(colourCount);
     }
     a.screen.globalTable = std::move(colours.Table());
     if (a.screen.globalTable.empty()) a.screen.globalTable.push_back(RGBQUAD{0, 0, 0, 0});
     f.transparent = anyClear ? colourCount : -1;
+    return true;
+}
+
+void PaletteFrame(const CKivObjImage& image, GifAnimation& a);
+
+// Pixels of the picture with alpha below 128, in rows of its width.
+std::vector<bool> ClearPixels(const CKivObjImage& image, bool& any) {
+    std::vector<bool> clear(static_cast<std::size_t>(image.Width()) * image.Height());
+    std::vector<unsigned char> row(static_cast<std::size_t>(image.Width()) * 4);
+    any = false;
+    for (int y = 0; y < image.Height(); ++y) {
+        DecodeRowBgra(image, y, row.data());
+        for (int x = 0; x < image.Width(); ++x) {
+            if (row[static_cast<std::size_t>(x) * 4 + 3] >= 128) continue;
+            clear[static_cast<std::size_t>(y) * image.Width() + x] = any = true;
+        }
+    }
+    return clear;
+}
+
+// A picture with too many colours for the exact frame: the octree picks 256 of
+// them (255 when some pixels are transparent, whose index follows them) and
+// Floyd-Steinberg diffusion maps the pixels onto them, as `convert --depth 8
+// --colors 256 --dither floyd` does.
+bool ReducedFrame(const CKivObjImage& image, GifAnimation& a, std::string& error) {
+    bool anyClear = false;
+    const std::vector<bool> clear = ClearPixels(image, anyClear);
+    DepthOptions options;
+    options.depth = 8;
+    options.colours = anyClear ? 255 : 256;
+    options.dither = 0;
+    CKivObjImage reduced;
+    if (!ChangeDepth(image, options, nullptr, reduced, error)) return false;
+    PaletteFrame(reduced, a);
+    const int colourCount = static_cast<int>(a.screen.globalTable.size());
+    if (!anyClear) return true;
+    if (colourCount > 255) return Fail(error, "the reduced colours leave no transparent index");
+    GifFrame& f = a.frames.front();
+    for (std::size_t i = 0; i < clear.size(); ++i) {
+        if (clear[i]) f.indices[i] = static_cast<unsigned char>(colourCount);
+    }
+    f.transparent = colourCount;
     return true;
 }
 
@@ -236,7 +280,10 @@ bool DecodeGifPicture(const unsigned char* data, std::size_t size, int index, CK
     return true;
 }
 
-bool EncodeGifPicture(const CKivObjImage& image, std::vector<unsigned char>& out, std::string& error) {
+namespace {
+
+bool EncodeOnePicture(const CKivObjImage& image, std::vector<unsigned char>& out, std::string& error,
+                      bool* reduced) {
     if (!image.IsValidImage()) return Fail(error, "no image to write");
     GifAnimation a;
     a.screen.width = image.Width();
@@ -246,14 +293,31 @@ bool EncodeGifPicture(const CKivObjImage& image, std::vector<unsigned char>& out
         a.frames.front().width = image.Width();
         a.frames.front().height = image.Height();
         a.frames.front().indices.resize(static_cast<std::size_t>(image.Width()) * image.Height());
-        if (image.ColorBits() <= 8)
+        if (image.ColorBits() <= 8) {
             PaletteFrame(image, a);
-        else if (!TrueColourFrame(image, a, error))
-            return false;
+        } else if (!TrueColourFrame(image, a)) {
+            if (!ReducedFrame(image, a, error)) return false;
+            if (reduced) *reduced = true;
+        }
     } catch (const std::bad_alloc&) {
         return Fail(error, "out of memory");
     }
     return EncodeGif(a, out, error);
+}
+
+}  // namespace
+
+bool EncodeGifPicture(const CKivObjImage& image, std::vector<unsigned char>& out, std::string& error) {
+    return EncodeOnePicture(image, out, error, nullptr);
+}
+
+bool WriteGifPicture(const CKivObjImage& image, WriteJob& job, ByteSink& out, std::string& error) {
+    std::vector<unsigned char> bytes;
+    bool reduced = false;
+    if (!EncodeOnePicture(image, bytes, error, &reduced)) return false;
+    if (reduced) job.dropped.push_back("picture reduced to 256 colours for GIF");
+    out.Put(bytes.data(), bytes.size());
+    return true;
 }
 
 bool GifFrameFromPicture(const CKivObjImage& picture, const CKivObjImage* mask, int left, int top,

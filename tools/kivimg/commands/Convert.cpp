@@ -120,7 +120,8 @@ KIVIMG_COMMAND(convert) {
         "              burkes, stucki, sierra or jarvis; none (the default) takes the\n"
         "              nearest colour\n"
         "  --frame N   the frame of an animated GIF to take (from 0; default 0)\n"
-        "  GIF output holds at most 256 colours (a palette depth or --colors fits any picture)\n",
+        "  GIF output holds at most 256 colours: a picture with more is reduced to 256 as\n"
+        "  --depth 8 --colors 256 --dither floyd does, with a note on stderr\n",
         RunConvert,
         "kivimg convert --depth 8 --colors 64 --dither floyd photo.png small.gif"};
 }

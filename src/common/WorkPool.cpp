@@ -188,6 +188,29 @@ void RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work) noex
     RunBands(rows, threads, work, [](int) { return true; });
 }
 
+bool RunRows(int rows, int threads, FunctionRef<void(int, int)> row,
+             FunctionRef<bool(int)> rowsDone) noexcept {
+    if (threads <= 1) {
+        for (int i = 0; i < rows; ++i) {
+            row(i, 0);
+            if (!rowsDone(i + 1)) return false;
+        }
+        return true;
+    }
+    return RunBands(
+        rows, threads,
+        [&](int first, int last, int slot) {
+            for (int i = first; i < last; ++i) row(i, slot);
+        },
+        rowsDone);
+}
+
+void RunRows(int rows, int threads, FunctionRef<void(int, int)> row) noexcept {
+    RunBands(rows, threads, [&](int first, int last, int slot) {
+        for (int i = first; i < last; ++i) row(i, slot);
+    });
+}
+
 }  // namespace KivCommon
 
 namespace KivImageTransform {

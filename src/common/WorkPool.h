@@ -28,4 +28,13 @@ bool RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work, Func
 // The same without progress.
 void RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work) noexcept;
 
+// Runs row(i, slot) for every i in [0, rows). On one thread the rows go in order with
+// rowsDone(i + 1) after each, so that a cancel is seen after the row it came in;
+// on more, the rows go in bands as RunBands does. False when rowsDone stopped the run.
+bool RunRows(int rows, int threads, FunctionRef<void(int, int)> row,
+             FunctionRef<bool(int)> rowsDone) noexcept;
+
+// The same without progress.
+void RunRows(int rows, int threads, FunctionRef<void(int, int)> row) noexcept;
+
 }  // namespace KivCommon

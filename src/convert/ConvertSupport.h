@@ -9,6 +9,7 @@
 #include "KivImageTransform/BitmapCreator.h"
 #include "KivImageTransform/HostClasses.h"
 #include "KivImageTransform/PixelProcess.h"
+#include "common/WorkPool.h"
 #include "image/DibLayout.h"
 
 namespace KivImageTransform::convert {
@@ -74,18 +75,33 @@ bool MapUsable(const ColorIndexMap& map, int limit = 256);
 
 // Runs fn(sourceRow, resultRow, y) for every row from the top, reporting progress
 // after each; on cancellation releases the result and returns null. A null result
-// (its allocation failed) is returned as it is.
+// (its allocation failed) is returned as it is. The rows must be independent of each
+// other: a large source is worked in bands over the library's threads, with progress
+// after each band, from the calling thread and in order.
 template <class Fn>
 BITMAPINFOHEADER* EachRow(const Source& s, BITMAPINFOHEADER* result, CKivCommonProgress* progress, Fn&& fn) {
     if (!result) return nullptr;
-    for (int y = 0; y < s.height; ++y) {
-        fn(s.Row(y), ResultRow(result, y), y);
-        if (ReportRowProgress(progress, y + 1, s.height)) {
-            ReleaseBitmapBlock(result);
-            return nullptr;
-        }
-    }
-    return result;
+    const int threads = KivCommon::ThreadsFor(static_cast<long long>(s.width) * s.height);
+    const bool completed = KivCommon::RunRows(
+        s.height, threads, [&](int y, int) { fn(s.Row(y), ResultRow(result, y), y); },
+        [&](int done) { return !ReportRowProgress(progress, done, s.height); });
+    if (completed) return result;
+    ReleaseBitmapBlock(result);
+    return nullptr;
+}
+
+// The same for rows that depend on the rows before: always on the calling thread,
+// top to bottom.
+template <class Fn>
+BITMAPINFOHEADER* EachRowInOrder(const Source& s, BITMAPINFOHEADER* result, CKivCommonProgress* progress,
+                                 Fn&& fn) {
+    if (!result) return nullptr;
+    const bool completed = KivCommon::RunRows(
+        s.height, 1, [&](int y, int) { fn(s.Row(y), ResultRow(result, y), y); },
+        [&](int done) { return !ReportRowProgress(progress, done, s.height); });
+    if (completed) return result;
+    ReleaseBitmapBlock(result);
+    return nullptr;
 }
 
 // A new result of the source's size: CBitmapCreator::CreateDibImage.

@@ -14,18 +14,6 @@
 namespace kivtest {
 namespace {
 
-// Restores the library's thread count when a test ends.
-class ThreadCount {
-public:
-    explicit ThreadCount(int n) : m_saved(GetThreadCount()) { SetThreadCount(n); }
-    ThreadCount(const ThreadCount&) = delete;
-    ThreadCount& operator=(const ThreadCount&) = delete;
-    ~ThreadCount() { SetThreadCount(m_saved); }
-
-private:
-    int m_saved;
-};
-
 struct Outcome {
     int result;
     std::vector<int> image;  // width, height, depth, then the pixel bytes
@@ -43,37 +31,18 @@ Outcome RunAt(const CatalogueEntry& e, CatalogueInputs& in, int width, int heigh
     return out;
 }
 
-// 1 x N and N x 1 strips and a block of prime sides, each above the size that is
-// split into bands, except the single row that cannot be.
 TEST(ThreadCount, EveryProcessGivesTheBytesOfOneThread) {
-    const struct { int width, height; } sizes[] = {{1, 5003}, {5003, 1}, {97, 89}};
     CatalogueInputs in;
     for (const CatalogueEntry& e : ProcessCatalogue()) {
-        for (const auto& s : sizes) {
+        for (const auto& s : kThreadSweepSizes) {
             SCOPED_TRACE(std::string(e.name) + " " + std::to_string(s.width) + " x " +
                          std::to_string(s.height));
             const Outcome one = RunAt(e, in, s.width, s.height, 1);
-            for (int threads : {2, 3, 8})
+            for (int threads : kSweepThreads)
                 EXPECT_TRUE(RunAt(e, in, s.width, s.height, threads) == one) << threads;
         }
     }
 }
-
-// Cancels at its n-th report, noting the thread of every report.
-class CancellingProgress : public CKivCommonProgress {
-public:
-    explicit CancellingProgress(int cancelAt) : m_cancelAt(cancelAt) {}
-    void SetProgress(float f) override {
-        reports.push_back(f);
-        threads.push_back(std::this_thread::get_id());
-        if (static_cast<int>(reports.size()) == m_cancelAt) Cancel();
-    }
-    std::vector<float> reports;
-    std::vector<std::thread::id> threads;
-
-private:
-    int m_cancelAt;
-};
 
 TEST(ThreadCount, ReportsComeInOrderFromTheCallerAndCancelStopsAtAnyBand) {
     const ThreadCount count(8);

@@ -30,7 +30,9 @@ void RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work) noex
 
 // Runs row(i, slot) for every i in [0, rows). On one thread the rows go in order with
 // rowsDone(i + 1) after each, so that a cancel is seen after the row it came in;
-// on more, the rows go in bands as RunBands does. False when rowsDone stopped the run.
+// on more, the rows go in bands as RunBands does, each band from its last row (the
+// order of memory for bottom-up bitmaps addressed from the top). False when rowsDone
+// stopped the run.
 bool RunRows(int rows, int threads, FunctionRef<void(int, int)> row,
              FunctionRef<bool(int)> rowsDone) noexcept;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ConvertFixtures.h"
+#include "ThreadSweep.h"
 
 namespace kivtest {
 namespace {
@@ -97,13 +98,11 @@ std::vector<unsigned char> RunCase(const Case& c, SweepSize s, int threads) {
 
 TEST(ConvertThreads, EveryConversionGivesTheBytesOfOneThread) {
     for (const Case& c : Cases()) {
-        for (const SweepSize& s : kThreadSweepSizes) {
-            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(s.width) + " x " +
-                         std::to_string(s.height));
-            const std::vector<unsigned char> one = RunCase(c, s, 1);
-            ASSERT_FALSE(one.empty());
-            for (int threads : kSweepThreads) EXPECT_TRUE(RunCase(c, s, threads) == one) << threads;
-        }
+        ExpectTheResultOfOneThread(c.name, [&](SweepSize s, int threads) {
+            std::vector<unsigned char> bytes = RunCase(c, s, threads);
+            EXPECT_FALSE(bytes.empty()) << "no result at " << threads;
+            return bytes;
+        });
     }
 }
 

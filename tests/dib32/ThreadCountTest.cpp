@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Dib32Support.h"
+#include "ThreadSweep.h"
 
 using namespace kivtest;
 
@@ -142,14 +143,8 @@ std::vector<unsigned char> RunCase(const Case& c, SweepSize size, int threads) {
 }
 
 TEST(Dib32Threads, EveryOperationGivesTheBytesOfOneThread) {
-    for (const Case& c : Cases()) {
-        for (const SweepSize& s : kThreadSweepSizes) {
-            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(s.width) + " x " +
-                         std::to_string(s.height));
-            const std::vector<unsigned char> one = RunCase(c, s, 1);
-            for (int threads : kSweepThreads) EXPECT_TRUE(RunCase(c, s, threads) == one) << threads;
-        }
-    }
+    for (const Case& c : Cases())
+        ExpectTheResultOfOneThread(c.name, [&](SweepSize s, int threads) { return RunCase(c, s, threads); });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "FilterSupport.h"
 #include "ProcessCatalogue.h"
+#include "ThreadSweep.h"
 
 namespace kivtest {
 namespace {
@@ -34,13 +35,8 @@ Outcome RunAt(const CatalogueEntry& e, CatalogueInputs& in, int width, int heigh
 TEST(ThreadCount, EveryProcessGivesTheBytesOfOneThread) {
     CatalogueInputs in;
     for (const CatalogueEntry& e : ProcessCatalogue()) {
-        for (const auto& s : kThreadSweepSizes) {
-            SCOPED_TRACE(std::string(e.name) + " " + std::to_string(s.width) + " x " +
-                         std::to_string(s.height));
-            const Outcome one = RunAt(e, in, s.width, s.height, 1);
-            for (int threads : kSweepThreads)
-                EXPECT_TRUE(RunAt(e, in, s.width, s.height, threads) == one) << threads;
-        }
+        ExpectTheResultOfOneThread(
+            e.name, [&](SweepSize s, int threads) { return RunAt(e, in, s.width, s.height, threads); });
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "GradientFixtures.h"
+#include "ThreadSweep.h"
 
 namespace {
 
@@ -97,14 +98,12 @@ std::vector<unsigned char> RunCase(const Case& c, SweepSize s, int threads,
 
 TEST(GradientThreads, EveryShapeGivesTheBytesOfOneThread) {
     for (const Case& c : Cases()) {
-        for (const SweepSize& s : kivtest::kThreadSweepSizes) {
-            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(s.width) + " x " +
-                         std::to_string(s.height));
+        kivtest::ExpectTheResultOfOneThread(c.name, [&](SweepSize s, int threads) {
             int result = 0;
-            const std::vector<unsigned char> one = RunCase(c, s, 1, nullptr, &result);
-            ASSERT_EQ(result, 1);
-            for (int threads : kivtest::kSweepThreads) EXPECT_TRUE(RunCase(c, s, threads) == one) << threads;
-        }
+            std::vector<unsigned char> bytes = RunCase(c, s, threads, nullptr, &result);
+            EXPECT_EQ(result, 1) << threads;
+            return bytes;
+        });
     }
 }
 

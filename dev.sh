@@ -102,11 +102,14 @@ run_tests() {
     # drive every parallel family at several thread counts, which is what this stage checks.
     cmake -S "$ROOT" -B "$BUILD-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=thread \
         -DKIV_WERROR=ON -DKIV_BUILD_BENCH=OFF >/dev/null
-    cmake --build "$BUILD-tsan" -j "$JOBS" --target kiv_tests_common kiv_tests_filters kiv_tests_dib32 \
-        kiv_tests_convert kiv_tests_gradients
+    cmake --build "$BUILD-tsan" -j "$JOBS" --target kiv_tests_common kiv_tests_filters
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        ctest --test-dir "$BUILD-tsan" --output-on-failure -j "$JOBS" -R '^(WorkPool|ThreadCount)'
+    # The sweeps of the compositing toolkit, the depth converters and the shaped gradients.
+    cmake --build "$BUILD-tsan" -j "$JOBS" --target kiv_tests_dib32 kiv_tests_convert kiv_tests_gradients
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         ctest --test-dir "$BUILD-tsan" --output-on-failure -j "$JOBS" \
-        -R '^(WorkPool|ThreadCount|Dib32Threads|ConvertThreads|GradientThreads)'
+        -R '^(Dib32Threads|ConvertThreads|GradientThreads)\.'
 
     echo "== installed package: static and shared =="
     for shared in OFF ON; do

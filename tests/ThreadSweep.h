@@ -1,5 +1,5 @@
-// What the thread-count tests share: a scope with a chosen thread count, the sizes
-// and counts of the sweep, and a progress that cancels at a chosen report.
+// What the thread-count tests share beside the thread-count scope of TestSupport.h:
+// the sizes and counts of the sweep, and a progress that cancels at a chosen report.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,18 +11,6 @@
 #include "TestSupport.h"
 
 namespace kivtest {
-
-// Sets the library's thread count for a scope and restores it after.
-class ThreadCount {
-public:
-    explicit ThreadCount(int n) : m_saved(GetThreadCount()) { SetThreadCount(n); }
-    ThreadCount(const ThreadCount&) = delete;
-    ThreadCount& operator=(const ThreadCount&) = delete;
-    ~ThreadCount() { SetThreadCount(m_saved); }
-
-private:
-    int m_saved;
-};
 
 // 1 x N and N x 1 strips and a block of prime sides, each above the size that is
 // split into bands, except the single row that cannot be.

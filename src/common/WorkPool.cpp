@@ -188,33 +188,21 @@ void RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work) noex
     RunBands(rows, threads, work, [](int) { return true; });
 }
 
-namespace {
-
-// The rows of a band from the last: the library's bitmaps store their rows bottom
-// first, so rows counted from the top are then walked in the order of memory, which
-// the processor reads ahead best.
-void BandFromLast(int first, int last, int slot, FunctionRef<void(int, int)> row) {
-    for (int i = last - 1; i >= first; --i) row(i, slot);
-}
-
-}  // namespace
-
-bool RunRows(int rows, int threads, FunctionRef<void(int, int)> row,
-             FunctionRef<bool(int)> rowsDone) noexcept {
+bool RunLines(int lines, int threads, FunctionRef<void(int, int)> line,
+              FunctionRef<bool(int)> linesDone) noexcept {
     if (threads <= 1) {
-        for (int i = 0; i < rows; ++i) {
-            row(i, 0);
-            if (!rowsDone(i + 1)) return false;
+        for (int i = 0; i < lines; ++i) {
+            line(i, 0);
+            if (!linesDone(i + 1)) return false;
         }
         return true;
     }
     return RunBands(
-        rows, threads, [&](int first, int last, int slot) { BandFromLast(first, last, slot, row); },
-        rowsDone);
-}
-
-void RunRows(int rows, int threads, FunctionRef<void(int, int)> row) noexcept {
-    RunBands(rows, threads, [&](int first, int last, int slot) { BandFromLast(first, last, slot, row); });
+        lines, threads,
+        [&](int first, int last, int slot) {
+            for (int i = first; i < last; ++i) line(i, slot);
+        },
+        linesDone);
 }
 
 }  // namespace KivCommon

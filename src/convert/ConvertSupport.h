@@ -73,35 +73,40 @@ inline std::uint32_t EntryKey(const RGBQUAD& c) {
 // index within [0, pairs).
 bool MapUsable(const ColorIndexMap& map, int limit = 256);
 
-// Runs fn(sourceRow, resultRow, y) for every row from the top, reporting progress
-// after each; on cancellation releases the result and returns null. A null result
-// (its allocation failed) is returned as it is. The rows must be independent of each
-// other: a large source is worked in bands over the library's threads, with progress
-// after each band, from the calling thread and in order.
+// Runs fn(sourceRow, resultRow, y) for every row on `threads` threads, reporting
+// progress after each row (one thread) or band, from the calling thread and in order;
+// on cancellation releases the result and returns null. A null result (its allocation
+// failed) is returned as it is. With `fromBottom` the rows go bottom first, the order
+// in which both bitmaps are stored.
 template <class Fn>
-BITMAPINFOHEADER* EachRow(const Source& s, BITMAPINFOHEADER* result, CKivCommonProgress* progress, Fn&& fn) {
+BITMAPINFOHEADER* EachRowOn(int threads, bool fromBottom, const Source& s, BITMAPINFOHEADER* result,
+                            CKivCommonProgress* progress, Fn&& fn) {
     if (!result) return nullptr;
-    const int threads = KivCommon::ThreadsFor(static_cast<long long>(s.width) * s.height);
-    const bool completed = KivCommon::RunRows(
-        s.height, threads, [&](int y, int) { fn(s.Row(y), ResultRow(result, y), y); },
+    const bool completed = KivCommon::RunLines(
+        s.height, threads,
+        [&](int i, int) {
+            const int y = fromBottom ? s.height - 1 - i : i;
+            fn(s.Row(y), ResultRow(result, y), y);
+        },
         [&](int done) { return !ReportRowProgress(progress, done, s.height); });
     if (completed) return result;
     ReleaseBitmapBlock(result);
     return nullptr;
 }
 
-// The same for rows that depend on the rows before: always on the calling thread,
-// top to bottom.
+// For rows that stand alone: in bands over the library's threads for a large source,
+// bottom first (a cancel releases the result, so nobody sees the order).
+template <class Fn>
+BITMAPINFOHEADER* EachRow(const Source& s, BITMAPINFOHEADER* result, CKivCommonProgress* progress, Fn&& fn) {
+    const int threads = KivCommon::ThreadsFor(static_cast<long long>(s.width) * s.height);
+    return EachRowOn(threads, true, s, result, progress, fn);
+}
+
+// For rows that depend on the rows before: on the calling thread, from the top.
 template <class Fn>
 BITMAPINFOHEADER* EachRowInOrder(const Source& s, BITMAPINFOHEADER* result, CKivCommonProgress* progress,
                                  Fn&& fn) {
-    if (!result) return nullptr;
-    const bool completed = KivCommon::RunRows(
-        s.height, 1, [&](int y, int) { fn(s.Row(y), ResultRow(result, y), y); },
-        [&](int done) { return !ReportRowProgress(progress, done, s.height); });
-    if (completed) return result;
-    ReleaseBitmapBlock(result);
-    return nullptr;
+    return EachRowOn(1, false, s, result, progress, fn);
 }
 
 // A new result of the source's size: CBitmapCreator::CreateDibImage.

@@ -171,11 +171,17 @@ inline int AreaThreads(const Area& a, bool apart) {
 }
 
 // Calls row(y, slot) for every row y of the area, in bands on `threads` threads;
-// rows worked at the same time have different slots in [0, threads).
+// rows worked at the same time have different slots in [0, threads). Split rows go
+// bottom first, the order of memory; a single thread goes from the top, as a row may
+// read what the rows above it wrote.
 template <class RowFn>
 void EachAreaRow(const Area& a, int threads, RowFn&& row) {
     if (a.Empty()) return;
-    KivCommon::RunRows(a.bottom - a.top, threads, [&](int i, int slot) { row(a.top + i, slot); });
+    const bool fromBottom = threads > 1;
+    KivCommon::RunLines(
+        a.bottom - a.top, threads,
+        [&](int i, int slot) { row(fromBottom ? a.bottom - 1 - i : a.top + i, slot); },
+        [](int) { return true; });
 }
 
 // Calls row(dstPixel, srcPixel, count) for every row of the area of two layers.

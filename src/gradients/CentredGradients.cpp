@@ -49,15 +49,18 @@ int CKivRadialGradient::ProcessWholeImage(CKivObjImage* image, CKivCommonProgres
 
     // Outside the box: the last entry.
     const int threads = PaintThreads(image);
-    KivCommon::RunRows(static_cast<int>(h), threads, [&](int y, int) {
-        unsigned int* row = PixelRow(image, y);
-        if (y <= top || y >= bottom) {
-            FillSpan(row, 0, w, w, last);
-        } else {
-            FillSpan(row, 0, left + 1, w, last);
-            FillSpan(row, right, w, w, last);
-        }
-    });
+    KivCommon::RunLines(
+        static_cast<int>(h), threads,
+        [&](int y, int) {
+            unsigned int* row = PixelRow(image, y);
+            if (y <= top || y >= bottom) {
+                FillSpan(row, 0, w, w, last);
+            } else {
+                FillSpan(row, 0, left + 1, w, last);
+                FillSpan(row, right, w, w, last);
+            }
+        },
+        Always);
     if (ReportMark(progress, 0.4f)) return 0;
 
     // Inside: the columns of the box within the image, one span per row offset, each

@@ -76,9 +76,10 @@ bool PaintVertical(CKivObjImage* image, const Line& line, const unsigned int* ta
     const auto rows = [&](long long from, long long to, auto entry) {
         const long long first = std::max<long long>(from, 0), end = std::min(to, h);
         if (first >= end) return;
-        KivCommon::RunRows(static_cast<int>(end - first), threads, [&](int i, int) {
-            FillSpan(PixelRow(image, first + i), 0, w, w, table[entry(first + i)]);
-        });
+        KivCommon::RunLines(
+            static_cast<int>(end - first), threads,
+            [&](int i, int) { FillSpan(PixelRow(image, first + i), 0, w, w, table[entry(first + i)]); },
+            Always);
     };
     rows(0, line.from, [](long long) { return 0; });
     if (ReportMark(progress, 0.3f)) return false;
@@ -100,9 +101,10 @@ bool PaintHorizontal(CKivObjImage* image, const Line& line, const unsigned int* 
     if (ReportMark(progress, 0.5f)) return false;
     FillSpan(top, line.to, w, w, table[d - 1]);
     if (ReportMark(progress, 0.75f)) return false;
-    KivCommon::RunRows(static_cast<int>(h - 1), PaintThreads(image), [&](int i, int) {
-        std::memcpy(PixelRow(image, i + 1), top, static_cast<std::size_t>(w) * 4);
-    });
+    KivCommon::RunLines(
+        static_cast<int>(h - 1), PaintThreads(image),
+        [&](int i, int) { std::memcpy(PixelRow(image, i + 1), top, static_cast<std::size_t>(w) * 4); },
+        Always);
     return !ReportMark(progress, 1.0f);
 }
 

@@ -54,14 +54,17 @@ inline int PaintThreads(CKivObjImage* image) {
     return KivCommon::ThreadsFor(static_cast<long long>(image->Width()) * image->Height());
 }
 
+// A progress that never stops a run.
+inline constexpr auto Always = [](int) { return true; };
+
 // Calls row(i, slot) for i in [0, count) over the image's threads with progress
 // base + share * (done / count) after each row (one thread) or band; true unless
 // the host cancelled.
 template <class RowFn>
 bool PaintRows(long long count, CKivCommonProgress* progress, float base, float share, RowFn&& row,
                int threads) {
-    return KivCommon::RunRows(static_cast<int>(count), threads, row,
-                              [&](int done) { return !ReportPass(progress, base, share, done, count); });
+    return KivCommon::RunLines(static_cast<int>(count), threads, row,
+                               [&](int done) { return !ReportPass(progress, base, share, done, count); });
 }
 
 // Offsets |c - i| of the image positions i in [0, size) from a centre c span

@@ -10,7 +10,6 @@
 
 #include "FilterSupport.h"
 #include "ProcessCatalogue.h"
-#include "ThreadSweep.h"
 
 namespace kivtest {
 namespace {
@@ -32,13 +31,37 @@ Outcome RunAt(const CatalogueEntry& e, CatalogueInputs& in, int width, int heigh
     return out;
 }
 
+// 1 x N and N x 1 strips and a block of prime sides, each above the size that is
+// split into bands, except the single row that cannot be.
 TEST(ThreadCount, EveryProcessGivesTheBytesOfOneThread) {
+    const struct { int width, height; } sizes[] = {{1, 5003}, {5003, 1}, {97, 89}};
     CatalogueInputs in;
     for (const CatalogueEntry& e : ProcessCatalogue()) {
-        ExpectTheResultOfOneThread(
-            e.name, [&](SweepSize s, int threads) { return RunAt(e, in, s.width, s.height, threads); });
+        for (const auto& s : sizes) {
+            SCOPED_TRACE(std::string(e.name) + " " + std::to_string(s.width) + " x " +
+                         std::to_string(s.height));
+            const Outcome one = RunAt(e, in, s.width, s.height, 1);
+            for (int threads : {2, 3, 8})
+                EXPECT_TRUE(RunAt(e, in, s.width, s.height, threads) == one) << threads;
+        }
     }
 }
+
+// Cancels at its n-th report, noting the thread of every report.
+class CancellingProgress : public CKivCommonProgress {
+public:
+    explicit CancellingProgress(int cancelAt) : m_cancelAt(cancelAt) {}
+    void SetProgress(float f) override {
+        reports.push_back(f);
+        threads.push_back(std::this_thread::get_id());
+        if (static_cast<int>(reports.size()) == m_cancelAt) Cancel();
+    }
+    std::vector<float> reports;
+    std::vector<std::thread::id> threads;
+
+private:
+    int m_cancelAt;
+};
 
 TEST(ThreadCount, ReportsComeInOrderFromTheCallerAndCancelStopsAtAnyBand) {
     const ThreadCount count(8);

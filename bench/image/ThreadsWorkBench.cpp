@@ -19,10 +19,7 @@ using namespace kivbench;
 
 constexpr int kSize = 4096;
 
-const CKivObjImage& Source() {
-    static const CKivObjImage source = MakeImage(kSize, kSize, 32);
-    return source;
-}
+const CKivObjImage& Source() { return SquareSource<kSize>::Get(); }
 
 // Work other than a process: run once per iteration on bitmaps made before timing.
 struct Work {

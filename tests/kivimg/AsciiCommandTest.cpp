@@ -51,7 +51,9 @@ TEST_F(AsciiCommand, RefusedAndFailedRunsLeaveNoText) {
             {{"apply", "export-ascii", "--work-depth", "8", "--text", text, grey, out},
              2,
              "does not work at 8 bits"},
-            {{"apply", "export-ascii", "--text", missing, picture, out}, 1, "'export-ascii' failed"},
+            {{"apply", "export-ascii", "--text", missing, picture, out},
+             1,
+             "out.txt: 'export-ascii' could not write it"},
         },
         dir);
 }

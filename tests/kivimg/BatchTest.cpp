@@ -45,13 +45,51 @@ TEST_F(Batch, EveryInputIsWrittenAndAFailureIsReportedAndCarriedOn) {
     EXPECT_EQ(LoadPicture(out + "/in1.png").Width(), 3);
 }
 
+// Each command that reads one picture and writes one writes in a batch what it writes
+// for each file alone.
+TEST_F(Batch, EachCommandWritesWhatItsSingleRunWrites) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"threshold", "--method", "otsu"},
+        {"denoise"},
+        {"select-wand", "--seed", "2,1"},
+        {"fill", "--seed", "1,1", "--colour", "00FF00"},
+        {"bucket", "--everywhere", "--colour", "0000FF"},
+        {"shadow", "--blur", "3"},
+        {"gradient", "line", "--first", "000000"},
+        {"draw", "line", "--points", "0,0,4,2"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> batch = command;
+        batch.insert(batch.end(), {"--out-dir", out, inputs[0], inputs[1]});
+        const ToolRun run = RunTool(batch);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (int i = 0; i < 2; ++i) {
+            std::vector<std::string> single = command;
+            single.insert(single.end(), {inputs[i], dir / "single.bmp"});
+            ASSERT_EQ(RunTool(single).status, 0);
+            EXPECT_EQ(ReadBytes(out + "/in" + std::to_string(i) + ".bmp"), ReadBytes(dir / "single.bmp"));
+        }
+    }
+    // run takes its inputs before the chain.
+    const ToolRun chain = RunTool({"run", "--out-dir", out, inputs[0], inputs[2], "test-invert", "--mask",
+                                   "15", ":", "test-invert", "--mask", "3"});
+    ASSERT_EQ(chain.status, 0) << chain.err;
+    EXPECT_EQ(LoadPicture(out + "/in2.bmp").GetBits(0)[0], LoadPicture(inputs[2]).GetBits(0)[0] ^ 12);
+}
+
 TEST_F(Batch, BadBatchesAreRefused) {
-    ExpectRefusals({{{"convert", "--out-dir", dir / "none", inputs[0]}, 1, "none: is not a directory"},
-                    {{"convert", "--out-dir", out, "-j", "0", inputs[0]}, 2, "-j must be a number of jobs"},
-                    {{"convert", "--out-dir", out}, 2, "a batch needs input files"},
-                    {{"info", "--out-dir", out, inputs[0]}, 2, "--out-dir is for apply, convert and resize"},
-                    {{"convert", "--out-dir", dir / "", inputs[0]}, 2, "would write over its own input"}},
-                   dir);
+    ExpectRefusals(
+        {{{"convert", "--out-dir", dir / "none", inputs[0]}, 1, "none: is not a directory"},
+         {{"convert", "--out-dir", out, "-j", "0", inputs[0]}, 2, "-j must be a number of jobs"},
+         {{"convert", "--out-dir", out}, 2, "a batch needs input files"},
+         // A usage error is said once, not for each file.
+         {{"threshold", "--box", "1", "--out-dir", out, inputs[0], inputs[1], inputs[2]}, 2, "--box must be"},
+         {{"info", "--out-dir", out, inputs[0]}, 2, "--out-dir is for apply, bucket, convert"},
+         {{"run", "--out-dir", out, inputs[0]}, 2, "a batch of run needs a process"},
+         {{"run", "--out-dir", out, "--x", inputs[0], "invert"}, 2, "run takes options only in its steps"},
+         {{"convert", "--out-dir", dir / "", inputs[0]}, 2, "would write over its own input"}},
+        dir);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <csignal>
+#include <sstream>
 
 #include <KivImageTransform/Version.h>
 
 #include "ImageFile.h"
 #include "KivimgSupport.h"
+#include "Registry.h"
 
 namespace {
 
@@ -231,6 +233,8 @@ TEST_F(Cli, HelpAndListDescribeCommandsAndProcesses) {
     for (const char* c : {"apply", "convert", "demo", "help", "info", "list"})
         EXPECT_TRUE(Has(run.out, c)) << c;
     EXPECT_TRUE(Has(RunTool({"help", "demo"}).out, "--out DIR"));
+    EXPECT_TRUE(Has(RunTool({"help", "denoise"}).out, "--out-dir DIR IN..."));  // the batch options
+    EXPECT_FALSE(Has(RunTool({"help", "info"}).out, "--out-dir"));
     EXPECT_TRUE(Has(RunTool({"apply", "test-invert", "--help"}).out, "--mask"));
     run = RunTool({"list"});
     EXPECT_EQ(run.status, 0);
@@ -257,6 +261,71 @@ TEST_F(Cli, VersionExamplesAndCompletion) {
         EXPECT_TRUE(Has(run.out, "apply ascii")) << shell;                    // the commands
     }
     EXPECT_EQ(RunTool({"completion", "fish"}).status, 2);
+}
+
+// Every process's help ends with an example, and the example runs on a picture as
+// it stands (a grey one, so that grey-only processes take it too).
+TEST_F(Cli, EveryProcessHelpEndsWithAnExampleThatRuns) {
+    CKivObjImage grey = PatternImage(24, 16, 24);
+    for (int y = 0; y < grey.Height(); ++y) {
+        unsigned char* row = grey.GetBits(y);
+        for (int x = 0; x < grey.Width(); ++x) row[3 * x + 1] = row[3 * x + 2] = row[3 * x];
+    }
+    const std::string photo = Copy(grey);
+    for (const kivimg::ProcessEntry& p : kivimg::Processes()) {
+        if (p.name.rfind("test-", 0) == 0) continue;  // this program's own processes
+        SCOPED_TRACE(p.name);
+        const ToolRun help = RunTool({"apply", p.name, "--help"});
+        const std::size_t at = help.out.rfind("\nexample:\n  kivimg ");
+        ASSERT_NE(at, std::string::npos) << help.out;
+        std::vector<std::string> args;
+        std::istringstream words(help.out.substr(at + 19));
+        for (std::string w; words >> w;) {
+            if (w == "photo.png" || w == "other.png") w = photo;
+            if (w == "out.png" || w == "photo.txt") w = dir / w;
+            args.push_back(w);
+        }
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+}
+
+// Every command's help ends with an example, which runs as it stands in a folder
+// holding the pictures it names (the demo's and the shell's aside).
+TEST_F(Cli, EveryCommandHelpEndsWithAnExampleThatRuns) {
+    std::string error;
+    for (const char* name : {"photo.png", "other.png", "logo.png", "page.png"})
+        ASSERT_TRUE(kivimg::SaveImageFile(dir / name, PatternImage(80, 60, 24), error)) << error;
+    ASSERT_TRUE(kivimg::SaveImageFile(dir / "anim.gif", PatternImage(80, 60, 8, 16), error)) << error;
+    struct WorkIn {  // the folder is the current one until the test ends, however it ends
+        explicit WorkIn(const fs::path& d) : before(fs::current_path()) { fs::current_path(d); }
+        ~WorkIn() { fs::current_path(before); }
+        fs::path before;
+    } workIn(dir / "");
+    for (const kivimg::CommandEntry& c : kivimg::Commands()) {
+        SCOPED_TRACE(c.name);
+        const std::string help = RunTool({"help", c.name}).out;
+        const std::size_t at = help.rfind("\nexample:\n  ");
+        ASSERT_NE(at, std::string::npos) << help;
+        EXPECT_EQ(help.find('\n', at + 12), help.size() - 1) << "the example is not the last line";
+        if (c.name == "demo" || c.name == "completion") continue;
+        std::vector<std::string> args;
+        std::string word;
+        bool quoted = false;
+        for (const char ch : help.substr(at + 12)) {  // words, "..." kept whole
+            if (ch == '"') {
+                quoted = !quoted;
+            } else if ((ch == ' ' || ch == '\n') && !quoted) {
+                if (!word.empty()) args.push_back(word);
+                word.clear();
+            } else {
+                word += ch;
+            }
+        }
+        ASSERT_EQ(args.front(), "kivimg");
+        const ToolRun run = RunTool({args.begin() + 1, args.end()});
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
 }
 
 TEST_F(Cli, InfoReportsSizeDepthColoursAndAlpha) {

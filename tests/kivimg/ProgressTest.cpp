@@ -94,4 +94,15 @@ TEST(Progress, TheLineFitsTheTerminalAndEstimatesTheTimeLeft) {
     EXPECT_EQ(kivimg::ProgressLine("x", 0.0f, 0.0, 80).find("left"), std::string::npos);
 }
 
+// While a batch's line is on the terminal a message clears it first; otherwise the
+// message is the line as it stands.
+TEST(Progress, MessagesClearABatchLineFirst) {
+    kivtest::ScratchDir dir;
+    kivimg::ShowBatchLine(true);
+    const kivtest::ToolRun shown = kivtest::RunTool({"info", dir / "missing.png"});
+    kivimg::ShowBatchLine(false);
+    EXPECT_EQ(shown.err.rfind("\r\033[Kkivimg: ", 0), 0u) << shown.err;
+    EXPECT_EQ(kivtest::RunTool({"info", dir / "missing.png"}).err.rfind("kivimg: ", 0), 0u);
+}
+
 }  // namespace

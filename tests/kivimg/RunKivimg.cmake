@@ -33,6 +33,78 @@ if(SCENARIO STREQUAL "help")
   expect_in("${out}" "usage: kivimg COMMAND")
   kivimg(0 help apply)
   expect_in("${out}" "--work-depth")
+elseif(SCENARIO STREQUAL "man")
+  # The manual page the build wrote names every process, renders without warnings
+  # and is installed.
+  file(READ "${MANPAGE}" page)
+  kivimg(0 help --man)
+  if(NOT out STREQUAL page)
+    message(FATAL_ERROR "${MANPAGE} is not what 'kivimg help --man' prints")
+  endif()
+  kivimg(0 list --names)
+  string(REGEX MATCHALL "[^\n]+" names "${out}")
+  foreach(name ${names})
+    string(REPLACE "-" "\\-" roff "${name}")
+    expect_in("${page}" ".SS ${roff}\n")
+  endforeach()
+  foreach(section COMMANDS OPTIONS PROCESSES "EXIT STATUS" EXAMPLES)
+    expect_in("${page}" ".SH ${section}\n")
+  endforeach()
+  find_program(MAN man)
+  if(MAN)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=80 "${MAN}" --warnings -l "${MANPAGE}"
+                    RESULT_VARIABLE status
+                    OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
+    if(NOT status STREQUAL "0" OR NOT warnings STREQUAL "")
+      message(FATAL_ERROR "man -l ${MANPAGE}: status ${status}\n${warnings}")
+    endif()
+    expect_in("${text}" "EXIT STATUS")
+  else()
+    message(STATUS "man is not installed: the page was not rendered")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK}/prefix"
+                  RESULT_VARIABLE status OUTPUT_QUIET)
+  if(NOT status STREQUAL "0" OR NOT EXISTS "${WORK}/prefix/share/man/man1/kivimg.1")
+    message(FATAL_ERROR "cmake --install put no share/man/man1/kivimg.1 (status ${status})")
+  endif()
+elseif(SCENARIO STREQUAL "completion")
+  # The bash script completes each command's options, the batch ones included, and
+  # the parameters of a run's current step.
+  kivimg(0 completion bash)
+  file(WRITE "${WORK}/complete.sh" "${out}")
+  file(WRITE "${WORK}/ask.sh" [=[
+source ./complete.sh
+ask() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _kivimg; echo "${COMPREPLY[*]}"; }
+ask kivimg threshold --
+ask kivimg run in.png out.png invert : blur-gauss --h
+ask kivimg apply blur-gauss --
+ask kivimg run in.png out.png invert : ""
+]=])
+  get_filename_component(bin "${KIVIMG}" DIRECTORY)
+  find_program(BASH bash)
+  if(NOT BASH)
+    message(STATUS "bash is not installed: the completion was not tried")
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "PATH=${bin}:$ENV{PATH}" "${BASH}" ask.sh
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status OUTPUT_VARIABLE answers
+                  ERROR_VARIABLE err)
+  if(NOT status STREQUAL "0" OR NOT err STREQUAL "")
+    message(FATAL_ERROR "the completion script failed: ${status}\n${err}")
+  endif()
+  string(REPLACE "\n" ";" answers "${answers}")
+  list(GET answers 0 threshold)
+  list(GET answers 1 step)
+  list(GET answers 2 apply)
+  list(GET answers 3 names)
+  foreach(option --box --method --out-dir --threads --format)
+    expect_in(" ${threshold} " " ${option} ")
+  endforeach()
+  expect_in(" ${step} " " --horizontal ")
+  foreach(option --horizontal --vertical --work-depth --select --out-dir)
+    expect_in(" ${apply} " " ${option} ")
+  endforeach()
+  expect_in(" ${names} " " blur-gauss ")
 elseif(SCENARIO STREQUAL "list")
   kivimg(0 list)
 elseif(SCENARIO STREQUAL "demo")

@@ -8,6 +8,7 @@
 #include "Formats.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
+#include "Progress.h"
 #include "Registry.h"
 #include "Suggest.h"
 
@@ -22,6 +23,7 @@ void PrintOverview(std::FILE* out) {
     }
     std::fputs(
         "\nEvery command takes --threads N: the threads to work on (default 0, every core).\n"
+        "Those that read one picture and write one also take a batch: --out-dir DIR [-j N] IN...\n"
         "Run 'kivimg help COMMAND' for a command, 'kivimg help PROCESS' for a process.\n",
         out);
 }
@@ -74,12 +76,12 @@ const std::vector<CommandEntry>& Commands() { return NamedTable<CommandEntry>::E
 const CommandEntry* FindCommand(const std::string& name) { return NamedTable<CommandEntry>::Find(name); }
 
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "kivimg: %s\n", message.c_str());
+    std::fprintf(stderr, "%skivimg: %s\n", LineClear(), message.c_str());
     return kExitUsage;
 }
 
 int FileError(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "kivimg: %s: %s\n", file.c_str(), message.c_str());
+    std::fprintf(stderr, "%skivimg: %s: %s\n", LineClear(), file.c_str(), message.c_str());
     return kExitFailure;
 }
 
@@ -94,7 +96,7 @@ int OutputFormatError(const std::string& out) {
 }
 
 int InterruptedExit() {
-    std::fputs("kivimg: interrupted\n", stderr);
+    std::fprintf(stderr, "%skivimg: interrupted\n", LineClear());
     return kExitInterrupted;
 }
 
@@ -104,9 +106,11 @@ int SaveOutput(const std::string& path, const KivImageTransform::CKivObjImage& i
     return Interrupted() ? InterruptedExit() : FileError(path, error);
 }
 
-void PrintCommandHelp(const CommandEntry& command, std::FILE* out) {
+void PrintCommandHelp(const CommandEntry& command, std::FILE* out, const std::string& note) {
     std::fprintf(out, "usage: kivimg %s\n\n%s\n", command.usage.c_str(), command.summary.c_str());
-    if (!command.details.empty()) std::fprintf(out, "\n%s", command.details.c_str());
+    const std::string details = command.details + BatchHelp(command.name);
+    if (!details.empty()) std::fprintf(out, "\n%s", details.c_str());
+    if (!note.empty()) std::fprintf(out, "\n%s\n", note.c_str());
     if (!command.example.empty()) std::fprintf(out, "\nexample:\n  %s\n", command.example.c_str());
 }
 
@@ -224,7 +228,7 @@ int RunCommandLine(std::vector<std::string> given) {
     if (WantsHelp(rest)) {
         // "apply NAME --help" describes the process, other commands themselves.
         if (name == "apply" && !rest.empty() && FindProcess(rest[0])) {
-            return FindCommand("help")->run({rest[0]});
+            return PrintProcessHelp(rest[0]);
         }
         PrintCommandHelp(*command, stdout);
         return kExitOk;

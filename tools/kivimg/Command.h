@@ -57,7 +57,12 @@ int InterruptedExit();
 // (kExitInterrupted when Ctrl-C stopped the write).
 int SaveOutput(const std::string& path, const KivImageTransform::CKivObjImage& image);
 
-void PrintCommandHelp(const CommandEntry& command, std::FILE* out);
+// "kivimg help PROCESS" for the process itself, even where a command has its name;
+// kExitUsage when no process has it.
+int PrintProcessHelp(const std::string& name);
+
+// Usage, summary, details, `note` (when not empty) and the example last.
+void PrintCommandHelp(const CommandEntry& command, std::FILE* out, const std::string& note = "");
 
 // Command arguments split into options and positional arguments.
 struct ParsedArgs {

@@ -17,6 +17,7 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(80);
 constexpr int kMaxBarWidth = 30;
 
 std::atomic<bool> g_hidden{false};
+std::atomic<bool> g_batchLine{false};
 
 // Columns of the terminal `out` shows on; 80 when it does not say.
 int TerminalColumns(std::FILE* out) {
@@ -28,6 +29,10 @@ int TerminalColumns(std::FILE* out) {
 }  // namespace
 
 void HideProgressBars(bool hidden) { g_hidden = hidden; }
+
+void ShowBatchLine(bool shown) { g_batchLine = shown; }
+
+const char* LineClear() { return g_batchLine ? "\r\033[K" : ""; }
 
 std::string ProgressLine(const std::string& label, float overall, double seconds, int columns) {
     char times[48];

@@ -19,6 +19,11 @@ std::string ProgressLine(const std::string& label, float overall, double seconds
 // While hidden no bar is drawn (a batch draws its own line instead).
 void HideProgressBars(bool hidden);
 
+// While a batch's line is on the terminal (`shown`), each message first clears it
+// so that it starts a line of its own: LineClear() is then "\r\033[K", else "".
+void ShowBatchLine(bool shown);
+const char* LineClear();
+
 class TerminalProgress : public KivImageTransform::CKivCommonProgress {
 public:
     // Draws on `out` when `draw` is 1, never when 0, and when -1 only if `out` is a

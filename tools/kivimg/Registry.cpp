@@ -292,7 +292,7 @@ bool LoadImageParams(const ProcessEntry& entry, ParamValues& values, std::string
         }
         values.m_images[p.name] = image;
     }
-    return true;
+    return !entry.readsFiles || entry.readsFiles(values, file, error);
 }
 
 bool ProcessAccepts(const ProcessEntry& entry, const ParamValues& values, CKivInterfacePixelProcess& process,

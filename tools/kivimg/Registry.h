@@ -95,6 +95,14 @@ struct ProcessEntry {
     // Optional: why these values cannot run whatever the picture ("" when they can),
     // said to the user as a usage error before any file is read.
     std::function<std::string(const ParamValues&)> refuses = nullptr;
+    // Optional: reads the files named by parameters other than pictures (a stored
+    // definition, say); false with the file and the message when one cannot be read.
+    std::function<bool(const ParamValues&, std::string& file, std::string& error)> readsFiles = nullptr;
+    // A Text parameter naming a file the process writes itself (empty: none); a
+    // failed run is said about that file.
+    std::string writesFile = {};
+    // Options the example in its help needs beyond the defaults, e.g. "--text out.txt".
+    std::string exampleOptions = {};
 };
 
 void RegisterProcess(ProcessEntry entry);
@@ -111,8 +119,8 @@ const char* ParamTypeName(ParamType type);
 std::string DescribeParam(const Param& param);
 // Values with every declared parameter at its default.
 ParamValues DefaultValues(const ProcessEntry& entry);
-// Loads the files of the Image parameters given in `values`; false with the file
-// and the message when one fails.
+// Loads the files of the Image parameters given in `values` and reads the others the
+// entry names (`readsFiles`); false with the file and the message when one fails.
 bool LoadImageParams(const ProcessEntry& entry, ParamValues& values, std::string& file, std::string& error);
 // True when a process built from `values` accepts `image` (ValidateColorBits and
 // the entry's own `accepts`).

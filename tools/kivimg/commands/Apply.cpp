@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "Formats.h"
 #include "ImageFile.h"
 #include "PixelRows.h"
 #include "ProcessRun.h"
@@ -79,6 +80,10 @@ int RunApply(const std::vector<std::string>& args) {
     if (!measureOnly) {
         if (const int refused = OutputFormatError(out)) return refused;
     }
+    // What it measures goes to standard output, where it would corrupt the picture.
+    if (entry->measures && out == kStandardStream)
+        return UsageError("'" + entry->name +
+                          "' prints what it measures on standard output; write OUT to a file");
 
     CKivObjImage image;
     std::string error, file;
@@ -95,7 +100,7 @@ int RunApply(const std::vector<std::string>& args) {
     }
     const RunReport report = RunProcess(*process, image, entry->name);
     if (report.result == RunResult::Interrupted) return InterruptedExit();
-    if (report.result == RunResult::Failed) return FileError(in, "'" + entry->name + "' failed");
+    if (report.result == RunResult::Failed) return FailedRun(*entry, values, in);
     if (measureOnly) return kExitOk;
     if (!SettleResultDepth(image, depth ? 0 : originalBits, grey)) return FileError(in, "out of memory");
     return SaveOutput(out, image);

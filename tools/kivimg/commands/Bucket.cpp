@@ -54,7 +54,8 @@ KIVIMG_COMMAND(bucket) {
         "  --opacity N      0-100 percent of the fill colour laid over each pixel (default 100)\n"
         "  --tolerance N    per-channel tolerance 0-255 (default 0)\n"
         "Pixels of alpha 0 are transparent: never matched, and they stop the area.\n",
-        RunBucket};
+        RunBucket,
+        "kivimg bucket --seed 10,10 --colour 0080FF --tolerance 24 photo.png filled.png"};
 }
 
 }  // namespace kivimg

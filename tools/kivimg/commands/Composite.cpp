@@ -214,13 +214,16 @@ int RunComposite(const std::vector<std::string>& args) {
     const CKivObjImage before(dst);
     if (!before.IsValidImage()) return FileError(dstFile, "out of memory");
     member->run(in);
-    if (SamePixels(before, dst)) {
+    // The note follows a successful save, so that a failure stays the one line said.
+    const bool unchanged = SamePixels(before, dst);
+    const int saved = SaveOutput(out, dst);
+    if (saved == kExitOk && unchanged) {
         std::fputs(
             "kivimg: the composite changed nothing (the source misses the destination or adds "
             "nothing there)\n",
             stderr);
     }
-    return SaveOutput(out, dst);
+    return saved;
 }
 
 }  // namespace

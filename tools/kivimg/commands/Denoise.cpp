@@ -28,9 +28,12 @@ int RunDenoise(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(denoise) {
-    return CommandEntry{"denoise", "denoise IN OUT",
-                        "Removes noise: each channel's median over the 3 x 3 window of opaque pixels", "",
-                        RunDenoise};
+    return CommandEntry{"denoise",
+                        "denoise IN OUT",
+                        "Removes noise: each channel's median over the 3 x 3 window of opaque pixels",
+                        "",
+                        RunDenoise,
+                        "kivimg denoise photo.png clean.png"};
 }
 
 }  // namespace kivimg

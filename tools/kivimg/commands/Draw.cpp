@@ -130,7 +130,8 @@ KIVIMG_COMMAND(draw) {
         "  --outline RRGGBB outline colour (default 000000)\n"
         "  --fill RRGGBB    fills a polygon (even-odd), ellipse or rounded rectangle\n"
         "  --corner W,H     corner ellipse of a rounded rectangle (default 0,0)\n",
-        RunDraw};
+        RunDraw,
+        "kivimg draw ellipse --rect 10,10,60,40 --width 3 --outline FF0000 photo.png ringed.png"};
 }
 
 }  // namespace kivimg

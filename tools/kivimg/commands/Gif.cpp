@@ -112,7 +112,8 @@ KIVIMG_COMMAND(gif) {
         "  --palette P    global (the default): one palette from the colours of every\n"
         "                 frame; local: a palette for each frame\n"
         "  Pixels with alpha 0 are transparent; other alpha is blended over black.\n",
-        RunGif};
+        RunGif,
+        "kivimg gif --delay 200 --colors 128 photo.png other.png anim.gif"};
 }
 
 }  // namespace kivimg

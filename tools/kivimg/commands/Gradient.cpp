@@ -152,7 +152,13 @@ int RunGradient(const std::vector<std::string>& args) {
     }
     GradientSettings settings;
     std::string error;
-    if (!GradientSettingsFrom(*kind, values, settings, error)) return UsageError(error);
+    if (!GradientSettingsFrom(*kind, values, settings, error)) {
+        // A stored definition that cannot be read is the file's error, not a usage one.
+        const std::string define = values.Text("define");
+        if (!define.empty() && error.rfind(define + ": ", 0) == 0)
+            return FileError(define, error.substr(define.size() + 2));
+        return UsageError(error);
+    }
     const auto process = MakeGradient(*kind, settings);
     if (!process || PrepareDepth(*entry, values, *process, image, {0, 32}) < 0)
         return UsageError(std::string("'") + kind->name + "' cannot paint this picture");

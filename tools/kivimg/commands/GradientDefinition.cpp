@@ -231,30 +231,34 @@ std::vector<Param> GradientParams(const GradientKind& kind) {
     std::vector<Param> p;
     switch (kind.geometry) {
         case G::Line:
-            p.push_back(Param::Points("from", d["from"], "start point x,y"));
-            p.push_back(Param::Points("to", d["to"], "end point x,y"));
+            p.push_back(Param::Points("from", d["from"], "start point x,y in pixels from the top-left"));
+            p.push_back(Param::Points("to", d["to"], "end point x,y in pixels"));
             break;
         case G::Box:
-            p.push_back(Param::Points("box", d["box"], "rectangle left,top;right,bottom"));
+            p.push_back(Param::Points("box", d["box"], "rectangle left,top;right,bottom in pixels"));
             break;
         case G::Radius:
-            p.push_back(Param::Points("centre", d["centre"], "centre x,y"));
+            p.push_back(Param::Points("centre", d["centre"], "centre x,y in pixels"));
             p.push_back(Param::Int("radius", std::stol(d["radius"]), 1, 1 << 24, "radius in pixels"));
             break;
         case G::Angle:
-            p.push_back(Param::Points("centre", d["centre"], "centre x,y"));
+            p.push_back(Param::Points("centre", d["centre"], "centre x,y in pixels"));
             p.push_back(
                 Param::Int("angle", 0, 0, 359, "start angle, degrees counter-clockwise from the right"));
             break;
         case G::Diamond:
-            p.push_back(Param::Points("centre", d["centre"], "centre x,y"));
-            p.push_back(Param::Int("radius", std::stol(d["radius"]), 1, 1 << 24, "size: centre to a corner"));
-            p.push_back(Param::Int("angle", 0, -3600, 3600, "turn in degrees"));
+            p.push_back(Param::Points("centre", d["centre"], "centre x,y in pixels"));
+            p.push_back(
+                Param::Int("radius", std::stol(d["radius"]), 1, 1 << 24, "centre to a corner in pixels"));
+            p.push_back(Param::Int("angle", 0, -3600, 3600, "turn in degrees; the squares repeat every 90"));
             break;
     }
     if (kind.multiStop) {
-        p.push_back(Param::Text("stops", "0:000000;4096:FFFFFF", "colour stops LOC:RRGGBB[:MID];..."));
-        p.push_back(Param::Text("opacity", "", "opacity stops LOC:PERCENT[:MID];... (none: opaque)"));
+        p.push_back(Param::Text(
+            "stops", "0:000000;4096:FFFFFF",
+            "colour stops LOC:RRGGBB[:MID];... with LOC 0 ... 4096 or 0% ... 100% along the gradient"));
+        p.push_back(Param::Text(
+            "opacity", "", "opacity stops LOC:PERCENT[:MID];..., PERCENT 0 (clear) ... 100 (none: opaque)"));
         p.push_back(Param::Text("define", "", "stored definition file, used instead of the stops"));
         p.push_back(Param::Enum("reverse", {"no", "yes"}, "no", "run the definition end to start"));
     } else {

@@ -53,14 +53,16 @@ int RunLayer(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(layer) {
     return CommandEntry{
-        "layer", "layer [--select SHAPE ...] [--feather N] [--opacity N] [--offset X,Y] BACK FRONT OUT",
+        "layer",
+        "layer [--select SHAPE ...] [--feather N] [--opacity N] [--offset X,Y] BACK FRONT OUT",
         "Lays a front picture over a back picture inside a selection",
         "  --opacity N  how much the front picture shows, 0-100 percent (default 100)\n"
         "  --offset X,Y where the front picture's top-left corner lies on the back one\n" +
             std::string(kSelectionHelp) +
             "  Shapes are placed on the back picture; without --select both layers are used whole.\n"
             "  OUT is 32 bits with alpha: the selected area of both layers, levels as opacity.\n",
-        RunLayer};
+        RunLayer,
+        "kivimg layer --select ellipse:0,0,60,40 --opacity 70 photo.png other.png out.png"};
 }
 
 }  // namespace kivimg

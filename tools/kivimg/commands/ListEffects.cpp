@@ -9,7 +9,9 @@ namespace kivimg {
 namespace {
 
 int RunListEffects(const std::vector<std::string>& args) {
-    if (!args.empty()) return UsageError("list-effects takes no arguments");
+    ParsedArgs parsed;
+    if (const int status = SplitArgs(args, {}, {}, parsed); status != kExitOk) return status;
+    if (!parsed.positional.empty()) return UsageError("list-effects takes no arguments");
     for (const TransitionEffect& e : TransitionEffects()) {
         const std::string number = e.number >= 0 ? std::to_string(e.number) : "-";
         const char* swept = e.kind != TransitionKind::Numbered ? "progress" : (e.sweepsA ? "a" : "b");
@@ -26,9 +28,12 @@ int RunListEffects(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(list_effects) {
-    return CommandEntry{"list-effects", "list-effects",
+    return CommandEntry{"list-effects",
+                        "list-effects",
                         "Lists the transition effects with the parameter the frames sweep and the other one",
-                        "", RunListEffects};
+                        "",
+                        RunListEffects,
+                        "kivimg list-effects"};
 }
 
 }  // namespace kivimg

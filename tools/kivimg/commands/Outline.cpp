@@ -163,7 +163,8 @@ int RunOutline(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(outline) {
     return CommandEntry{
-        "outline", "outline [--select SHAPE ...] [--feather N] [--zoom Z] [--frames N] IN OUT",
+        "outline",
+        "outline [--select SHAPE ...] [--feather N] [--zoom Z] [--frames N] IN OUT",
         "Draws the marching outline of a selection over a picture as an animation",
         "  --zoom Z     view zoom: 2 ... 16 magnify, -2 ... -16 reduce (default 1)\n"
         "  --frames N   frames, each with the dashes one step further (1-64, default 8)\n" +
@@ -171,7 +172,8 @@ KIVIMG_COMMAND(outline) {
             "  Without --select the outline is the ellipse inside the picture's border.\n"
             "  OUT: an animated GIF (.gif) of the frames, each the picture at the zoom, or a\n"
             "  strip of them top to bottom (.png, .bmp).\n",
-        RunOutline};
+        RunOutline,
+        "kivimg outline --select rect:4,4,40,30 photo.png ants.gif"};
 }
 
 }  // namespace kivimg

@@ -59,4 +59,10 @@ int RefusedDepth(const ProcessEntry& entry, const CKivObjImage& image, const std
     return FileError(in, "'" + entry.name + "' does not accept this picture with these parameters");
 }
 
+int FailedRun(const ProcessEntry& entry, const ParamValues& values, const std::string& in) {
+    if (!entry.writesFile.empty())
+        return FileError(values.Text(entry.writesFile), "'" + entry.name + "' could not write it");
+    return FileError(in, "'" + entry.name + "' failed");
+}
+
 }  // namespace kivimg

@@ -24,4 +24,8 @@ int TakeValues(const ProcessEntry& entry, const ParsedArgs& parsed, ParamValues&
 // otherwise every automatic depth was tried. Returns the status of the error.
 int RefusedDepth(const ProcessEntry& entry, const CKivObjImage& image, const std::string& in, int depth);
 
+// The error for a run that failed on `in`: said about the file the process writes
+// itself when it has one (it could not be written), else about the picture.
+int FailedRun(const ProcessEntry& entry, const ParamValues& values, const std::string& in);
+
 }  // namespace kivimg

@@ -18,13 +18,15 @@ int RunPush(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(push) {
-    return CommandEntry{"push", "push [--direction D] [--frames N] [--delay MS] FROM TO OUT",
+    return CommandEntry{"push",
+                        "push [--direction D] [--frames N] [--delay MS] FROM TO OUT",
                         "Pushes TO over FROM with a damped bounce, as an animated GIF or PNG frames",
                         "  --direction D  0 leftwards (default), 1 upwards, 2 rightwards, 3 downwards\n"
                         "  --frames N     frames from 0 to 100 % (1 ... 1000, default 30)\n"
                         "  --delay MS     time per frame in milliseconds (default 80)\n"
                         "  TO moves in blurred by its speed; OUT as for transition.\n",
-                        RunPush};
+                        RunPush,
+                        "kivimg push --direction 2 --frames 12 photo.png other.png push.gif"};
 }
 
 }  // namespace kivimg

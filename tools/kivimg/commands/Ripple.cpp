@@ -39,14 +39,16 @@ int RunRipple(const std::vector<std::string>& args) {
 }  // namespace
 
 KIVIMG_COMMAND(ripple) {
-    return CommandEntry{"ripple", "ripple [--frames N] [--delay MS] [--drops N] [--seed S] IN OUT",
+    return CommandEntry{"ripple",
+                        "ripple [--frames N] [--delay MS] [--drops N] [--seed S] IN OUT",
                         "Water ripples over a picture, as an animated GIF or PNG frames",
                         "  --frames N   frames, one simulation step each (1 ... 1000, default 30)\n"
                         "  --delay MS   time per frame in milliseconds (default 80)\n"
                         "  --drops N    random drops added every ten frames (0 ... 100, default 1)\n"
                         "  --seed S     seed of the random generator (default 1)\n"
                         "  The water starts with a drop in the middle and one in every 100 x 100 cell.\n",
-                        RunRipple};
+                        RunRipple,
+                        "kivimg ripple --frames 12 --drops 3 photo.png water.gif"};
 }
 
 }  // namespace kivimg

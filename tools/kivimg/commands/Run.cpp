@@ -64,7 +64,7 @@ int RunStep(Step& step, CKivObjImage& image, const std::string& in) {
     }
     const RunReport report = RunProcess(*process, image, step.entry->name);
     if (report.result == RunResult::Interrupted) return InterruptedExit();
-    if (report.result == RunResult::Failed) return FileError(in, "'" + step.entry->name + "' failed");
+    if (report.result == RunResult::Failed) return FailedRun(*step.entry, step.values, in);
     return SettleResultDepth(image, 0, false) ? kExitOk : FileError(in, "out of memory");
 }
 

@@ -40,13 +40,15 @@ int RunSelectWand(const std::vector<std::string>& args) {
 
 KIVIMG_COMMAND(select_wand) {
     return CommandEntry{
-        "select-wand", "select-wand [--seed X,Y] [--tolerance N] IN OUT",
+        "select-wand",
+        "select-wand [--seed X,Y] [--tolerance N] IN OUT",
         "Writes the magic wand's area as a 1-bit picture: selected pixels white",
         "  --seed X,Y     start pixel (default 0,0)\n"
         "  --tolerance N  per-channel tolerance 0-255 (default 0)\n"
         "The area is the 4-connected pixels resembling the seed's: within the tolerance of its\n"
         "colour, or, for a seed of alpha 0, the pixels of alpha 0.\n",
-        RunSelectWand};
+        RunSelectWand,
+        "kivimg select-wand --seed 10,10 --tolerance 32 photo.png area.png"};
 }
 
 }  // namespace kivimg

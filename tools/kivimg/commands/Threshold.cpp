@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Command.h"
+#include "Formats.h"
 #include "ImageFile.h"
 #include "PixelRows.h"
 
@@ -46,9 +47,9 @@ bool ParseWeight(const std::string& text, float& out) {
 }
 
 // One threshold for the whole picture: a threshold image of that single level.
-int GlobalThreshold(CKivObjImage& image, long method, const std::string& in) {
+int GlobalThreshold(CKivObjImage& image, long method, const std::string& in, int& level) {
     if (!image.GrayScale()) return FileError(in, "out of memory");
-    const int level = image.OptimalThreshold(method, nullptr, nullptr);
+    level = image.OptimalThreshold(method, nullptr, nullptr);
     if (level < 0) return FileError(in, "no threshold can be computed for this picture");
     CKivObjImage map;
     if (!NewImage(map, image.Width(), image.Height(), 8, 256)) return FileError(in, "out of memory");
@@ -56,7 +57,6 @@ int GlobalThreshold(CKivObjImage& image, long method, const std::string& in) {
     for (int y = 0; y < map.Height(); ++y)
         std::memset(map.GetBits(y), level, static_cast<std::size_t>(map.Width()));
     if (!image.Threshold(&map)) return FileError(in, "out of memory");
-    std::printf("threshold %d\n", level);
     return kExitOk;
 }
 
@@ -106,10 +106,16 @@ int RunThreshold(const std::vector<std::string>& args) {
         if (!image.AdaptiveThreshold(method, box, nullptr, offset, weight)) {
             return FileError(in, "no threshold can be computed for some tile of this picture");
         }
-    } else if (const int status = GlobalThreshold(image, method, in); status != kExitOk) {
-        return status;
     }
-    return SaveOutput(out, image);
+    int level = -1;
+    if (!boxText) {
+        if (const int status = GlobalThreshold(image, method, in, level); status != kExitOk) return status;
+    }
+    if (const int status = SaveOutput(out, image); status != kExitOk) return status;
+    // The level found is said once the picture is saved, and never into a picture
+    // written to standard output.
+    if (level >= 0) std::fprintf(out == kStandardStream ? stderr : stdout, "threshold %d\n", level);
+    return kExitOk;
 }
 
 }  // namespace

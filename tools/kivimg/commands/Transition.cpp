@@ -42,7 +42,8 @@ KIVIMG_COMMAND(transition) {
         "  shows, laid over FROM by its alpha. OUT ending in .gif gets an animation (each\n"
         "  frame on its own 256-colour palette); a directory, or a path ending in /, gets\n"
         "  frame-000.png ...\n",
-        RunTransition};
+        RunTransition,
+        "kivimg transition --effect clock --frames 12 photo.png other.png clock.gif"};
 }
 
 }  // namespace kivimg

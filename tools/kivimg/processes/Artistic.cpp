@@ -45,7 +45,8 @@ KIVIMG_REGISTER(noisify) {
     return ProcessEntry{
         "noisify",
         "Adds the same Gaussian noise to red, green and blue",
-        {Param::Int("amount", 30, 0, 100, "noise strength in percent")},
+        {Param::Int("amount", 30, 0, 100,
+                    "standard deviation of the noise in percent of 127 levels (30: about 38 levels)")},
         [](const ParamValues& v) { return std::make_unique<CKivPixelNoisify>(IntOf(v, "amount")); },
         nullptr};
 }
@@ -54,7 +55,7 @@ KIVIMG_REGISTER(random_noise) {
     return ProcessEntry{
         "random-noise",
         "Adds independent uniform noise to each channel",
-        {Param::Int("amount", 60, 0, 510, "width of the noise range in levels"),
+        {Param::Int("amount", 60, 0, 510, "width of the noise range in levels of 0 ... 255, centred on 0"),
          Param::Int("seed", 1, -1, 2147483647, "seed of the random sequence; -1 seeds from the clock")},
         [](const ParamValues& v) -> std::unique_ptr<CKivInterfacePixelProcess> {
             if (v.Int("seed") < 0) return std::make_unique<CKivPixelAddRandomNoise>(IntOf(v, "amount"));
@@ -64,14 +65,16 @@ KIVIMG_REGISTER(random_noise) {
 }
 
 KIVIMG_REGISTER(grid_3d) {
-    return ProcessEntry{"grid-3d",
-                        "Raises a grid of square cells by lightening and darkening their borders",
-                        {Param::Int("size", 16, 1, 4096, "cell size in pixels"),
-                         Param::Int("depth", 40, -255, 255, "levels added to and taken from the borders")},
-                        [](const ParamValues& v) {
-                            return std::make_unique<CKivPixel3DGrid>(IntOf(v, "size"), IntOf(v, "depth"));
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "grid-3d",
+        "Raises a grid of square cells by lightening and darkening their borders",
+        {Param::Int("size", 16, 1, 4096, "cell size in pixels"),
+         Param::Int("depth", 40, -255, 255,
+                    "levels of 0 ... 255 added to the top-left borders and taken from the bottom-right")},
+        [](const ParamValues& v) {
+            return std::make_unique<CKivPixel3DGrid>(IntOf(v, "size"), IntOf(v, "depth"));
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(halftone) {
@@ -118,7 +121,7 @@ KIVIMG_REGISTER(splash) {
     return ProcessEntry{
         "splash",
         "Scatters pixels: each takes a random pixel from its neighbourhood",
-        {Param::Int("radius", 8, 3, 1024, "size of the neighbourhood")},
+        {Param::Int("radius", 8, 3, 1024, "size of the neighbourhood in pixels")},
         [](const ParamValues& v) { return std::make_unique<CKivPixelSplash>(IntOf(v, "radius")); },
         nullptr};
 }
@@ -127,25 +130,26 @@ KIVIMG_REGISTER(illusion) {
     return ProcessEntry{
         "illusion",
         "Blends each pixel with a copy shifted outwards along its sector",
-        {Param::Int("divisions", 8, 1, 360, "number of sectors")},
+        {Param::Int("divisions", 8, 1, 360, "number of sectors around the centre")},
         [](const ParamValues& v) { return std::make_unique<CKivPixelIllusion>(IntOf(v, "divisions")); },
         nullptr};
 }
 
 KIVIMG_REGISTER(bump_map) {
-    return ProcessEntry{"bump-map",
-                        "Lights the picture by the relief of a second picture",
-                        {Param::Image("bump", "picture whose grey levels are the heights"),
-                         Param::Int("azimuth", 135, 0, 360, "direction of the light in degrees"),
-                         Param::Int("elevation", 45, 0, 90, "height of the light in degrees"),
-                         Param::Int("depth", 3, 1, 64, "depth of the relief"),
-                         Param::Enum("flat-light", {"no", "yes"}, "no", "light the flat parts fully")},
-                        [](const ParamValues& v) {
-                            return std::make_unique<ToolBumpMap>(v.Image("bump"), IntOf(v, "azimuth"),
-                                                                 IntOf(v, "elevation"), IntOf(v, "depth"),
-                                                                 v.Enum("flat-light") != 0);
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "bump-map",
+        "Lights the picture by the relief of a second picture",
+        {Param::Image("bump", "picture whose grey levels are the heights"),
+         Param::Int("azimuth", 135, 0, 360, "direction of the light in degrees"),
+         Param::Int("elevation", 45, 0, 90, "height of the light in degrees"),
+         Param::Int("depth", 3, 1, 64,
+                    "steepness of the relief: larger is steeper (the light meets the heights at 1530 / N)"),
+         Param::Enum("flat-light", {"no", "yes"}, "no", "light the flat parts fully")},
+        [](const ParamValues& v) {
+            return std::make_unique<ToolBumpMap>(v.Image("bump"), IntOf(v, "azimuth"), IntOf(v, "elevation"),
+                                                 IntOf(v, "depth"), v.Enum("flat-light") != 0);
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(solid_frame) {
@@ -158,15 +162,16 @@ KIVIMG_REGISTER(solid_frame) {
 }
 
 KIVIMG_REGISTER(fill_color) {
-    return ProcessEntry{"fill-color",
-                        "Fills the picture with one colour",
-                        {Param::Colour("colour", "FF8000", "fill colour"),
-                         Param::Int("alpha", -1, -1, 255, "alpha written into 32-bit pictures; -1 keeps it")},
-                        [](const ParamValues& v) {
-                            return std::make_unique<CKivPixelFillColor>(QuadOf(v, "colour"),
-                                                                        IntOf(v, "alpha"));
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "fill-color",
+        "Fills the picture with one colour",
+        {Param::Colour("colour", "FF8000", "fill colour"),
+         Param::Int("alpha", -1, -1, 255,
+                    "alpha written into 32-bit pictures, 0 (transparent) ... 255 (opaque); -1 keeps it")},
+        [](const ParamValues& v) {
+            return std::make_unique<CKivPixelFillColor>(QuadOf(v, "colour"), IntOf(v, "alpha"));
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(fill_grid) {
@@ -187,7 +192,7 @@ KIVIMG_REGISTER(fill_pattern) {
         "fill-pattern",
         "Tiles a second picture over the picture, composited or as a texture",
         {Param::Image("pattern", "picture to tile"),
-         Param::Int("opacity", 128, 0, 255, "strength of the pattern"),
+         Param::Int("opacity", 128, 0, 255, "opacity of the pattern, 0 (none) ... 255 (opaque)"),
          Param::Enum("mode", {"composite", "texture"}, "composite", "lay the pattern on top or emboss it")},
         [](const ParamValues& v) {
             return std::make_unique<ToolFillPattern>(v.Image("pattern"), IntOf(v, "opacity"),

@@ -54,7 +54,7 @@ KIVIMG_REGISTER(convolve) {
         "Integer convolution with a square kernel, borders repeated",
         {Param::Text("kernel", "0,-1,0,-1,5,-1,0,-1,0", "n*n comma-separated weights, row by row"),
          Param::Int("divisor", 1, -1000000, 1000000, "sums are divided by it; below 2 means 1"),
-         Param::Int("offset", 0, -255, 255, "added after the division")},
+         Param::Int("offset", 0, -255, 255, "levels added after the division")},
         [](const ParamValues& v) {
             auto p = std::make_unique<CKivPixelConvolute>();
             int size = 0;
@@ -92,7 +92,7 @@ KIVIMG_REGISTER(gaussian_blur_5x5) {
 KIVIMG_REGISTER(detect_edges) {
     return ProcessEntry{"detect-edges",
                         "Edges: each pixel minus the mean of its window",
-                        {Param::Int("radius", 1, 0, 20, "window radius; below 2 means 1")},
+                        {Param::Int("radius", 1, 0, 20, "window radius in pixels; below 2 means 1")},
                         [](const ParamValues& v) {
                             return std::make_unique<CKivPixelDetectEdges>(static_cast<int>(v.Int("radius")));
                         },
@@ -112,7 +112,7 @@ KIVIMG_REGISTER(sharpen) {
 KIVIMG_REGISTER(median) {
     return ProcessEntry{"median",
                         "Each pixel takes the colour of the median grey of its window",
-                        {Param::Int("size", 3, 1, 25, "window width and height")},
+                        {Param::Int("size", 3, 1, 25, "window width and height in pixels")},
                         [](const ParamValues& v) {
                             return std::make_unique<CKivPixelMedianFilter>(static_cast<int>(v.Int("size")));
                         },
@@ -122,7 +122,7 @@ KIVIMG_REGISTER(median) {
 KIVIMG_REGISTER(oil_paint) {
     return ProcessEntry{"oil-paint",
                         "Each pixel takes the colour of the most frequent grey nearby",
-                        {Param::Int("radius", 2, 0, 10, "window radius; below 2 means 1")},
+                        {Param::Int("radius", 2, 0, 10, "window radius in pixels; below 2 means 1")},
                         [](const ParamValues& v) {
                             return std::make_unique<CKivPixelOilPaint>(static_cast<int>(v.Int("radius")));
                         },
@@ -132,7 +132,9 @@ KIVIMG_REGISTER(oil_paint) {
 KIVIMG_REGISTER(emboss) {
     return ProcessEntry{"emboss",
                         "Grey relief from the difference to the right-hand neighbour",
-                        {Param::Int("depth", 3, -20, 20, "strength of the relief")},
+                        {Param::Int("depth", 3, -20, 20,
+                                    "grey levels per level of difference to the right-hand neighbour, from "
+                                    "128; negative inverts the relief")},
                         [](const ParamValues& v) {
                             return std::make_unique<CKivPixelEmboss>(static_cast<int>(v.Int("depth")));
                         },

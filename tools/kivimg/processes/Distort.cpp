@@ -31,7 +31,8 @@ bool CornersFit(const ParamValues& v, const CKivObjImage&) {
 }
 
 Param CornersParam(const char* def) {
-    return Param::Points("corners", def, "top-left;top-right;bottom-right;bottom-left as x,y");
+    return Param::Points("corners", def,
+                         "where the corners go: top-left;top-right;bottom-right;bottom-left as x,y pixels");
 }
 
 }  // namespace
@@ -59,21 +60,24 @@ KIVIMG_REGISTER(wave) {
 }
 
 KIVIMG_REGISTER(whirl_pinch) {
-    return ProcessEntry{"whirl-pinch",
-                        "Twists and pinches the disc inside the picture",
-                        {Param::Real("whirl", 1.0, -6.2832, 6.2832, "twist at the centre in radians"),
-                         Param::Real("pinch", 0.3, -1.0, 1.0, "pinch (positive) or bulge (negative)")},
-                        [](const ParamValues& v) {
-                            return std::make_unique<CKivPixelWhirlPinch>(v.Real("whirl"), v.Real("pinch"));
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "whirl-pinch",
+        "Twists and pinches the disc inside the picture",
+        {Param::Real(
+             "whirl", 1.0, -6.2832, 6.2832,
+             "twist at the centre in radians (6.2832 is a whole turn); negative twists the other way"),
+         Param::Real("pinch", 0.3, -1.0, 1.0, "pinch (positive) or bulge (negative)")},
+        [](const ParamValues& v) {
+            return std::make_unique<CKivPixelWhirlPinch>(v.Real("whirl"), v.Real("pinch"));
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(fractal_trace) {
     return ProcessEntry{
         "fractal-trace",
         "Maps the picture through the Mandelbrot iteration",
-        {Param::Int("iterations", 2, 1, 1000, "number of iterations")},
+        {Param::Int("iterations", 2, 1, 1000, "iterations of z = z * z + c; more folds the picture further")},
         [](const ParamValues& v) {
             return std::make_unique<CKivPixelFractalTrace>(static_cast<int>(v.Int("iterations")));
         },
@@ -110,16 +114,18 @@ KIVIMG_REGISTER(perspective) {
 }
 
 KIVIMG_REGISTER(rotate) {
-    return ProcessEntry{"rotate",
-                        "Free rotation by whole degrees; the picture grows to hold it",
-                        {Param::Int("degrees", 30, -3600, 3600, "angle in degrees")},
-                        [](const ParamValues& v) {
-                            return std::make_unique<CKivPixelRotate>(static_cast<int>(v.Int("degrees")));
-                        },
-                        [](const ParamValues&, const CKivObjImage& image) {
-                            // The rotated picture is at most the diagonal in each direction.
-                            return (std::int64_t{image.Width()} + image.Height()) <= kMaxSide;
-                        }};
+    return ProcessEntry{
+        "rotate",
+        "Free rotation by whole degrees; the picture grows to hold it",
+        {Param::Int("degrees", 30, -3600, 3600,
+                    "angle in degrees; whole turns are dropped and negative turns the other way")},
+        [](const ParamValues& v) {
+            return std::make_unique<CKivPixelRotate>(static_cast<int>(v.Int("degrees")));
+        },
+        [](const ParamValues&, const CKivObjImage& image) {
+            // The rotated picture is at most the diagonal in each direction.
+            return (std::int64_t{image.Width()} + image.Height()) <= kMaxSide;
+        }};
 }
 
 KIVIMG_REGISTER(ribbon) {
@@ -135,15 +141,15 @@ KIVIMG_REGISTER(ribbon) {
 }
 
 KIVIMG_REGISTER(small_tile) {
-    return ProcessEntry{
-        "small-tile",
-        "Repeats the picture, shrunk, in a grid of tiles",
-        {Param::Int("columns", 3, 1, 1000, "tiles across"), Param::Int("rows", 3, 1, 1000, "tiles down")},
-        [](const ParamValues& v) {
-            return std::make_unique<CKivPixelSmallTile>(static_cast<int>(v.Int("columns")),
-                                                        static_cast<int>(v.Int("rows")));
-        },
-        nullptr};
+    return ProcessEntry{"small-tile",
+                        "Repeats the picture, shrunk, in a grid of tiles",
+                        {Param::Int("columns", 3, 1, 1000, "number of tiles across"),
+                         Param::Int("rows", 3, 1, 1000, "number of tiles down")},
+                        [](const ParamValues& v) {
+                            return std::make_unique<CKivPixelSmallTile>(static_cast<int>(v.Int("columns")),
+                                                                        static_cast<int>(v.Int("rows")));
+                        },
+                        nullptr};
 }
 
 }  // namespace kivimg

@@ -42,34 +42,36 @@ public:
 }  // namespace
 
 KIVIMG_REGISTER(drop_shadow) {
-    return ProcessEntry{"drop-shadow",
-                        "Enlarges the picture to hold a blurred shadow of it, offset underneath",
-                        {Param::Int("blur", 5, 2, 256, "blur box size of the shadow"),
-                         Param::Colour("colour", "4B4B4B", "shadow colour"),
-                         Param::Int("opacity", 75, 1, 100, "shadow opacity in percent"),
-                         Param::Int("offset-x", 5, -4096, 4096, "shadow offset to the right"),
-                         Param::Int("offset-y", 5, -4096, 4096, "shadow offset downwards")},
-                        [](const ParamValues& v) {
-                            SHADOWDATA data;
-                            data.nBlurSize = IntOf(v, "blur");
-                            data.crShadow = static_cast<DWORD>(0xFF000000u | (v.Rgb("colour") & 0xFFFFFFu));
-                            data.nOpacity = IntOf(v, "opacity");
-                            data.nOffsetX = IntOf(v, "offset-x");
-                            data.nOffsetY = IntOf(v, "offset-y");
-                            return std::make_unique<CKivPixelAddShadow>(data);
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "drop-shadow",
+        "Enlarges the picture to hold a blurred shadow of it, offset underneath",
+        {Param::Int("blur", 5, 2, 256, "size of the blur box in pixels: how soft the shadow is"),
+         Param::Colour("colour", "4B4B4B", "shadow colour"),
+         Param::Int("opacity", 75, 1, 100, "shadow opacity in percent"),
+         Param::Int("offset-x", 5, -4096, 4096, "shadow offset to the right in pixels"),
+         Param::Int("offset-y", 5, -4096, 4096, "shadow offset downwards in pixels")},
+        [](const ParamValues& v) {
+            SHADOWDATA data;
+            data.nBlurSize = IntOf(v, "blur");
+            data.crShadow = static_cast<DWORD>(0xFF000000u | (v.Rgb("colour") & 0xFFFFFFu));
+            data.nOpacity = IntOf(v, "opacity");
+            data.nOffsetX = IntOf(v, "offset-x");
+            data.nOffsetY = IntOf(v, "offset-y");
+            return std::make_unique<CKivPixelAddShadow>(data);
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(inner_bevel) {
-    return ProcessEntry{"inner-bevel",
-                        "Lightens the top and left border and darkens the bottom and right",
-                        {Param::Int("width", 8, 1, 4096, "bevel width in pixels"),
-                         Param::Int("blur", 5, 2, 256, "blur box size of the light map")},
-                        [](const ParamValues& v) {
-                            return std::make_unique<CKivPixelInnerBevel>(IntOf(v, "width"), IntOf(v, "blur"));
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "inner-bevel",
+        "Lightens the top and left border and darkens the bottom and right",
+        {Param::Int("width", 8, 1, 4096, "bevel width in pixels"),
+         Param::Int("blur", 5, 2, 256, "size of the blur box in pixels that softens the bevel")},
+        [](const ParamValues& v) {
+            return std::make_unique<CKivPixelInnerBevel>(IntOf(v, "width"), IntOf(v, "blur"));
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(smooth_edge) {
@@ -137,6 +139,8 @@ KIVIMG_REGISTER(export_ascii) {
                        [](const ParamValues& v) { return std::make_unique<ToolExportAscII>(v.Text("text")); },
                        nullptr};
     entry.inDemo = false;  // it writes a file of its own
+    entry.writesFile = "text";
+    entry.exampleOptions = "--text photo.txt";
     entry.refuses = [](const ParamValues& v) {
         return v.Text("text").empty()
                    ? std::string("'export-ascii' needs --text FILE, the text file to write")

@@ -128,27 +128,29 @@ KIVIMG_REGISTER(grayscale) {
 }
 
 KIVIMG_REGISTER(transparency) {
-    return ProcessEntry{"transparency",
-                        "Lowers alpha by an amount (negative raises it; 32-bit images)",
-                        {Param::Int("amount", 128, -255, 255, "subtracted from alpha")},
-                        [](const ParamValues& v) {
-                            return std::make_unique<CKivPixelTransparency>(static_cast<int>(v.Int("amount")));
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "transparency",
+        "Lowers alpha by an amount (negative raises it; 32-bit images)",
+        {Param::Int("amount", 128, -255, 255, "alpha levels of 0 ... 255 taken away; negative adds them")},
+        [](const ParamValues& v) {
+            return std::make_unique<CKivPixelTransparency>(static_cast<int>(v.Int("amount")));
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(combine_color) {
-    return ProcessEntry{"combine-color",
-                        "Composites a translucent colour over every pixel (32-bit images)",
-                        {Param::Colour("colour", "FF8000", "colour laid over the picture"),
-                         Param::Int("alpha", 128, 0, 255, "opacity of the colour")},
-                        [](const ParamValues& v) {
-                            const unsigned long rgb = v.Rgb("colour");
-                            return std::make_unique<CKivPixelCombineColor>(RGBQUAD{
-                                static_cast<BYTE>(rgb & 0xFF), static_cast<BYTE>((rgb >> 8) & 0xFF),
-                                static_cast<BYTE>((rgb >> 16) & 0xFF), static_cast<BYTE>(v.Int("alpha"))});
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "combine-color",
+        "Composites a translucent colour over every pixel (32-bit images)",
+        {Param::Colour("colour", "FF8000", "colour laid over the picture"),
+         Param::Int("alpha", 128, 0, 255, "opacity of the colour, 0 (none) ... 255 (opaque)")},
+        [](const ParamValues& v) {
+            const unsigned long rgb = v.Rgb("colour");
+            return std::make_unique<CKivPixelCombineColor>(
+                RGBQUAD{static_cast<BYTE>(rgb & 0xFF), static_cast<BYTE>((rgb >> 8) & 0xFF),
+                        static_cast<BYTE>((rgb >> 16) & 0xFF), static_cast<BYTE>(v.Int("alpha"))});
+        },
+        nullptr};
 }
 
 }  // namespace kivimg

@@ -9,13 +9,27 @@ using namespace kivimg;
 
 ProcessEntry Entry(const char* name) {
     const GradientKind& kind = *FindGradientKind(name);
-    return ProcessEntry{std::string("gradient-") + kind.name, kind.summary, GradientParams(kind),
-                        [&kind](const ParamValues& values) -> std::unique_ptr<CKivInterfacePixelProcess> {
-                            GradientSettings settings;
-                            std::string error;
-                            if (!GradientSettingsFrom(kind, values, settings, error)) return nullptr;
-                            return MakeGradient(kind, settings);
-                        }};
+    ProcessEntry entry{std::string("gradient-") + kind.name, kind.summary, GradientParams(kind),
+                       [&kind](const ParamValues& values) -> std::unique_ptr<CKivInterfacePixelProcess> {
+                           GradientSettings settings;
+                           std::string error;
+                           if (!GradientSettingsFrom(kind, values, settings, error)) return nullptr;
+                           return MakeGradient(kind, settings);
+                       }};
+    // Stops and shapes that do not parse are usage errors; a stored definition that
+    // cannot be read is the file's.
+    entry.refuses = [&kind](const ParamValues& values) {
+        if (!values.Text("define").empty()) return std::string();
+        GradientSettings settings;
+        std::string error;
+        return GradientSettingsFrom(kind, values, settings, error) ? std::string() : error;
+    };
+    entry.readsFiles = [](const ParamValues& values, std::string& file, std::string& error) {
+        file = values.Text("define");
+        CKivGradientColorsDefine define;
+        return file.empty() || LoadDefinition(file, define, error);
+    };
+    return entry;
 }
 
 }  // namespace

@@ -87,10 +87,13 @@ KIVIMG_REGISTER(color_balance) {
         "color-balance",
         "Shifts one tone region towards red, green, blue or their opposites",
         {Param::Enum("region", {"shadows", "midtones", "highlights"}, "midtones", "tone region"),
-         Param::Int("cyan-red", 30, -100, 100, "towards red (positive) or cyan"),
-         Param::Int("magenta-green", 0, -100, 100, "towards green (positive) or magenta"),
-         Param::Int("yellow-blue", -20, -100, 100, "towards blue (positive) or yellow"),
-         Param::Enum("luminosity", {"keep", "free"}, "keep", "keep each pixel's lightness")},
+         Param::Int("cyan-red", 30, -100, 100,
+                    "towards red (positive) or cyan, in levels at the middle of the region (two thirds of it "
+                    "for midtones)"),
+         Param::Int("magenta-green", 0, -100, 100, "towards green (positive) or magenta, in levels likewise"),
+         Param::Int("yellow-blue", -20, -100, 100, "towards blue (positive) or yellow, in levels likewise"),
+         Param::Enum("luminosity", {"keep", "free"}, "keep",
+                     "keep: each pixel keeps its lightness; free: the shift may change it")},
         [](const ParamValues& v) {
             return std::make_unique<CKivPixelColorBalance>(
                 v.Enum("luminosity") == 0, static_cast<TONE_REGION>(v.Enum("region")),

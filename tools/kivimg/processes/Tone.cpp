@@ -21,14 +21,16 @@ RGBQUAD Quad(unsigned long rgb, unsigned char reserved) {
 }  // namespace
 
 KIVIMG_REGISTER(brightness) {
-    return ProcessEntry{"brightness",
-                        "Multiplies each level by a percentage (100 keeps it)",
-                        {Param::Int("percent", 130, 0, 1000, "gain in percent; below 1 means 0"), Channels()},
-                        [](const ParamValues& v) {
-                            return std::make_unique<CKivPixelBrightness>(static_cast<int>(v.Int("percent")),
-                                                                         ChannelsOf(v));
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "brightness",
+        "Multiplies each level by a percentage (100 keeps it)",
+        {Param::Int("percent", 130, 0, 1000,
+                    "gain in percent: 100 keeps the picture, 200 doubles each level; below 1 means 0"),
+         Channels()},
+        [](const ParamValues& v) {
+            return std::make_unique<CKivPixelBrightness>(static_cast<int>(v.Int("percent")), ChannelsOf(v));
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(contrast) {
@@ -71,22 +73,22 @@ KIVIMG_REGISTER(posterize) {
 }
 
 KIVIMG_REGISTER(solarize) {
-    return ProcessEntry{"solarize",
-                        "Inverts the levels at or above a threshold",
-                        {Param::Int("threshold", 128, 0, 255, "first inverted level"), Channels()},
-                        [](const ParamValues& v) {
-                            return std::make_unique<CKivPixelSolarize>(static_cast<int>(v.Int("threshold")),
-                                                                       ChannelsOf(v));
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "solarize",
+        "Inverts the levels at or above a threshold",
+        {Param::Int("threshold", 128, 0, 255, "lowest level that is inverted (0 ... 255)"), Channels()},
+        [](const ParamValues& v) {
+            return std::make_unique<CKivPixelSolarize>(static_cast<int>(v.Int("threshold")), ChannelsOf(v));
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(adjust_rgb) {
     return ProcessEntry{"adjust-rgb",
                         "Adds a signed offset to red, green and blue",
-                        {Param::Int("red", 30, -255, 255, "offset added to red"),
-                         Param::Int("green", 0, -255, 255, "offset added to green"),
-                         Param::Int("blue", -30, -255, 255, "offset added to blue")},
+                        {Param::Int("red", 30, -255, 255, "levels added to red (negative takes them away)"),
+                         Param::Int("green", 0, -255, 255, "levels added to green"),
+                         Param::Int("blue", -30, -255, 255, "levels added to blue")},
                         [](const ParamValues& v) {
                             return std::make_unique<CKivPixelAdjustRGB>(static_cast<int>(v.Int("red")),
                                                                         static_cast<int>(v.Int("green")),
@@ -96,20 +98,25 @@ KIVIMG_REGISTER(adjust_rgb) {
 }
 
 KIVIMG_REGISTER(adjust_range) {
-    return ProcessEntry{"adjust-range",
-                        "Stretches alpha: alpha * 100 / percent (32-bit images)",
-                        {Param::Int("percent", 50, 1, 99, "share of the alpha range stretched to full")},
-                        [](const ParamValues& v) {
-                            return std::make_unique<CKivPixelAdjustRange>(static_cast<int>(v.Int("percent")));
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "adjust-range",
+        "Stretches alpha: alpha * 100 / percent (32-bit images)",
+        {Param::Int("percent", 50, 1, 99,
+                    "percent of the alpha range stretched to full: alpha N x 255 / 100 becomes 255")},
+        [](const ParamValues& v) {
+            return std::make_unique<CKivPixelAdjustRange>(static_cast<int>(v.Int("percent")));
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(hue_saturation) {
     return ProcessEntry{"hue-saturation",
                         "Scales hue and saturation in HSL space (100 keeps them)",
-                        {Param::Int("hue", 100, 0, 1000, "hue scale in percent"),
-                         Param::Int("saturation", 150, 0, 1000, "saturation scale in percent; 0 makes grey")},
+                        {Param::Int("hue", 100, 0, 1000,
+                                    "scales the hue angle, in percent: 100 keeps it, 50 halves each hue's "
+                                    "angle from red (no shift)"),
+                         Param::Int("saturation", 150, 0, 1000,
+                                    "scales the saturation, in percent: 100 keeps it, 0 makes grey")},
                         [](const ParamValues& v) {
                             return std::make_unique<CKivPixelHueSaturation>(
                                 static_cast<int>(v.Int("hue")), static_cast<int>(v.Int("saturation")));

@@ -90,7 +90,7 @@ void CDIB32::BitBlt8BitsDIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEAD
     if (a.Empty()) return;
     const Palette table(src);
     const Layer m = MakeRowMask(mask, s.width);
-    EachAreaRow(a, AreaThreads(a, Disjoint(d, s) && Disjoint(d, m)), [&](int y, int) {
+    EachAreaRow(a, PlanRows(a, Disjoint(d, s) && Disjoint(d, m)), [&](int y, int) {
         const int sy = y - s.oy;
         unsigned char* dp = d.At(a.left, y);
         const unsigned char* sp = s.At(a.left, y);

@@ -162,25 +162,28 @@ inline bool Disjoint(const Layer& a, const Layer& b) {
     return end(a) <= start(b) || end(b) <= start(a);
 }
 
-// The threads for the rows of an area: its rows are split only when `apart`, that is
-// when no row reads pixel memory that another row writes. Where the layers share
-// memory the rows go top to bottom, as a later row may read what an earlier one wrote.
-inline int AreaThreads(const Area& a, bool apart) {
-    if (!apart || a.Empty()) return 1;
-    return KivCommon::ThreadsFor(static_cast<long long>(a.Width()) * (a.bottom - a.top));
+// How the rows of an area are walked. When `apart`, no row reads pixel memory that
+// another row writes: the rows may be split over the pool and go bottom first, the
+// order of memory. Where the layers share memory the rows go top to bottom on one
+// thread, as a later row may read what an earlier one wrote.
+struct RowPlan {
+    int threads = 1;
+    bool apart = false;
+};
+
+inline RowPlan PlanRows(const Area& a, bool apart) {
+    if (!apart || a.Empty()) return RowPlan{1, apart};
+    return RowPlan{KivCommon::ThreadsFor(static_cast<long long>(a.Width()) * (a.bottom - a.top)), true};
 }
 
-// Calls row(y, slot) for every row y of the area, in bands on `threads` threads;
-// rows worked at the same time have different slots in [0, threads). Split rows go
-// bottom first, the order of memory; a single thread goes from the top, as a row may
-// read what the rows above it wrote.
+// Calls row(y, slot) for every row y of the area as the plan says; rows worked at the
+// same time have different slots in [0, plan.threads).
 template <class RowFn>
-void EachAreaRow(const Area& a, int threads, RowFn&& row) {
+void EachAreaRow(const Area& a, const RowPlan& plan, RowFn&& row) {
     if (a.Empty()) return;
-    const bool fromBottom = threads > 1;
     KivCommon::RunLines(
-        a.bottom - a.top, threads,
-        [&](int i, int slot) { row(fromBottom ? a.bottom - 1 - i : a.top + i, slot); },
+        a.bottom - a.top, plan.threads,
+        [&](int i, int slot) { row(plan.apart ? a.bottom - 1 - i : a.top + i, slot); },
         [](int) { return true; });
 }
 
@@ -188,7 +191,7 @@ void EachAreaRow(const Area& a, int threads, RowFn&& row) {
 template <class RowFn>
 void ForEachRow(const Layer& d, const Layer& s, RowFn row) {
     const Area a = Intersect(d, s);
-    EachAreaRow(a, AreaThreads(a, Disjoint(d, s)),
+    EachAreaRow(a, PlanRows(a, Disjoint(d, s)),
                 [&](int y, int) { row(d.At(a.left, y), s.At(a.left, y), a.Width()); });
 }
 
@@ -196,7 +199,7 @@ void ForEachRow(const Layer& d, const Layer& s, RowFn row) {
 template <class RowFn>
 void ForEachRow(const Layer& d, const Layer& s, const Layer& m, RowFn row) {
     const Area a = Intersect(d, s, m);
-    EachAreaRow(a, AreaThreads(a, Disjoint(d, s) && Disjoint(d, m)),
+    EachAreaRow(a, PlanRows(a, Disjoint(d, s) && Disjoint(d, m)),
                 [&](int y, int) { row(d.At(a.left, y), s.At(a.left, y), m.At(a.left, y), a.Width()); });
 }
 
@@ -205,7 +208,7 @@ void ForEachRow(const Layer& d, const Layer& s, const Layer& m, RowFn row) {
 template <class PixelFn>
 void ForEachOwnPixel(const Layer& l, PixelFn fn) {
     const Area a{0, 0, l.width, l.height};
-    EachAreaRow(a, AreaThreads(a, true), [&](int y, int) {
+    EachAreaRow(a, PlanRows(a, true), [&](int y, int) {
         unsigned char* p = l.Row(y);
         for (int x = 0; x < l.width; ++x, p += 4) fn(p, x, y);
     });

@@ -33,11 +33,12 @@ void Paint32(const Layer& d, const Layer& s, const Sampling& sm, Rule rule, unsi
     // Rows repeated by a zoom in or a stretch reuse the sampled buffer, unless the
     // painting can change the source: then the rows also go in order, top first.
     const bool reuse = Disjoint(d, s);
-    const int threads = AreaThreads(sm.area, reuse);
+    const RowPlan plan = PlanRows(sm.area, reuse);
+    const int threads = plan.threads;
     std::vector<std::uint32_t> bufs(static_cast<std::size_t>(n) * threads);
     std::vector<int> sampled(static_cast<std::size_t>(threads), -1);
     const RowKernels& k = ActiveRowKernels();
-    EachAreaRow(sm.area, threads, [&](int y, int slot) {
+    EachAreaRow(sm.area, plan, [&](int y, int slot) {
         std::uint32_t* buf = bufs.data() + static_cast<std::size_t>(n) * slot;
         const int sy = sm.rows[y - sm.area.top];
         if (sy != sampled[slot] || !reuse) {
@@ -59,7 +60,7 @@ void Paint8(const Layer& d, const Layer& s, BITMAPINFOHEADER* src, BITMAPINFOHEA
     if (sm.area.Empty()) return;
     const Palette table(src);
     const Layer m = MakeRowMask(mask, s.width);
-    EachAreaRow(sm.area, AreaThreads(sm.area, Disjoint(d, s) && Disjoint(d, m)), [&](int y, int) {
+    EachAreaRow(sm.area, PlanRows(sm.area, Disjoint(d, s) && Disjoint(d, m)), [&](int y, int) {
         const int sy = sm.rows[y - sm.area.top];
         const unsigned char* srow = s.Row(sy);
         unsigned char* dp = d.At(sm.area.left, y);

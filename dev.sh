@@ -15,9 +15,11 @@ BUILD="${KIV_BUILD_DIR:-$ROOT/build}"
 JOBS="${KIV_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 FUZZ_SECONDS="${KIV_FUZZ_SECONDS:-45}"
 PACKAGES=(cmake ninja-build g++ clang clang-tidy pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libgif-dev libtsan2)
+          libbenchmark-dev libpng-dev libgif-dev libjpeg-dev libtiff-dev libwebp-dev libtsan2)
 # For the fuzz targets only: without them the fuzzing step is skipped.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# For the demo gallery's browser test only: without it that test is skipped.
+BROWSER_PACKAGES=(chromium)
 
 ensure_packages() {
     local missing=()
@@ -59,6 +61,16 @@ ensure_fuzz_tools() {
         { apt-get update -qq && apt-get install -y -qq "${FUZZ_PACKAGES[@]}"; } >/dev/null 2>&1 || true
     fi
     have_libfuzzer
+}
+
+# Installs the browser the gallery test opens its pages in, when root and missing; a
+# failure only leaves that test skipped.
+ensure_browser() {
+    command -v chromium >/dev/null 2>&1 && return 0
+    [ "$(id -u)" -eq 0 ] || return 0
+    echo "Installing the gallery test's browser: ${BROWSER_PACKAGES[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    { apt-get update -qq && apt-get install -y -qq "${BROWSER_PACKAGES[@]}"; } >/dev/null 2>&1 || true
 }
 
 configure_and_build() {  # dir, extra cmake args...
@@ -170,7 +182,7 @@ run_tidy() {
 
 case "${1:-}" in
     demo) shift; ensure_packages; run_demo "$@" ;;
-    test) ensure_packages; run_tests; run_fuzz ;;
+    test) ensure_packages; ensure_browser; run_tests; run_fuzz ;;
     fuzz) ensure_packages; run_fuzz ;;
     tidy) ensure_packages; run_tidy ;;
     *) echo "usage: ./dev.sh demo | test | fuzz | tidy" >&2; exit 2 ;;

@@ -209,7 +209,7 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheClosestName) {
         {{"apply", "export-ascii", in24, out}, "'export-ascii' needs --text FILE"},
         {{"threshold", "--box", "32769", in24, out}, "--box must be 8 ... 32768"},
         {{"apply", "test-invert", in24}, "needs an input and an output file"},
-        {{"apply", "test-invert", in24, dir / "out.jpg"}, "unsupported output format"},
+        {{"apply", "test-invert", in24, dir / "out.pcx"}, "unsupported output format"},
         {{"apply"}, "needs a process name"},
         {{"demo", "--output", "x"}, "(did you mean '--out'?)"},
         {{"info"}, "info needs one file"},
@@ -353,11 +353,20 @@ TEST_F(Cli, DemoWritesAGalleryOfEveryProcess) {
     EXPECT_TRUE(Has(run.out, "index.html\n"));
     std::ifstream file(gallery + "/index.html");
     const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (const char* part : {"test-invert.png", "mask=255", "test-same-size.png", "test-grey-only.png",
-                             "run on a 8-bit copy", "original.png", "<img src=\"animation.gif\""}) {
+    // Each process under its family, with the command that makes it; a process that
+    // needs another depth names it.
+    for (const char* part :
+         {"href=\"#family-TestProcesses\"", "<section id=\"family-TestProcesses\">",
+          "href=\"test-invert.png\"", "mask=255", "kivimg apply test-invert original.png test-invert.png",
+          "kivimg apply test-same-size --other original.png original.png test-same-size.png",
+          "kivimg apply test-grey-only --work-depth 8 original.png test-grey-only.png",
+          "<img src=\"original.png\"", "<img src=\"animation.gif\""}) {
         EXPECT_TRUE(Has(html, part)) << part;
     }
-    EXPECT_FALSE(Has(html, "test-interrupt"));  // not a demo entry
+    // Left out of the demo, and said why.
+    EXPECT_TRUE(
+        Has(html, "<b>test-interrupt</b></td><td>TestProcesses</td><td>it stops the run as Ctrl-C would"));
+    EXPECT_FALSE(fs::exists(gallery + "/test-interrupt.png"));
     EXPECT_EQ(Load(gallery + "/test-invert.png").Width(), 6);
     EXPECT_TRUE(Has(RunTool({"info", gallery + "/animation.gif"}).out, "frames:        12\n"));
     // The transitions page shows every effect as an animation.

@@ -248,7 +248,7 @@ TEST_F(CompositeCommands, BadInputIsOneLineAndLeavesNoFiles) {
              "--at places the source"},
             {{"composite", "--op", "copy", "--member", "CopyBlock", dstFile, srcFile, out}, 2, "not both"},
             {{"composite", "--factor", "0", dstFile, srcFile, out}, 2, "--factor must be"},
-            {{"composite", dstFile, srcFile, dir / "out.jpg"}, 2, "unsupported output format"},
+            {{"composite", dstFile, srcFile, dir / "out.pcx"}, 2, "unsupported output format"},
             {{"composite", dir / "none.png", srcFile, out}, 1, "none.png: "},
             {{"composite", dstFile, dir / "none.png", out}, 1, "none.png: "},
             {{"composite", "--mask", dir / "none.png", dstFile, srcFile, out}, 1, "none.png: "},

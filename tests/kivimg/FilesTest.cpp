@@ -131,7 +131,7 @@ TEST(ImageFiles, SaveAndLoadGoThroughTheExtensionAndTheSignature) {
         }
     }
     std::string error;
-    EXPECT_FALSE(kivimg::SaveImageFile(dir / "d.tiff", image, error));
+    EXPECT_FALSE(kivimg::SaveImageFile(dir / "d.pcx", image, error));
     EXPECT_EQ(dir.Files().size(), 3u);  // no temporary file is left behind
 }
 
@@ -500,7 +500,8 @@ const std::vector<BrokenCase>& BrokenCases() {
     using Bytes = std::vector<unsigned char>;
     static const std::vector<BrokenCase> cases = {
         {"empty", false, [](Bytes& f) { f.clear(); }, "empty file"},
-        {"not a picture", false, [](Bytes& f) { f = {'I', 'I', '*', 0, 8, 0}; }, "unsupported file format"},
+        {"not a picture", false, [](Bytes& f) { f = {'%', 'P', 'D', 'F', '-', '1'}; },
+         "unsupported file format"},
         {"BMP magic only", false, [](Bytes& f) { f.resize(2); }, "truncated BMP header"},
         {"BMP cut in the header", false, [](Bytes& f) { f.resize(30); }, "truncated BMP header"},
         {"BMP cut in the pixels", false, [](Bytes& f) { f.resize(f.size() - 3); },
@@ -955,7 +956,10 @@ TEST(ImageFiles, SavedFilesAreTheEncodedOnes) {
             EXPECT_EQ(FileBytes(path), encoded);
         }
     }
-    EXPECT_EQ(dir.Files().size(), 3u);  // no temporary file is left behind
+    // small.bmp and one file for each format that streams: no temporary file is left behind.
+    const auto streaming = std::count_if(kivimg::Formats().begin(), kivimg::Formats().end(),
+                                         [](const kivimg::FormatEntry& f) { return f.write != nullptr; });
+    EXPECT_EQ(dir.Files().size(), static_cast<std::size_t>(streaming) + 1);
 }
 
 // A sink whose file refuses the bytes stops and says why, for bytes that were buffered

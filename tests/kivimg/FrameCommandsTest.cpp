@@ -173,7 +173,7 @@ TEST_F(FrameCommands, BadInputIsRefused) {
             {{"bucket", dir / "none.png", out}, 1, "none.png: "},
             {{"denoise", in}, 2, "denoise needs an input and an output file"},
             {{"select-wand", "--seed", "0,10", in, out}, 2, "--seed lies outside the picture"},
-            {{"select-wand", in, dir / "out.jpg"}, 2, "unsupported output format"},
+            {{"select-wand", in, dir / "out.pcx"}, 2, "unsupported output format"},
             {{"draw", "circle", "--rect", "1,1,5,5", in, out}, 2, "unknown shape 'circle'"},
             {{"draw", "line", "--points", "1,1", in, out}, 2, "line needs --points X1,Y1,X2,Y2"},
             {{"draw", "polyline", "--points", "1,1,2", in, out}, 2, "--points must be X,Y"},

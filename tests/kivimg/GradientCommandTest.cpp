@@ -116,7 +116,7 @@ TEST_F(GradientCommand, BadInputIsOneLineAndLeavesNoFiles) {
             {{"gradient", "lnear", out}, 2, "unknown gradient 'lnear' (did you mean 'linear'?)"},
             {{"gradient", "linear", "--radius", "3", out}, 2, "unknown option '--radius' for 'linear'"},
             {{"gradient", "linear", "--size", "8x8"}, 2, "needs an output file"},
-            {{"gradient", "linear", "--size", "8x8", dir / "out.jpg"}, 2, "unsupported output format"},
+            {{"gradient", "linear", "--size", "8x8", dir / "out.pcx"}, 2, "unsupported output format"},
             {{"gradient", "linear", "--size", "0x8", out}, 2, "--size must be WIDTHxHEIGHT"},
             {{"gradient", "linear", "--size", "8x8", in24, out}, 2, "--size is for a new picture"},
             {{"gradient", "linear", "--stops", "0:000000", out}, 2, "at least two colour stops"},

@@ -69,6 +69,6 @@ KIVIMG_REGISTER(test_interrupt) {
     ProcessEntry e{"test-interrupt", "Simulates Ctrl-C during the run", {}, [](const ParamValues&) {
                        return std::make_unique<CTestInterrupt>();
                    }};
-    e.inDemo = false;
+    e.notInDemo = "it stops the run as Ctrl-C would";
     return e;
 }

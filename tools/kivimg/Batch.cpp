@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "FileDetails.h"
 #include "Formats.h"
 #include "Interrupt.h"
 #include "Progress.h"
@@ -162,6 +163,7 @@ int RunBatch(const CommandEntry& command, const std::vector<std::string>& args) 
         line.push_back(plan.inputs[i]);
         line.push_back(OutputFor(plan, plan.inputs[i]));
         line.insert(line.end(), plan.tail.begin(), plan.tail.end());
+        const DetailsScope details;  // each file keeps its own profile and resolution
         const int status = command.run(line);
         for (int w = worst; status > w && !worst.compare_exchange_weak(w, status);) {}
         const std::size_t finished = ++done;

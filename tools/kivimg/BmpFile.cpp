@@ -1,5 +1,6 @@
 #include "BmpFile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -192,7 +193,25 @@ bool DecodeBmp(const unsigned char* data, std::size_t size, CKivObjImage& out, s
     return true;
 }
 
-bool WriteBmp(const CKivObjImage& image, ByteSink& out, std::string& error) {
+namespace {
+
+// Pixels per metre for the header: the job's resolution, else the picture's own.
+void PelsPerMetre(const CKivObjImage& image, WriteJob& job, std::uint32_t& x, std::uint32_t& y) {
+    const BITMAPINFOHEADER* h = image.GetImageBits();
+    x = static_cast<std::uint32_t>(h->biXPelsPerMeter);
+    y = static_cast<std::uint32_t>(h->biYPelsPerMeter);
+    const Resolution& r = job.details.resolution;
+    if (r.Absolute() && r.x < 2e9 && r.y < 2e9) {
+        x = static_cast<std::uint32_t>(std::lround(r.x));
+        y = static_cast<std::uint32_t>(std::lround(r.y));
+    } else if (r.Known()) {
+        job.Drop("resolution", r.Absolute() ? "too fine for BMP" : "BMP holds none without a unit");
+    }
+}
+
+}  // namespace
+
+bool WriteBmp(const CKivObjImage& image, WriteJob& job, ByteSink& out, std::string& error) {
     if (!image.IsValidImage()) return Fail(error, "no image to write");
     const int bits = image.ColorBits();
     const bool masks565 = bits == 16 && image.GetBitField() == 0x07E0;
@@ -218,8 +237,10 @@ bool WriteBmp(const CKivObjImage& image, ByteSink& out, std::string& error) {
     out.Put16(static_cast<std::uint32_t>(bits));
     out.Put32(masks565 || alphaMask ? 3 : 0);
     out.Put32(static_cast<std::uint32_t>(pixels));
-    out.Put32(static_cast<std::uint32_t>(h->biXPelsPerMeter));
-    out.Put32(static_cast<std::uint32_t>(h->biYPelsPerMeter));
+    std::uint32_t xPels = 0, yPels = 0;
+    PelsPerMetre(image, job, xPels, yPels);
+    out.Put32(xPels);
+    out.Put32(yPels);
     out.Put32(bits <= 8 && entries != (1u << bits) ? static_cast<std::uint32_t>(entries) : 0);
     out.Put32(h->biClrImportant <= entries ? h->biClrImportant : 0);
     if (masks565) {
@@ -251,11 +272,26 @@ bool IsBmpSignature(const unsigned char* data, std::size_t size) {
     return size >= 2 && data[0] == 'B' && data[1] == 'M';
 }
 
+// The header's pixels per metre, when it gives them.
+void ReadBmpDetails(const unsigned char* data, std::size_t size, FileDetails& out) {
+    if (size < 54) return;
+    const auto number = [data](std::size_t at) {
+        return static_cast<std::int32_t>(std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8 |
+                                         std::uint32_t{data[at + 2]} << 16 |
+                                         std::uint32_t{data[at + 3]} << 24);
+    };
+    if (number(14) < 40 || number(38) <= 0 || number(42) <= 0) return;
+    out.resolution =
+        Resolution{Resolution::Unit::Metre, static_cast<double>(number(38)), static_cast<double>(number(42))};
+}
+
 }  // namespace
 
 KIVIMG_FORMAT(bmp) {
     FormatEntry entry{"BMP", {".bmp"}, IsBmpSignature, DecodeBmp, EncodeBmp};
     entry.write = WriteBmp;
+    entry.readDetails = ReadBmpDetails;
+    entry.holdsResolution = true;
     return entry;
 }
 

@@ -9,6 +9,7 @@
 #include <KivImageTransform/KivImageTransform.h>
 
 #include "ByteSink.h"
+#include "FileDetails.h"
 
 namespace kivimg {
 
@@ -21,8 +22,9 @@ bool DecodeBmp(const unsigned char* data, std::size_t size, KivImageTransform::C
 // Writes the image as a BMP file with a 40-byte header (bit fields for 5-6-5), or
 // the 56-byte header with an alpha mask for a 32-bit picture that is wholly
 // transparent, which would otherwise read back as opaque; the pixel block goes
-// straight from the image. EncodeBmp collects the same file in memory.
-bool WriteBmp(const KivImageTransform::CKivObjImage& image, ByteSink& out, std::string& error);
+// straight from the image. The pixels per metre are the job's resolution, else the
+// picture's own. EncodeBmp collects the same file in memory.
+bool WriteBmp(const KivImageTransform::CKivObjImage& image, WriteJob& job, ByteSink& out, std::string& error);
 bool EncodeBmp(const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
                std::string& error);
 

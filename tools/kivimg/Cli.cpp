@@ -5,6 +5,7 @@
 
 #include "Batch.h"
 #include "Command.h"
+#include "FileDetails.h"
 #include "Formats.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
@@ -24,6 +25,8 @@ void PrintOverview(std::FILE* out) {
     std::fputs(
         "\nEvery command takes --threads N: the threads to work on (default 0, every core).\n"
         "Those that read one picture and write one also take a batch: --out-dir DIR [-j N] IN...\n"
+        "Those that write take --quality N (JPEG and lossy WebP: 1 ... 100, default 90) and\n"
+        "--lossless (WebP).\n"
         "Run 'kivimg help COMMAND' for a command, 'kivimg help PROCESS' for a process.\n",
         out);
 }
@@ -202,6 +205,7 @@ int TakeThreadsOption(std::vector<std::string>& args) {
 
 int RunCommandLine(std::vector<std::string> given) {
     if (const int bad = TakeThreadsOption(given)) return bad;
+    if (const int bad = TakeWriteSettings(given)) return bad;
     std::vector<std::string> args;
     if (const int status = TakeStreamFormat(given, args); status != kExitOk) return status;
     if (args.empty()) {
@@ -235,6 +239,7 @@ int RunCommandLine(std::vector<std::string> given) {
     }
     InstallInterruptHandler();
     if (IsBatch(rest)) return RunBatch(*command, rest);
+    const DetailsScope details;
     return command->run(rest);
 }
 

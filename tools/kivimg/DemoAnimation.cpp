@@ -2,6 +2,7 @@
 #include "DemoAnimation.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "Command.h"
 #include "ImageFile.h"
@@ -13,6 +14,8 @@ using namespace KivImageTransform;
 namespace {
 
 constexpr int kFrames = 12;
+// The options of the gif command the animation is made by.
+constexpr const char* kGifOptions[] = {"gif", "--delay", "120", "--palette", "global"};
 
 // Frame i: a window of three quarters of the picture moved a step along the diagonal,
 // darkened in the second half of the sequence.
@@ -30,26 +33,29 @@ bool DemoFrame(const CKivObjImage& wide, int i, CKivObjImage& out) {
 
 }  // namespace
 
-std::string MakeDemoAnimation(const CKivObjImage& picture, const std::filesystem::path& dir,
-                              std::string& error) {
+GalleryItem DemoAnimationItem(const CKivObjImage& picture, const std::filesystem::path& dir) {
+    GalleryItem item;
+    item.family = "Animation";
+    item.name = "gif";
+    item.summary = "A pan with a fade: each frame cut to what changed, one octree palette for all";
+    item.args.assign(std::begin(kGifOptions), std::end(kGifOptions));
+    item.command = ShellCommand(item.args) + " animation/frame-*.png animation.gif";
+    item.file = "animation.gif";
     const CKivObjImage wide(CBitmapConverter::ConvertDIBTo24Bits(picture.GetImageBits()), 0);
-    if (!wide.IsValidImage()) return Fail(error, "out of memory"), "";
-    const std::filesystem::path frames = dir / "animation";
     std::error_code ec;
-    std::filesystem::create_directories(frames, ec);
-    if (ec) return Fail(error, ec.message()), "";
-    std::vector<std::string> args = {"gif", "--delay", "120", "--palette", "global"};
+    std::filesystem::create_directories(dir / "animation", ec);
+    if (!wide.IsValidImage() || ec) return item.skipped = "the frames could not be made", item;
     for (int i = 0; i < kFrames; ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "frame-%02d.png", i);
-        args.push_back((frames / name).string());
+        std::snprintf(name, sizeof name, "animation/frame-%02d.png", i);
         CKivObjImage frame;
-        if (!DemoFrame(wide, i, frame)) return Fail(error, "the picture is too small"), "";
-        if (!SaveImageFile(args.back(), frame, error)) return "";
+        std::string error;
+        if (!DemoFrame(wide, i, frame)) return item.skipped = "the picture is too small", item;
+        if (!SaveImageFile((dir / name).string(), frame, error)) return item.skipped = error, item;
+        item.args.emplace_back(name);
     }
-    args.push_back((dir / "animation.gif").string());
-    if (RunCommandLine(args) != kExitOk) return Fail(error, "kivimg gif failed"), "";
-    return "animation.gif";
+    item.args.push_back(item.file);
+    return item;
 }
 
 }  // namespace kivimg

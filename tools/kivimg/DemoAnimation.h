@@ -1,5 +1,5 @@
 // The demo gallery's animation: a slow pan over the picture with a fade, written as
-// frames and made into an animated GIF by `kivimg gif`.
+// frames that `kivimg gif` makes into an animated GIF.
 #pragma once
 
 #include <filesystem>
@@ -7,11 +7,14 @@
 
 #include <KivImageTransform/KivImageTransform.h>
 
+#include "GalleryPage.h"
+
 namespace kivimg {
 
-// Writes the frames to DIR/animation/ and DIR/animation.gif; returns the GIF's name
-// relative to DIR, or "" with the reason in `error`.
-std::string MakeDemoAnimation(const KivImageTransform::CKivObjImage& picture,
-                              const std::filesystem::path& dir, std::string& error);
+// Writes the frames of the animation to DIR/animation/ and returns the gallery's
+// entry for it: the gif command that makes DIR/animation.gif of them (skipped, with
+// the reason, when the frames could not be written).
+GalleryItem DemoAnimationItem(const KivImageTransform::CKivObjImage& picture,
+                              const std::filesystem::path& dir);
 
 }  // namespace kivimg

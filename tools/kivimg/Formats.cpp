@@ -25,11 +25,11 @@ std::string OrList(const std::vector<std::string>& items) {
 
 }  // namespace
 
-bool EncodeThroughSink(bool (*write)(const KivImageTransform::CKivObjImage&, ByteSink&, std::string&),
-                       const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
-                       std::string& error) {
+bool EncodeThroughSink(WriteFunction write, const KivImageTransform::CKivObjImage& image,
+                       std::vector<unsigned char>& out, std::string& error) {
     ByteSink sink;
-    if (!write(image, sink, error)) return false;
+    WriteJob job;
+    if (!write(image, job, sink, error)) return false;
     if (!sink.Ok()) {
         error = "out of memory";
         return false;

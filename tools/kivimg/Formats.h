@@ -12,7 +12,8 @@
 // straight into the image. A format may also give a `write` function, which streams the
 // file into a ByteSink with rows taken straight from the image; saving then uses it
 // instead of building the whole file in memory, and EncodeThroughSink makes `encode`
-// from it.
+// from it. A format that states a colour profile or a resolution gives `readDetails`,
+// and its `write` puts into the file what of the job's details it holds.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include <KivImageTransform/KivImageTransform.h>
 
 #include "ByteSink.h"
+#include "FileDetails.h"
 #include "NamedTable.h"
 
 namespace kivimg {
@@ -41,15 +43,26 @@ struct FormatEntry {
     // holds one picture (frame 0, read by `decode`).
     bool (*decodeFrame)(const unsigned char* data, std::size_t size, int frame,
                         KivImageTransform::CKivObjImage& out, std::string& error) = nullptr;
-    // Writes an image as a whole file into `out`; null where the format gives only
-    // `encode`. A false return or a failed sink leaves no file behind.
-    bool (*write)(const KivImageTransform::CKivObjImage& image, ByteSink& out, std::string& error) = nullptr;
+    // Writes an image as a whole file into `out`, with what it holds of the job's
+    // details and settings, and names in `job.dropped` what it had to leave out; null
+    // where the format gives only `encode`. A false return or a failed sink leaves no
+    // file behind.
+    bool (*write)(const KivImageTransform::CKivObjImage& image, WriteJob& job, ByteSink& out,
+                  std::string& error) = nullptr;
+    // The colour profile and resolution a file states (its pixels are not decoded);
+    // null for a format that states neither. Details it cannot read are left out.
+    void (*readDetails)(const unsigned char* data, std::size_t size, FileDetails& out) = nullptr;
+    // Whether `write` can store a colour profile and a resolution at all.
+    bool holdsProfile = false;
+    bool holdsResolution = false;
 };
 
-// `encode` of a format that gives `write`: the file collected in memory.
-bool EncodeThroughSink(bool (*write)(const KivImageTransform::CKivObjImage&, ByteSink&, std::string&),
-                       const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
-                       std::string& error);
+using WriteFunction = bool (*)(const KivImageTransform::CKivObjImage&, WriteJob&, ByteSink&, std::string&);
+
+// `encode` of a format that gives `write`: the file collected in memory, written
+// with the default settings and no details.
+bool EncodeThroughSink(WriteFunction write, const KivImageTransform::CKivObjImage& image,
+                       std::vector<unsigned char>& out, std::string& error);
 
 void RegisterFormat(FormatEntry entry);
 // Every format, sorted by name.

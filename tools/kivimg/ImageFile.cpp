@@ -13,6 +13,8 @@
 
 #include "Formats.h"
 #include "Interrupt.h"
+#include "Progress.h"
+#include "common/NoThrow.h"
 
 namespace kivimg {
 
@@ -210,6 +212,40 @@ bool WriteFileAtomically(const std::string& path, const std::vector<unsigned cha
     return file.Commit(error);
 }
 
+namespace {
+
+// Files from this size on (read) and pictures from this size on (written) show their
+// rows' progress on a terminal.
+constexpr std::size_t kLargeFileBytes = std::size_t{4} << 20;
+constexpr std::int64_t kLargePictureBytes = std::int64_t{32} << 20;
+
+std::string BaseName(const std::string& path) {
+    return path == kStandardStream ? "standard input" : std::filesystem::path(path).filename().string();
+}
+
+// The first picture a run loads gives the details its saved pictures carry.
+void RecordDetails(const FormatEntry& format, const unsigned char* data, std::size_t size) {
+    DetailsScope* scope = CurrentDetailsScope();
+    if (!scope || scope->loaded) return;
+    scope->loaded = true;
+    scope->details = FileDetails{};
+    // Without the memory for them the details are left out, not the picture.
+    if (format.readDetails && !KivCommon::Completed([&] { format.readDetails(data, size, scope->details); }))
+        scope->details = FileDetails{};
+}
+
+}  // namespace
+
+bool ReadFileDetails(const std::string& path, FileDetails& out, std::string& error) {
+    InputFile file;
+    if (!file.Open(path, error)) return false;
+    const FormatEntry* format = FormatOfBytes(file.Data(), file.Size());
+    if (!format) return Fail(error, "unsupported file format (not " + ReadFormatNames() + ")");
+    out = FileDetails{};
+    if (format->readDetails) format->readDetails(file.Data(), file.Size(), out);
+    return true;
+}
+
 bool LoadImageFrame(const std::string& path, int frame, CKivObjImage& out, std::string& error) {
     InputFile file;
     if (!file.Open(path, error)) return false;
@@ -218,10 +254,16 @@ bool LoadImageFrame(const std::string& path, int frame, CKivObjImage& out, std::
     if (size == 0) return Fail(error, "empty file");
     const FormatEntry* format = FormatOfBytes(data, size);
     if (!format) return Fail(error, "unsupported file format (not " + ReadFormatNames() + ")");
-    if (format->decodeFrame) return format->decodeFrame(data, size, frame, out, error);
+    TerminalProgress bar("reading " + BaseName(path));
+    const FileProgress rows(size >= kLargeFileBytes ? &bar : nullptr);
     CKivObjImage image;
-    if (!format->decode(data, size, image, error)) return false;
-    if (frame != 0) return Fail(error, "no frame " + std::to_string(frame) + " (the file has 1 frame)");
+    if (format->decodeFrame) {
+        if (!format->decodeFrame(data, size, frame, image, error)) return false;
+    } else {
+        if (!format->decode(data, size, image, error)) return false;
+        if (frame != 0) return Fail(error, "no frame " + std::to_string(frame) + " (the file has 1 frame)");
+    }
+    RecordDetails(*format, data, size);
     out.Transfer(image);
     return true;
 }
@@ -236,25 +278,73 @@ std::string UnsupportedOutputMessage() {
     return "unsupported output format (use " + WrittenExtensions() + ")";
 }
 
-bool SaveImageFile(const std::string& path, const CKivObjImage& image, std::string& error) {
-    const FormatEntry* format = FormatForWriting(path);
-    if (!format) return Fail(error, UnsupportedOutputMessage());
-    if (!format->write) {
-        std::vector<unsigned char> bytes;
-        return format->encode(image, bytes, error) && WriteFileAtomically(path, bytes, error);
+namespace {
+
+// The job for a picture saved in `format`: the settings, the run's details, and a
+// note for each detail the format cannot hold at all.
+WriteJob JobFor(const FormatEntry& format) {
+    WriteJob job;
+    job.quality = CurrentWriteSettings().quality;
+    job.lossless = CurrentWriteSettings().lossless;
+    if (const FileDetails* details = LoadedDetails()) job.details = *details;
+    if (!job.details.profile.empty() && !format.holdsProfile) {
+        job.details.profile.clear();
+        job.Drop("colour profile", format.name + " holds none");
     }
+    if (job.details.resolution.Known() && !format.holdsResolution) {
+        job.details.resolution = Resolution{};
+        job.Drop("resolution", format.name + " holds none");
+    }
+    return job;
+}
+
+// The format's writer; running out of memory in it (its notes, its buffers) fails the
+// file rather than the tool.
+bool CallWriter(const FormatEntry& format, const CKivObjImage& image, WriteJob& job, ByteSink& sink,
+                std::string& error) {
+    error.clear();
+    if (KivCommon::NoThrow(false, [&] { return format.write(image, job, sink, error); })) return true;
+    return Fail(error, error.empty() ? "out of memory" : error);
+}
+
+bool WriteThroughSink(const std::string& path, const FormatEntry& format, const CKivObjImage& image,
+                      WriteJob& job, std::string& error) {
     if (path == kStandardStream) {
         std::fflush(stdout);
         ByteSink sink(STDOUT_FILENO);
-        if (!format->write(image, sink, error)) return false;
+        if (!CallWriter(format, image, job, sink, error)) return false;
         return sink.Flush() || Fail(error, std::strerror(sink.Error()));
     }
     ReplacementFile file(path);
     if (!file.IsOpen()) return Fail(error, file.Error());
     ByteSink sink(file.Descriptor());
-    if (!format->write(image, sink, error)) return false;
+    if (!CallWriter(format, image, job, sink, error)) return false;
     if (!sink.Flush()) return Fail(error, Interrupted() ? "interrupted" : std::strerror(sink.Error()));
     return file.Commit(error);
+}
+
+}  // namespace
+
+bool SaveImageFile(const std::string& path, const CKivObjImage& image, std::string& error) {
+    const FormatEntry* format = FormatForWriting(path);
+    if (!format) return Fail(error, UnsupportedOutputMessage());
+    WriteJob job;
+    if (!KivCommon::Completed([&] { job = JobFor(*format); })) return Fail(error, "out of memory");
+    bool saved = false;
+    if (!format->write) {
+        std::vector<unsigned char> bytes;
+        saved = format->encode(image, bytes, error) && WriteFileAtomically(path, bytes, error);
+    } else {
+        const bool large = std::int64_t{image.GetPitch()} * image.Height() >= kLargePictureBytes;
+        TerminalProgress bar("writing " +
+                             (path == kStandardStream ? std::string("standard output") : BaseName(path)));
+        const FileProgress rows(large ? &bar : nullptr);
+        saved = WriteThroughSink(path, *format, image, job, error);
+    }
+    if (!saved) return false;
+    for (const std::string& note : job.dropped)
+        std::fprintf(stderr, "kivimg: %s: %s\n", path.c_str(), note.c_str());
+    return true;
 }
 
 }  // namespace kivimg

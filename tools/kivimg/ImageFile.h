@@ -10,6 +10,8 @@
 
 #include <KivImageTransform/KivImageTransform.h>
 
+#include "FileDetails.h"
+
 namespace kivimg {
 
 // Files larger than this are refused before they are read.
@@ -69,7 +71,12 @@ bool LoadImageFile(const std::string& path, KivImageTransform::CKivObjImage& out
 // Frame `frame` (from 0) of an animation; PNG and BMP files hold frame 0 only.
 bool LoadImageFrame(const std::string& path, int frame, KivImageTransform::CKivObjImage& out,
                     std::string& error);
+// Inside a DetailsScope the first picture loaded records its file's details, and
+// every picture saved carries them where its format can; a line on stderr names each
+// detail a saved file had to leave out.
 bool SaveImageFile(const std::string& path, const KivImageTransform::CKivObjImage& image, std::string& error);
+// The colour profile and resolution the file at `path` states.
+bool ReadFileDetails(const std::string& path, FileDetails& out, std::string& error);
 
 // Why an output cannot go to `path` whatever its format ("is a directory", "is a
 // device, not a file", ...), or "" when it can.

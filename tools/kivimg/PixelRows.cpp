@@ -178,4 +178,31 @@ void WriteGreyRamp(CKivObjImage& image, int levels) {
     }
 }
 
+bool HasGreyTable(const CKivObjImage& image) {
+    const RGBQUAD* pal = image.GetPalette();
+    if (image.ColorBits() > 8 || !pal) return false;
+    for (int i = 0; i < image.GetPaletteEntryCount(); ++i) {
+        if (pal[i].rgbRed != pal[i].rgbGreen || pal[i].rgbRed != pal[i].rgbBlue) return false;
+    }
+    return true;
+}
+
+bool AnyTranslucent(const CKivObjImage& image) {
+    if (image.ColorBits() != 32) return false;
+    for (int y = 0; y < image.Height(); ++y) {
+        const unsigned char* row = image.GetBits(y);
+        for (int x = 0; x < image.Width(); ++x) {
+            if (row[4 * x + 3] != 255) return true;
+        }
+    }
+    return false;
+}
+
+const CKivObjImage* AtChannelDepth(const CKivObjImage& image, CKivObjImage& scratch) {
+    const int bits = image.ColorBits();
+    if (bits == 24 || bits == 32 || (bits == 8 && const_cast<CKivObjImage&>(image).IsGrayScale()))
+        return &image;
+    return ConvertDepth(image, HasGreyTable(image) ? 8 : 24, scratch) ? &scratch : nullptr;
+}
+
 }  // namespace kivimg

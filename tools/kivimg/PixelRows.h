@@ -43,4 +43,15 @@ bool CoverUsedIndices(CKivObjImage& image);
 // (2 levels: 0, 255; 16 levels: steps of 17; 256 levels: the identity ramp).
 void WriteGreyRamp(CKivObjImage& image, int levels);
 
+// True for a 1-, 4- or 8-bit image whose colour table holds only greys.
+bool HasGreyTable(const CKivObjImage& image);
+
+// True for a 32-bit image with a pixel whose alpha is not 255.
+bool AnyTranslucent(const CKivObjImage& image);
+
+// The image in a layout of 8 bits a channel: itself when it is 8-bit grey (the
+// identity ramp), 24- or 32-bit; otherwise a copy in `scratch`, grey for a table of
+// greys and 24-bit for the rest. Null when out of memory.
+const CKivObjImage* AtChannelDepth(const CKivObjImage& image, CKivObjImage& scratch);
+
 }  // namespace kivimg

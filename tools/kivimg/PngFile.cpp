@@ -1,8 +1,10 @@
 #include "PngFile.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "Formats.h"
 #include "ImageFile.h"
 #include "PixelRows.h"
+#include "Progress.h"
 
 // libpng reports errors by longjmp. The functions that call setjmp (ReadCore and
 // WriteCore) and the callbacks libpng jumps out of hold no objects with
@@ -55,6 +58,12 @@ struct PngWrite {
     int entries;
     png_color palette[256];
     png_bytep* rows;
+    const unsigned char* profile;  // null or an ICC profile of profileSize bytes
+    png_uint_32 profileSize;
+    int resolutionUnit;  // -1: none; else PNG_RESOLUTION_UNKNOWN or _METER
+    png_uint_32 xPerUnit;
+    png_uint_32 yPerUnit;
+    int profileRefused;  // set when libpng would not store the profile
 };
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
@@ -231,7 +240,7 @@ bool ReadCore(PngRead* st) {
     png_read_info(png, info);
     const std::uint64_t filtered = FilteredBytes(png, info);
     ChooseLayout(png, info, st);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     CheckBeforeAllocating(png, info, st, filtered);
     const png_uint_32 width = png_get_image_width(png, info);
@@ -246,7 +255,12 @@ bool ReadCore(PngRead* st) {
     st->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
     if (!st->rows) png_error(png, "out of memory");
     for (png_uint_32 y = 0; y < height; ++y) st->rows[y] = st->out->GetBits(static_cast<int>(y));
-    png_read_image(png, st->rows);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, st->rows[y], nullptr);
+            ReportFileRows(std::int64_t{pass} * height + y + 1, std::int64_t{passes} * height);
+        }
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
@@ -267,9 +281,21 @@ bool WriteCore(PngWrite* st) {
     png_set_IHDR(png, info, st->width, st->height, st->depth, st->colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (st->colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, st->palette, st->entries);
+    if (st->resolutionUnit >= 0) png_set_pHYs(png, info, st->xPerUnit, st->yPerUnit, st->resolutionUnit);
+    // A profile libpng finds wrong is left out (or written as it is) with a warning
+    // rather than failing the file.
+    png_set_benign_errors(png, 1);
+    if (st->profile) {
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, st->profile, st->profileSize);
+        st->profileRefused = !png_get_valid(png, info, PNG_INFO_iCCP);
+    }
     png_write_info(png, info);
+    png_set_benign_errors(png, 0);
     if (st->bgr) png_set_bgr(png);
-    png_write_image(png, st->rows);
+    for (png_uint_32 y = 0; y < st->height; ++y) {
+        png_write_row(png, st->rows[y]);
+        ReportFileRows(y + 1, st->height);
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -301,6 +327,74 @@ void DescribeForWrite(const CKivObjImage& image, PngWrite& st) {
     const RGBQUAD* pal = image.GetPalette();
     for (int i = 0; i < entries && pal; ++i) {
         st.palette[i] = png_color{pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue};
+    }
+}
+
+// The job's profile (when it suits the colour type) and resolution for the file.
+void DescribeDetails(WriteJob& job, PngWrite& st) {
+    st.resolutionUnit = -1;
+    const Resolution& r = job.details.resolution;
+    if (r.Known() && r.x < 4e9 && r.y < 4e9) {
+        st.resolutionUnit = r.Absolute() ? PNG_RESOLUTION_METER : PNG_RESOLUTION_UNKNOWN;
+        st.xPerUnit = static_cast<png_uint_32>(std::lround(r.x));
+        st.yPerUnit = static_cast<png_uint_32>(std::lround(r.y));
+    } else if (r.Known()) {
+        job.Drop("resolution", "too fine for PNG");
+    }
+    const std::vector<unsigned char>& profile = job.details.profile;
+    if (profile.empty()) return;
+    const bool grey = st.colorType == PNG_COLOR_TYPE_GRAY || st.colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
+    if (const std::string why = ProfileMismatch(profile, grey); !why.empty()) {
+        job.Drop("colour profile", why);
+        return;
+    }
+    st.profile = profile.data();
+    st.profileSize = static_cast<png_uint_32>(profile.size());
+}
+
+// The profile of an iCCP chunk's data: a name, a compression byte and the deflated
+// profile, inflated to at most kMaxProfileBytes. False when it is damaged.
+bool InflateProfile(const unsigned char* data, std::size_t size, std::vector<unsigned char>& out) {
+    const auto* nameEnd =
+        static_cast<const unsigned char*>(std::memchr(data, 0, std::min<std::size_t>(size, 80)));
+    if (!nameEnd || nameEnd + 2 > data + size || nameEnd[1] != 0) return false;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = const_cast<unsigned char*>(nameEnd + 2);
+    z.avail_in = static_cast<uInt>(data + size - (nameEnd + 2));
+    out.clear();
+    int status = Z_OK;
+    unsigned char piece[16384];
+    while (status == Z_OK && out.size() <= kMaxProfileBytes) {
+        z.next_out = piece;
+        z.avail_out = sizeof piece;
+        status = inflate(&z, Z_NO_FLUSH);
+        out.insert(out.end(), piece, piece + (sizeof piece - z.avail_out));
+        if (status == Z_BUF_ERROR && z.avail_in == 0) break;
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END && out.size() <= kMaxProfileBytes;
+}
+
+std::uint32_t ChunkNumber(const unsigned char* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// The pHYs and iCCP chunks before the first IDAT, where they must stand.
+void ReadPngDetails(const unsigned char* data, std::size_t size, FileDetails& out) {
+    std::size_t pos = 8;
+    PngChunk chunk;
+    bool whole = true;
+    while (NextPngChunk(data, size, pos, chunk, whole) && whole && std::memcmp(chunk.type, "IDAT", 4) != 0) {
+        const unsigned char* body = data + chunk.at + 8;
+        if (std::memcmp(chunk.type, "pHYs", 4) == 0 && chunk.length == 9 && body[8] <= 1) {
+            out.resolution.unit = body[8] == 1 ? Resolution::Unit::Metre : Resolution::Unit::Aspect;
+            out.resolution.x = ChunkNumber(body);
+            out.resolution.y = ChunkNumber(body + 4);
+        } else if (std::memcmp(chunk.type, "iCCP", 4) == 0 && out.profile.empty()) {
+            if (!InflateProfile(body, chunk.length, out.profile) || ProfileColourSpace(out.profile).empty())
+                out.profile.clear();
+        }
     }
 }
 
@@ -368,20 +462,23 @@ bool DecodePng(const unsigned char* data, std::size_t size, CKivObjImage& out, s
     return true;
 }
 
-bool WritePng(const CKivObjImage& image, ByteSink& out, std::string& error) {
+bool WritePng(const CKivObjImage& image, WriteJob& job, ByteSink& out, std::string& error) {
     if (!image.IsValidImage()) return Fail(error, "no image to write");
     if (image.ColorBits() == 16) {
         CKivObjImage wide;
         if (!ConvertDepth(image, 24, wide)) return Fail(error, "out of memory");
-        return WritePng(wide, out, error);
+        return WritePng(wide, job, out, error);
     }
     PngWrite st{};
     st.out = &out;
     DescribeForWrite(image, st);
+    DescribeDetails(job, st);
     std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height()));
     for (int y = 0; y < image.Height(); ++y) rows[static_cast<std::size_t>(y)] = image.GetBits(y);
     st.rows = rows.data();
-    return WriteCore(&st) || Fail(error, st.messages.error);
+    if (!WriteCore(&st)) return Fail(error, st.messages.error);
+    if (st.profileRefused) job.Drop("colour profile", std::string("libpng: ") + st.messages.warning);
+    return true;
 }
 
 bool EncodePng(const CKivObjImage& image, std::vector<unsigned char>& out, std::string& error) {
@@ -391,6 +488,9 @@ bool EncodePng(const CKivObjImage& image, std::vector<unsigned char>& out, std::
 KIVIMG_FORMAT(png) {
     FormatEntry entry{"PNG", {".png"}, IsPngSignature, DecodePng, EncodePng};
     entry.write = WritePng;
+    entry.readDetails = ReadPngDetails;
+    entry.holdsProfile = true;
+    entry.holdsResolution = true;
     return entry;
 }
 

@@ -9,6 +9,7 @@
 #include <KivImageTransform/KivImageTransform.h>
 
 #include "ByteSink.h"
+#include "FileDetails.h"
 
 namespace kivimg {
 
@@ -35,9 +36,10 @@ bool DecodePng(const unsigned char* data, std::size_t size, KivImageTransform::C
                std::string& error);
 
 // 32 bits become RGBA, 24 and 16 bits RGB, an 8-bit identity grey ramp a grey PNG,
-// other palette images a palette PNG of their depth. WritePng streams the file into a
-// sink as it is compressed; EncodePng collects it in memory.
-bool WritePng(const KivImageTransform::CKivObjImage& image, ByteSink& out, std::string& error);
+// other palette images a palette PNG of their depth, with the job's resolution (pHYs)
+// and colour profile (iCCP) where it suits the colour type. WritePng streams the file
+// into a sink as it is compressed; EncodePng collects it in memory.
+bool WritePng(const KivImageTransform::CKivObjImage& image, WriteJob& job, ByteSink& out, std::string& error);
 bool EncodePng(const KivImageTransform::CKivObjImage& image, std::vector<unsigned char>& out,
                std::string& error);
 

@@ -19,6 +19,8 @@ constexpr int kMaxBarWidth = 30;
 std::atomic<bool> g_hidden{false};
 std::atomic<bool> g_batchLine{false};
 
+thread_local KivImageTransform::CKivCommonProgress* t_fileProgress = nullptr;
+
 // Columns of the terminal `out` shows on; 80 when it does not say.
 int TerminalColumns(std::FILE* out) {
     winsize size{};
@@ -99,6 +101,17 @@ void TerminalProgress::Finish() {
     std::fputs("\r\033[K", m_out);
     std::fflush(m_out);
     m_shown = false;
+}
+
+FileProgress::FileProgress(KivImageTransform::CKivCommonProgress* progress) : m_outer(t_fileProgress) {
+    t_fileProgress = progress;
+}
+
+FileProgress::~FileProgress() { t_fileProgress = m_outer; }
+
+void ReportFileRows(long long done, long long total) {
+    if (!t_fileProgress || total <= 0) return;
+    t_fileProgress->SetProgress(static_cast<float>(static_cast<double>(done) / static_cast<double>(total)));
 }
 
 }  // namespace kivimg

@@ -54,4 +54,20 @@ private:
     std::chrono::steady_clock::time_point m_last;
 };
 
+// While a FileProgress lives on a thread, the file readers and writers there report
+// the rows they have done to `progress` (when not null) through ReportFileRows.
+class FileProgress {
+public:
+    explicit FileProgress(KivImageTransform::CKivCommonProgress* progress);
+    FileProgress(const FileProgress&) = delete;
+    FileProgress& operator=(const FileProgress&) = delete;
+    ~FileProgress();
+
+private:
+    KivImageTransform::CKivCommonProgress* m_outer;
+};
+
+// `done` of `total` rows read or written; nothing outside a FileProgress.
+void ReportFileRows(long long done, long long total);
+
 }  // namespace kivimg

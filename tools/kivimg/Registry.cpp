@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include <filesystem>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -139,6 +140,14 @@ Param Param::Channels() {
                 "colour channels to change", {7, 1, 2, 4, 3, 5, 6});
 }
 
+Param Param::ClockSeed() {
+    return Int("seed", -1, -1, 2147483647, "seed of the random sequence; -1 seeds it from the clock");
+}
+
+void SeedFromValues(const ParamValues& values) {
+    if (const long seed = values.Int("seed"); seed >= 0) KivSrand(static_cast<unsigned>(seed));
+}
+
 // ParamValues accessors: the given value, else the declared default.
 
 namespace {
@@ -200,6 +209,12 @@ IMAGE_CHANNEL ParamValues::Channels() const { return static_cast<IMAGE_CHANNEL>(
 // Registration.
 
 void RegisterProcess(ProcessEntry entry) { NamedTable<ProcessEntry>::Add(std::move(entry)); }
+
+ProcessRegistrar::ProcessRegistrar(ProcessEntry (*make)(), const char* file) {
+    ProcessEntry entry = make();
+    if (entry.family.empty()) entry.family = std::filesystem::path(file).stem().string();
+    RegisterProcess(std::move(entry));
+}
 
 const std::vector<ProcessEntry>& Processes() { return NamedTable<ProcessEntry>::Entries(); }
 

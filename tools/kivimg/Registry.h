@@ -53,6 +53,10 @@ struct Param {
     // The colour channels a tone filter works on: an enum "channels" with the names
     // rgb, red, green, blue, red-green, red-blue, green-blue (default rgb).
     static Param Channels();
+    // "seed" of a process that seeds the library's random sequence from the clock when
+    // made: -1 (the default) leaves it so, another value restarts the sequence from it
+    // (see SeedFromValues), so that a run can be repeated.
+    static Param ClockSeed();
 };
 
 // Parsed parameter values of one run. Every accessor takes a declared name.
@@ -90,7 +94,8 @@ struct ProcessEntry {
     // Optional: false when the process cannot run with these values on this image
     // (for checks beyond ValidateColorBits). Null means always.
     std::function<bool(const ParamValues&, const CKivObjImage&)> accepts = nullptr;
-    bool inDemo = true;     // run it in the demo gallery with its defaults
+    // Why the demo gallery leaves it out ("" to run it there with its defaults).
+    std::string notInDemo = {};
     bool measures = false;  // only prints what it measures: 'apply' takes IN alone
     // Optional: why these values cannot run whatever the picture ("" when they can),
     // said to the user as a usage error before any file is read.
@@ -103,7 +108,13 @@ struct ProcessEntry {
     std::string writesFile = {};
     // Options the example in its help needs beyond the defaults, e.g. "--text out.txt".
     std::string exampleOptions = {};
+    // The family it belongs to: the name of the file in processes/ that registers it.
+    std::string family = {};
 };
+
+// Restarts the library's random sequence from the "seed" of Param::ClockSeed() when it
+// is not -1; called by the factory after making the process.
+void SeedFromValues(const ParamValues& values);
 
 void RegisterProcess(ProcessEntry entry);
 // Every registered process, sorted by name.
@@ -133,6 +144,16 @@ std::vector<int> AcceptedDepths(const ProcessEntry& entry);
 // "24 or 32", "8, 24 or 32", "none".
 std::string DepthList(const std::vector<int>& depths);
 
-#define KIVIMG_REGISTER(id) KIVIMG_TABLE_ENTRY(ProcessEntry, id)
+// Registers the entry made by `make`, its family taken from `file` (the registering
+// source file) unless the entry names one.
+struct ProcessRegistrar {
+    ProcessRegistrar(ProcessEntry (*make)(), const char* file);
+};
+
+#define KIVIMG_REGISTER(id)                                                                          \
+    static ::kivimg::ProcessEntry kivimg_make_process_##id();                                        \
+    static const ::kivimg::ProcessRegistrar kivimg_process_registrar_##id(&kivimg_make_process_##id, \
+                                                                          __FILE__);                 \
+    static ::kivimg::ProcessEntry kivimg_make_process_##id()
 
 }  // namespace kivimg

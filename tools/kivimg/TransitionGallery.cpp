@@ -1,6 +1,9 @@
 // The demo gallery's page of transitions: one animated GIF per effect.
 #include <filesystem>
 
+#include "Command.h"
+#include "GalleryPage.h"
+#include "GalleryRun.h"
 #include "ImageFile.h"
 #include "Interrupt.h"
 #include "PixelRows.h"
@@ -28,63 +31,65 @@ bool NegativeUpsideDown(const CKivObjImage& from, CKivObjImage& out) {
     return true;
 }
 
-// Writes every frame of `make` into one GIF; false with the reason.
-bool WriteGif(const std::string& path, const FrameMaker& make, std::string& error) {
-    AnimationWriter writer(path, kGalleryDelayMs);
-    for (int i = 0; i < kGalleryFrames; ++i) {
-        CKivObjImage frame;
-        if (!make(i, frame, error) || !writer.Add(frame, error)) return false;
-        if (Interrupted()) return Fail(error, "interrupted");
-    }
-    return writer.Finish(error);
+// The command that renders `effect` from original.png to transition-to.png.
+GalleryItem TransitionItem(const TransitionEffect& effect) {
+    const std::string file = "transition-" + effect.name + ".gif";
+    return CommandItem(
+        "Transitions", (effect.number >= 0 ? std::to_string(effect.number) + " " : "") + effect.name, "",
+        {"transition", "--effect", effect.name, "--frames", std::to_string(kGalleryFrames), "--delay",
+         std::to_string(kGalleryDelayMs), "original.png", "transition-to.png", file});
+}
+
+std::string Figure(const GalleryItem& item) {
+    if (!item.skipped.empty())
+        return "<figure class=\"transition\"><figcaption><b>" + HtmlText(item.name) +
+               "</b> not made: " + HtmlText(item.skipped) + "</figcaption></figure>\n";
+    return "<figure class=\"transition\"><img src=\"" + HtmlText(item.file) + "\" alt=\"" +
+           HtmlText(item.name) + "\"><figcaption><b>" + HtmlText(item.name) + "</b><code class=\"cmd\">" +
+           HtmlText(ShellCommand(item.args)) + "</code></figcaption></figure>\n";
 }
 
 }  // namespace
 
-bool WriteTransitionGallery(const CKivObjImage& fromIn, const CKivObjImage& toIn, const std::string& dir,
-                            std::string& error) {
+int WriteTransitionGallery(const CKivObjImage& fromIn, const CKivObjImage& toIn, const std::string& dir) {
+    const std::string page = (fs::path(dir) / "transitions.html").string();
+    const auto fail = [&](const std::string& why) {
+        return Interrupted() ? InterruptedExit() : FileError(page, why);
+    };
     CKivObjImage from, to;
-    if (!ConvertDepth(fromIn, 32, from)) return Fail(error, "out of memory");
+    if (!ConvertDepth(fromIn, 32, from)) return fail("out of memory");
     if (toIn.IsValidImage()) {
-        if (!ConvertDepth(toIn, 32, to)) return Fail(error, "out of memory");
+        if (!ConvertDepth(toIn, 32, to)) return fail("out of memory");
         if (to.Width() != from.Width() || to.Height() != from.Height())
             to.Stretch(from.Width(), from.Height());
-        if (to.Width() != from.Width() || to.Height() != from.Height()) return Fail(error, "out of memory");
+        if (to.Width() != from.Width() || to.Height() != from.Height()) return fail("out of memory");
     } else if (!NegativeUpsideDown(from, to)) {
-        return Fail(error, "out of memory");
+        return fail("out of memory");
     }
+    std::string error;
+    if (!SaveImageFile((fs::path(dir) / "transition-to.png").string(), to, error)) return fail(error);
     std::string html =
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>kivimg transitions</title>\n"
-        "<style>body{font-family:sans-serif;margin:2em}figure{display:inline-block;margin:8px}"
-        "figcaption{font-size:90%}</style></head><body>\n<h1>Transitions</h1>\n"
-        "<p><a href=\"index.html\">Processes</a>. Each animation runs from 0 to 100 % in " +
-        std::to_string(kGalleryFrames) + " frames (kivimg list-effects names the parameters).</p>\n";
-    for (const TransitionEffect& e : TransitionEffects()) {
-        const std::string file = "transition-" + e.name + ".gif";
-        const bool ok = WriteGif((fs::path(dir) / file).string(),
-                                 [&](int i, CKivObjImage& frame, std::string& why) {
-                                     return RenderTransitionFrame(e, e.fixedDefault, from, to, i,
-                                                                  kGalleryFrames, frame, why);
-                                 },
-                                 error);
-        if (!ok) return false;
-        html += "<figure><img src=\"" + file + "\" width=\"256\" alt=\"" + e.name + "\"><figcaption>" +
-                (e.number >= 0 ? std::to_string(e.number) + " " : "") + e.name + "</figcaption></figure>\n";
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>kivimg "
+        "transitions</title>\n" +
+        std::string(kGalleryStyle) +
+        "</head><body>\n<header><h1>Transitions</h1>\n<p><a href=\"index.html\">Back to the processes and "
+        "commands</a>. Each animation runs from <a href=\"original.png\">original.png</a> to <a "
+        "href=\"transition-to.png\">transition-to.png</a> in " +
+        std::to_string(kGalleryFrames) +
+        " frames, made by the command under it run in this folder (kivimg list-effects names the "
+        "parameters).</p></header>\n<main>\n";
+    std::vector<GalleryItem> items;
+    for (const TransitionEffect& e : TransitionEffects()) items.push_back(TransitionItem(e));
+    items.push_back(CommandItem(
+        "Transitions", "ripple", "",
+        {"ripple", "--frames", std::to_string(kGalleryFrames), "--delay", std::to_string(kGalleryDelayMs),
+         "--drops", "0", "transition-to.png", "transition-ripple.gif"}));
+    for (GalleryItem& item : items) {
+        if (const int status = RunGalleryItem(item, dir)) return status;
+        html += Figure(item);
     }
-    KivImageTransform::CRippleEffect ripple(to.GetImageBits(), 0);
-    if (!ripple.StartToRipple()) return Fail(error, "out of memory");
-    const bool rippled = WriteGif((fs::path(dir) / "transition-ripple.gif").string(),
-                                  [&](int i, CKivObjImage& frame, std::string& why) {
-                                      return NextRippleFrame(ripple, i, 1, frame, why);
-                                  },
-                                  error);
-    ripple.EndToRipple();
-    if (!rippled) return false;
-    html +=
-        "<figure><img src=\"transition-ripple.gif\" width=\"256\" alt=\"ripple\"><figcaption>ripple"
-        "</figcaption></figure>\n</body></html>\n";
-    return WriteFileAtomically((fs::path(dir) / "transitions.html").string(), {html.begin(), html.end()},
-                               error);
+    html += "</main></body></html>\n";
+    return WriteFileAtomically(page, {html.begin(), html.end()}, error) ? kExitOk : fail(error);
 }
 
 }  // namespace kivimg

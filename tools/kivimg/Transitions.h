@@ -101,8 +101,8 @@ int AnimationOptions(const ParsedArgs& parsed, int width, int height, int& count
 
 // The demo gallery's transitions.html in `dir`: every transition from `from` to `to`
 // (stretched to from's size; when invalid, `from` upside down in negative) and the
-// ripple, as animated GIFs. False with the reason.
-bool WriteTransitionGallery(const CKivObjImage& from, const CKivObjImage& to, const std::string& dir,
-                            std::string& error);
+// ripple, as animated GIFs, each made by the command the page shows. kExitOk, or the
+// status of the failure it reported.
+int WriteTransitionGallery(const CKivObjImage& from, const CKivObjImage& to, const std::string& dir);
 
 }  // namespace kivimg

@@ -113,7 +113,7 @@ KIVIMG_COMMAND(apply) {
         "apply",
         "apply NAME [--param value ...] [--work-depth 8|24|32] [--frame N] [--select SHAPE ... [--feather "
         "N]] IN OUT",
-        "Runs one process over a PNG, BMP or GIF picture and saves the result",
+        "Runs one process over a picture (PNG, BMP, GIF, JPEG, TIFF, WebP) and saves the result",
         "  NAME        a process from 'kivimg list'; 'kivimg help NAME' shows its parameters\n"
         "  --param v   a parameter of the process (defaults apply to the others)\n"
         "  --work-depth N\n"
@@ -121,7 +121,7 @@ KIVIMG_COMMAND(apply) {
         "              depth the process takes, and a grey picture that stays grey is\n"
         "              saved grey\n"
         "  --frame N   the frame of an animated GIF to take (from 0; default 0)\n"
-        "  IN, OUT     PNG, BMP or GIF files; the output format follows OUT's extension\n"
+        "  IN, OUT     picture files; the output format follows OUT's extension\n"
         "              (colors-count, key-color and optimized-rect take IN alone)\n" +
             std::string(kSelectionHelp) +
             "               (the run works on 32 bits; 24-bit pictures are saved at 24 bits)\n",

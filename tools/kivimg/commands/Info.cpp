@@ -5,6 +5,7 @@
 
 #include "Command.h"
 #include "GifFile.h"
+#include "FileDetails.h"
 #include "ImageFile.h"
 #include "PixelRows.h"
 
@@ -111,6 +112,27 @@ void PrintPalette(const CKivObjImage& image) {
     }
 }
 
+// The resolution and the colour profile the file states.
+void PrintDetails(const FileDetails& details) {
+    const Resolution& r = details.resolution;
+    if (r.unit == Resolution::Unit::Aspect) {
+        std::printf("resolution:    none; pixel aspect %g:%g\n", r.x, r.y);
+    } else if (r.unit == Resolution::Unit::Centimetre) {
+        std::printf("resolution:    %g x %g pixels per centimetre\n", r.x / 100.0, r.y / 100.0);
+    } else if (r.Known()) {
+        std::printf("resolution:    %.4g x %.4g pixels per inch\n", r.XPerInch(), r.YPerInch());
+    } else {
+        std::printf("resolution:    none\n");
+    }
+    if (details.profile.empty()) {
+        std::printf("profile:       none\n");
+        return;
+    }
+    const std::string description = ProfileDescription(details.profile);
+    std::printf("profile:       %zu bytes%s%s%s\n", details.profile.size(), description.empty() ? "" : ", \"",
+                description.c_str(), description.empty() ? "" : "\"");
+}
+
 int RunInfo(const std::vector<std::string>& args) {
     ParsedArgs parsed;
     if (const int status = SplitArgs(args, {}, {}, parsed); status != kExitOk) return status;
@@ -126,6 +148,7 @@ int RunInfo(const std::vector<std::string>& args) {
     std::printf("colour table:  %d entries\n", image.GetPaletteEntryCount());
     std::printf("colours:       %llu\n", static_cast<unsigned long long>(use.colours));
     std::printf("alpha:         %s\n", AlphaText(image, use).c_str());
+    if (const FileDetails* details = LoadedDetails()) PrintDetails(*details);
     PrintPalette(image);
     if (!PrintFrames(path, error)) return FileError(path, error);
     return kExitOk;

@@ -46,8 +46,13 @@ KIVIMG_REGISTER(noisify) {
         "noisify",
         "Adds the same Gaussian noise to red, green and blue",
         {Param::Int("amount", 30, 0, 100,
-                    "standard deviation of the noise in percent of 127 levels (30: about 38 levels)")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelNoisify>(IntOf(v, "amount")); },
+                    "standard deviation of the noise in percent of 127 levels (30: about 38 levels)"),
+         Param::ClockSeed()},
+        [](const ParamValues& v) {
+            auto process = std::make_unique<CKivPixelNoisify>(IntOf(v, "amount"));
+            SeedFromValues(v);
+            return process;
+        },
         nullptr};
 }
 
@@ -121,8 +126,12 @@ KIVIMG_REGISTER(splash) {
     return ProcessEntry{
         "splash",
         "Scatters pixels: each takes a random pixel from its neighbourhood",
-        {Param::Int("radius", 8, 3, 1024, "size of the neighbourhood in pixels")},
-        [](const ParamValues& v) { return std::make_unique<CKivPixelSplash>(IntOf(v, "radius")); },
+        {Param::Int("radius", 8, 3, 1024, "size of the neighbourhood in pixels"), Param::ClockSeed()},
+        [](const ParamValues& v) {
+            auto process = std::make_unique<CKivPixelSplash>(IntOf(v, "radius"));
+            SeedFromValues(v);
+            return process;
+        },
         nullptr};
 }
 

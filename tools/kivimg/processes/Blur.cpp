@@ -87,7 +87,6 @@ KIVIMG_REGISTER(blur_grey) {
             return std::make_unique<CKivGaussianBlurGrayImg>(static_cast<int>(v.Int("radius")));
         },
         [](const ParamValues&, const CKivObjImage& image) { return image.ColorBits() == 8; }};
-    entry.inDemo = false;
     return entry;
 }
 

@@ -108,7 +108,7 @@ KIVIMG_REGISTER(halo) {
                                               IntOf(v, "centre-x"), IntOf(v, "centre-y"));
         },
         nullptr};
-    entry.inDemo = false;  // it discards the picture
+    entry.notInDemo = "it replaces the picture with a brush of its own";
     return entry;
 }
 
@@ -138,7 +138,7 @@ KIVIMG_REGISTER(export_ascii) {
                        {Param::Text("text", "", "path of the text file to write")},
                        [](const ParamValues& v) { return std::make_unique<ToolExportAscII>(v.Text("text")); },
                        nullptr};
-    entry.inDemo = false;  // it writes a file of its own
+    entry.notInDemo = "it writes a text file of its own (see the ascii command)";
     entry.writesFile = "text";
     entry.exampleOptions = "--text photo.txt";
     entry.refuses = [](const ParamValues& v) {

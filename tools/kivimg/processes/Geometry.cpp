@@ -69,13 +69,16 @@ KIVIMG_REGISTER(rotate_270) {
 }
 
 KIVIMG_REGISTER(shift) {
-    return ProcessEntry{"shift",
-                        "Shifts every row left or right by a random amount",
-                        {Param::Int("max-shift", 10, 0, 10000, "largest shift in pixels")},
-                        [](const ParamValues& v) {
-                            return std::make_unique<CKivPixelShift>(static_cast<int>(v.Int("max-shift")));
-                        },
-                        nullptr};
+    return ProcessEntry{
+        "shift",
+        "Shifts every row left or right by a random amount",
+        {Param::Int("max-shift", 10, 0, 10000, "largest shift in pixels"), Param::ClockSeed()},
+        [](const ParamValues& v) {
+            auto process = std::make_unique<CKivPixelShift>(static_cast<int>(v.Int("max-shift")));
+            SeedFromValues(v);
+            return process;
+        },
+        nullptr};
 }
 
 KIVIMG_REGISTER(split_channel) {
@@ -99,7 +102,7 @@ KIVIMG_REGISTER(combine_channels) {
                                                                                AsChannel(v.Image("blue")));
                        },
                        nullptr};
-    entry.inDemo = false;
+    entry.notInDemo = "it takes three channel pictures";
     return entry;
 }
 

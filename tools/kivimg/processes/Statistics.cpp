@@ -36,7 +36,7 @@ public:
 template <typename P>
 ProcessEntry Measure(const char* name, const char* summary) {
     ProcessEntry entry{name, summary, {}, [](const ParamValues&) { return std::make_unique<P>(); }, nullptr};
-    entry.inDemo = false;
+    entry.notInDemo = "it only measures the picture and prints the result";
     entry.measures = true;
     return entry;
 }

@@ -96,10 +96,11 @@ TEST(TransitionCommands, GifFramesAreCutToWhatChangedInTheColoursAsked) {
             EXPECT_LE(std::max(f.table.size(), a.screen.globalTable.size()), 4u) << i;
             // TO slides in from the left a quarter at a time: each later frame is the
             // quarter it newly covers.
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ((std::array<int, 4>{f.left, f.top, f.width, f.height}),
                           (std::array<int, 4>{6 * (static_cast<int>(i) - 1), 0, 6, 16}))
                     << i;
+            }
         }
         EXPECT_EQ(ScreenColour(gif, 0, 12, 8), (std::array<int, 3>{10, 20, 30}));
         EXPECT_EQ(ScreenColour(gif, 4, 12, 8), (std::array<int, 3>{200, 150, 100}));

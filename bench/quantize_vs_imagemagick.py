@@ -52,7 +52,8 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()
 
-    if not shutil.which("convert") or not shutil.which("compare"):
+    convert = next((p for p in map(shutil.which, ("convert-im6.q16", "convert-im6", "/usr/bin/convert")) if p), None)
+    if not convert or not shutil.which("compare"):
         print("skipped: ImageMagick (convert, compare) is not installed")
         return 0
     photo = os.environ.get("KIV_SAMPLE_IMAGES", os.path.join(ROOT, "..", "shared", "images"))
@@ -68,7 +69,7 @@ def main():
         ours, theirs = os.path.join(tmp, "kivimg.bmp"), os.path.join(tmp, "magick.bmp")
         copy = os.path.join(tmp, "copy.bmp")
         env = dict(os.environ, MAGICK_THREAD_LIMIT="1", OMP_NUM_THREADS="1")
-        im = ["convert", "-limit", "thread", "1"]
+        im = [convert, "-limit", "thread", "1"]
         t_ours = best_time([args.kivimg, "convert", "--depth", "8", "--colors", "256", "--dither", "floyd", src,
                             ours], args.repeat)
         t_theirs = best_time(im + [src, "-colors", "256", "-dither", "FloydSteinberg", theirs], args.repeat, env)

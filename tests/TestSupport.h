@@ -93,6 +93,18 @@ inline std::string SampleImagesDir() {
 #endif
 }
 
+// Sets the library's thread count for the life of the object and restores it after.
+class ThreadCount {
+public:
+    explicit ThreadCount(int n) : m_saved(GetThreadCount()) { SetThreadCount(n); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+    ~ThreadCount() { SetThreadCount(m_saved); }
+
+private:
+    int m_saved;
+};
+
 // The (mangled) name of the dynamic type of `object`, for failure messages.
 template <class T>
 const char* DynamicTypeName(const T& object) {

@@ -51,7 +51,7 @@ def main():
     parser.add_argument("--kivimg", default=os.path.join(ROOT, "build", "tools", "kivimg", "kivimg"))
     parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()
-    magick = shutil.which("convert")
+    magick = next((p for p in map(shutil.which, ("convert-im6.q16", "convert-im6", "/usr/bin/convert")) if p), None)
     if not magick:
         print("ImageMagick (convert) is not installed: skipped")
         return 0

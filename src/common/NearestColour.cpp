@@ -2,7 +2,11 @@
 #include "common/NearestColour.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 
+#include "common/Cpu.h"
 #include "common/NoThrow.h"
 
 #if defined(__SSE2__)
@@ -16,33 +20,35 @@ namespace {
 constexpr int kCells = 1 << 15;
 constexpr int kBlocks = 1 << 9;  // 8 x 8 x 8 blocks of 4 x 4 x 4 cells
 constexpr int kCellColours = 512;
-// Three capped channel shares must fit a signed 16-bit lane.
-constexpr int kNarrowCap = 0x7FFF / 3;
 
 int Squared(int d) { return d * d; }
 
 // Squared distance from v to the nearest and to the farthest value of [lo, lo + span].
-int Nearer(int v, int lo, int span) {
-    return v < lo ? Squared(lo - v) : v > lo + span ? Squared(v - lo - span) : 0;
-}
+int Nearer(int v, int lo, int span) { return Squared(std::max({lo - v, v - lo - span, 0})); }
 int Farther(int v, int lo, int span) { return std::max(Squared(v - lo), Squared(v - lo - span)); }
 
 // The entries of `from` (indices in ascending order) that can be nearest to some
 // colour of the box [lo, lo + span] per channel, appended to `out` in the same order.
+// The distances are taken over gathered channel arrays, in loops the compiler runs in
+// vector lanes.
 template <class Out>
 int Candidates(const PaletteColour* colours, const unsigned char* from, int n, const int lo[3], int span,
                Out& out) {
+    int red[256], green[256], blue[256], nearer[256];
+    for (int k = 0; k < n; ++k) {
+        const PaletteColour& c = colours[from[k]];
+        red[k] = c.red - lo[0];
+        green[k] = c.green - lo[1];
+        blue[k] = c.blue - lo[2];
+    }
     int bound = 1 << 30;
-    for (int k = 0; k < n; ++k) {
-        const PaletteColour& c = colours[from[k]];
-        bound = std::min(bound, Farther(c.red, lo[0], span) + Farther(c.green, lo[1], span) +
-                                    Farther(c.blue, lo[2], span));
-    }
-    for (int k = 0; k < n; ++k) {
-        const PaletteColour& c = colours[from[k]];
-        if (Nearer(c.red, lo[0], span) + Nearer(c.green, lo[1], span) + Nearer(c.blue, lo[2], span) <= bound)
-            out.push_back(from[k]);
-    }
+    for (int k = 0; k < n; ++k)
+        bound = std::min(bound,
+                         Farther(red[k], 0, span) + Farther(green[k], 0, span) + Farther(blue[k], 0, span));
+    for (int k = 0; k < n; ++k)
+        nearer[k] = Nearer(red[k], 0, span) + Nearer(green[k], 0, span) + Nearer(blue[k], 0, span);
+    for (int k = 0; k < n; ++k)
+        if (nearer[k] <= bound) out.push_back(from[k]);
     return bound;
 }
 
@@ -76,15 +82,16 @@ void AnswersWide(const PaletteColour* colours, const std::vector<unsigned char>&
 }
 
 // The same answers in 16-bit lanes, eight blue values of one red and green at a time.
-// The nearest distance in the cell is at most `bound`, so each channel's share can be
-// capped at bound + 1: every distance up to bound stays exact and every larger one
-// stays above bound, which keeps each colour's winner. False (nothing written) when
-// the capped sums would not fit or the lanes are not there.
+// Squared channel differences fit unsigned 16 bits, and their sums saturate at 65535:
+// while the nearest distance in the cell is below that (at most `bound`), each colour's
+// nearest and equal entries keep their exact sums and every farther entry stays above
+// them, which keeps each colour's winner. Unsigned order is compared as signed with the
+// top bit flipped. False (nothing written) for larger bounds, or without the lanes.
 bool AnswersNarrow(const PaletteColour* colours, const std::vector<unsigned char>& candidates,
                    const int lo[3], int bound, bool lowest, unsigned char* answer) {
 #if defined(__SSE2__)
-    if (bound + 1 > kNarrowCap) return false;
-    const int cap = bound + 1;
+    if (bound >= 0xFFFF) return false;
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
     __m128i best[64], index[64];
     for (int i = 0; i < 64; ++i) {
         best[i] = _mm_set1_epi16(0x7FFF);
@@ -92,16 +99,19 @@ bool AnswersNarrow(const PaletteColour* colours, const std::vector<unsigned char
     }
     for (const unsigned char k : candidates) {
         const PaletteColour& c = colours[k];
-        short dr[8], dg[8], db[8];
+        int dr[8], dg[8];
+        unsigned short db[8];
         for (int j = 0; j < 8; ++j) {
-            dr[j] = static_cast<short>(std::min(cap, Squared(c.red - lo[0] - j)));
-            dg[j] = static_cast<short>(std::min(cap, Squared(c.green - lo[1] - j)));
-            db[j] = static_cast<short>(std::min(cap, Squared(c.blue - lo[2] - j)));
+            dr[j] = Squared(c.red - lo[0] - j);
+            dg[j] = Squared(c.green - lo[1] - j);
+            db[j] = static_cast<unsigned short>(Squared(c.blue - lo[2] - j));
         }
         const __m128i blue = _mm_loadu_si128(reinterpret_cast<const __m128i*>(db));
         const __m128i mine = _mm_set1_epi16(static_cast<short>(k));
         for (int i = 0; i < 64; ++i) {
-            const __m128i d = _mm_add_epi16(blue, _mm_set1_epi16(static_cast<short>(dr[i >> 3] + dg[i & 7])));
+            const int rg = std::min(dr[i >> 3] + dg[i & 7], 0xFFFF);
+            const __m128i d =
+                _mm_xor_si128(_mm_adds_epu16(blue, _mm_set1_epi16(static_cast<short>(rg))), flip);
             // lowest: d < best; highest: d <= best, that is not d > best.
             const __m128i better = lowest ? _mm_cmplt_epi16(d, best[i])
                                           : _mm_xor_si128(_mm_cmpgt_epi16(d, best[i]), _mm_set1_epi16(-1));
@@ -119,7 +129,34 @@ bool AnswersNarrow(const PaletteColour* colours, const std::vector<unsigned char
 #endif
 }
 
+std::atomic<bool> g_baselineCells{false};
+
+bool Avx2Answers(const PaletteColour* colours, const std::vector<unsigned char>& candidates, const int lo[3],
+                 int bound, bool lowest, unsigned char* answer) {
+#if defined(KIV_AVX2)
+    return RunsAvx2() && !g_baselineCells.load(std::memory_order_relaxed) &&
+           CellAnswersAvx2(colours, candidates.data(), static_cast<int>(candidates.size()), lo, bound, lowest,
+                           answer);
+#else
+    (void)colours, (void)candidates, (void)lo, (void)bound, (void)lowest, (void)answer;
+    return false;
+#endif
+}
+
+// Whether all n bytes at p equal p[0] (n a multiple of 8).
+bool AllSame(const unsigned char* p, int n) {
+    std::uint64_t first = 0, word = 0;
+    std::memset(&first, p[0], sizeof first);
+    for (int i = 0; i < n; i += 8) {
+        std::memcpy(&word, p + i, sizeof word);
+        if (word != first) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void UseBaselineNearestCells(bool on) noexcept { g_baselineCells.store(on, std::memory_order_relaxed); }
 
 bool NearestColourSearch::Assign(const PaletteColour* colours, int count, NearestTie tie) noexcept {
     m_tie = tie;
@@ -197,10 +234,10 @@ bool NearestColourSearch::ListCell(std::uint32_t cell) noexcept {
     if (!TryResize(m_answers, start + kCellColours)) return false;
     unsigned char* answer = m_answers.data() + start;
     const bool lowest = m_tie == NearestTie::Lowest;
-    if (!AnswersNarrow(m_colours.data(), candidates, lo, bound, lowest, answer))
+    if (!Avx2Answers(m_colours.data(), candidates, lo, bound, lowest, answer) &&
+        !AnswersNarrow(m_colours.data(), candidates, lo, bound, lowest, answer))
         AnswersWide(m_colours.data(), candidates, lo, lowest, answer);
-    if (std::all_of(answer, answer + kCellColours, [&](unsigned char a) { return a == answer[0]; }))
-        return PointAtUniform(cell, answer[0], start);
+    if (AllSame(answer, kCellColours)) return PointAtUniform(cell, answer[0], start);
     m_cellStart[cell] = static_cast<std::uint32_t>(start);
     return true;
 }
@@ -220,8 +257,20 @@ bool NearestColourSearch::PointAtUniform(std::uint32_t cell, unsigned char index
     return true;
 }
 
+int NearestColourSearch::FindAnywhere(int red, int green, int blue) noexcept {
+    return Find(red, green, blue);
+}
+
 void NearestColourSearch::FindRow(const unsigned char* bgr, int step, int count,
                                   unsigned char* out) noexcept {
+#if defined(KIV_AVX2)
+    if (RunsAvx2() && !g_baselineCells.load(std::memory_order_relaxed)) {
+        const int done = FindRowAvx2(bgr, step, count, out);
+        bgr += static_cast<std::ptrdiff_t>(done) * step;
+        out += done;
+        count -= done;
+    }
+#endif
     View view = Tables();
     for (int x = 0; x < count; ++x, bgr += step)
         out[x] = static_cast<unsigned char>(Find(view, bgr[2], bgr[1], bgr[0]));

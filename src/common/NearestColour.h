@@ -73,6 +73,10 @@ public:
         return found;
     }
 
+    // Find, out of line: for units built for another instruction set, which must not
+    // share the inline code of this one.
+    int FindAnywhere(int red, int green, int blue) noexcept;
+
     // Find for `count` pixels of blue, green, red bytes `step` bytes apart (24- or
     // 32-bit rows), written to out[0 ... count - 1].
     void FindRow(const unsigned char* bgr, int step, int count, unsigned char* out) noexcept;
@@ -80,14 +84,18 @@ public:
     int Count() const { return static_cast<int>(m_colours.size()); }
     const PaletteColour& Colour(int i) const { return m_colours[static_cast<std::size_t>(i)]; }
 
-private:
+    // A cell start (in View::cellStart) of a cell without answers yet.
     static constexpr std::uint32_t kUnlisted = 0xFFFFFFFFu;
 
+private:
     int FindInNewCell(std::uint32_t cell, int red, int green, int blue) noexcept;
     bool ListBlock(std::uint32_t block) noexcept;
     bool ListCell(std::uint32_t cell) noexcept;
     bool PointAtUniform(std::uint32_t cell, unsigned char index, std::size_t ownStart) noexcept;
     int ScanAll(int red, int green, int blue) const;
+    // FindRow with the keys of eight pixels made at once, built for AVX2; returns the
+    // pixels done (the rest are left to the caller).
+    int FindRowAvx2(const unsigned char* bgr, int step, int count, unsigned char* out) noexcept;
 
     std::vector<PaletteColour> m_colours;
     NearestTie m_tie = NearestTie::Lowest;
@@ -101,5 +109,14 @@ private:
     std::vector<unsigned char> m_blockCandidates;
     std::vector<unsigned char> m_cellCandidates;  // work list of ListCell
 };
+
+// For tests: true makes the cells listed later use the baseline build's answers.
+void UseBaselineNearestCells(bool on) noexcept;
+
+// The 512 answers of the cell at lo from its candidates (ascending indices) whose
+// nearest distances are at most `bound`, built for AVX2; false (nothing written) when
+// bound is 65535 or more.
+bool CellAnswersAvx2(const PaletteColour* colours, const unsigned char* candidates, int count,
+                     const int lo[3], int bound, bool lowest, unsigned char* answer) noexcept;
 
 }  // namespace KivCommon

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "QuantizeFixtures.h"
+#include "common/Cpu.h"
+#include "quantize/DitherSupport.h"
 
 using namespace kivtest;
 
@@ -108,6 +110,34 @@ TEST(Dither, EveryKernelMatchesTheReference) {
         }
     }
     DeleteObject(handle);
+}
+
+// Images wide and tall enough for whole bands of rows run straight through, with each
+// build of the run (the baseline one, and the AVX2 one where it runs), on a small and a
+// full palette and on black and white alone, whose errors reach the full channel range.
+TEST(Dither, EveryBuildMatchesTheReferenceOnWideImages) {
+    std::vector<bool> baseline = {true};
+    if (KivCommon::RunsAvx2()) baseline.push_back(false);
+    const std::vector<std::vector<Colour>> palettes = {
+        RandomColours(12, 8), RandomColours(256, 9), {{0, 0, 0}, {255, 255, 255}}};
+    for (const auto& pal : palettes) {
+        HPALETTE handle = MakePalette(pal);
+        CDitherMaskedBitmap dither(handle);
+        for (const bool base : baseline) {
+            quantize::UseBaselineDiffusion(base);
+            for (int method = 0; method < 5; ++method)
+                for (int ratio : {100, 37}) {
+                    SCOPED_TRACE(testing::Message() << pal.size() << " colours, baseline " << base
+                                                    << " method " << method << " ratio " << ratio);
+                    const CKivObjImage src = Random24(67, 21, 700u + static_cast<unsigned>(method));
+                    CKivObjImage out;
+                    ASSERT_EQ(dither.DitherBitmap(src, CKivObjImage(), out, method, ratio, nullptr), 1);
+                    EXPECT_EQ(Indices(out), ReferenceDither(src, {}, pal, kKernels[method], ratio));
+                }
+        }
+        quantize::UseBaselineDiffusion(false);
+        DeleteObject(handle);
+    }
 }
 
 TEST(Dither, OutputTableHoldsThePalette) {

@@ -1,5 +1,6 @@
 // The cell search answers every colour as a scan of the whole palette does, for both
-// tie rules, including palettes with repeated entries, one colour at a time or a row at once.
+// tie rules, including palettes with repeated entries, one colour at a time or a row at
+// once, with each build of the answers.
 #include <gtest/gtest.h>
 
 #include "QuantizeFixtures.h"
@@ -23,7 +24,7 @@ int Scan(const std::vector<Colour>& pal, int r, int g, int b, bool lowest) {
     return best;
 }
 
-TEST(NearestColour, CellsAnswerAsAFullScan) {
+void ExpectCellsAnswerAsAFullScan() {
     std::vector<std::vector<Colour>> palettes = {RandomColours(1, 1), RandomColours(16, 2),
                                                  RandomColours(256, 3)};
     // Repeats and a coarse grid, where many colours lie at equal distances.
@@ -78,6 +79,15 @@ TEST(NearestColour, CellsAnswerAsAFullScan) {
     unsigned char none[2] = {7, 7};
     empty.FindRow(probes.data(), 3, 2, none);
     EXPECT_EQ(none[0] | none[1], 0);
+}
+
+TEST(NearestColour, CellsAnswerAsAFullScan) { ExpectCellsAnswerAsAFullScan(); }
+
+// The baseline build of the cells' answers, where another one would otherwise run.
+TEST(NearestColour, BaselineCellsAnswerAsAFullScan) {
+    KivCommon::UseBaselineNearestCells(true);
+    ExpectCellsAnswerAsAFullScan();
+    KivCommon::UseBaselineNearestCells(false);
 }
 
 }  // namespace

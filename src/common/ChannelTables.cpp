@@ -46,13 +46,18 @@ void MapRowByMask(int mask, const ChannelTables& t, unsigned char* row, int widt
 }  // namespace
 
 void MapChannels(const ChannelTables& tables, unsigned char* row, int width, int step) noexcept {
-    const int mask = (tables.table[0] ? 1 : 0) | (tables.table[1] ? 2 : 0) | (tables.table[2] ? 4 : 0);
-    if (mask == 0 || width <= 0 || (step != 3 && step != 4)) return;
-    if (RunsAvx512Vbmi()) {
+    const bool any = tables.table[0] || tables.table[1] || tables.table[2];
+    if (any && width > 0 && (step == 3 || step == 4) && RunsAvx512Vbmi()) {
         MapChannelsAvx512(tables, row, static_cast<std::size_t>(width) * static_cast<std::size_t>(step),
                           step);
         return;
     }
+    MapChannelsPlain(tables, row, width, step);
+}
+
+void MapChannelsPlain(const ChannelTables& tables, unsigned char* row, int width, int step) noexcept {
+    const int mask = (tables.table[0] ? 1 : 0) | (tables.table[1] ? 2 : 0) | (tables.table[2] ? 4 : 0);
+    if (mask == 0 || width <= 0 || (step != 3 && step != 4)) return;
     if (step == 4)
         MapRowByMask<4>(mask, tables, row, width);
     else

@@ -15,6 +15,9 @@ struct ChannelTables {
 // Maps the `width` pixels of `step` (3 or 4) bytes at `row` through the tables.
 void MapChannels(const ChannelTables& tables, unsigned char* row, int width, int step) noexcept;
 
+// The scalar rows MapChannels runs where the processor has no AVX-512 byte permutes.
+void MapChannelsPlain(const ChannelTables& tables, unsigned char* row, int width, int step) noexcept;
+
 // The same kernel built for processors with AVX-512 byte permutes: the whole row in
 // blocks of 64 bytes, each byte looked up in registers. Chosen by MapChannels.
 void MapChannelsAvx512(const ChannelTables& tables, unsigned char* row, std::size_t bytes, int step) noexcept;

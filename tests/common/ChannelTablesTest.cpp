@@ -74,6 +74,8 @@ TEST(ChannelTables, MapChannelsMapsTheNamedBytesOnly) {
     });
 }
 
+TEST(ChannelTables, ThePlainRowsMapTheNamedBytesOnly) { ExpectKernel(KivCommon::MapChannelsPlain); }
+
 TEST(ChannelTables, TheAvx512KernelMapsTheNamedBytesOnly) {
     if (!KivCommon::RunsAvx512Vbmi()) GTEST_SKIP() << "no AVX-512 byte permutes here";
     ExpectKernel([](const ChannelTables& t, unsigned char* row, int width, int step) {

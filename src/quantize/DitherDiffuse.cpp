@@ -3,6 +3,8 @@
 // no mask limits the run.
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "common/Cpu.h"
@@ -23,7 +25,6 @@ class TableSearch {
 public:
     explicit TableSearch(KivCommon::NearestColourSearch& search)
         : m_search(search), m_view(search.Tables()) {}
-    void Refresh() { m_view = m_search.Tables(); }
     int operator()(Px, std::uint32_t rgb) {
         return m_search.Find(m_view, static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                              static_cast<int>(rgb >> 16));
@@ -34,22 +35,48 @@ private:
     KivCommon::NearestColourSearch::View m_view;
 };
 
+// What a run on several threads needs: a search per thread slot, a wider ring of
+// accumulators and a counter per band. The threads to use, 1 when the image is small
+// or the memory for these is not there.
+struct ThreadRoom {
+    explicit ThreadRoom(KivCommon::NearestColourSearch& search) : searches(search) {}
+    SlotSearches searches;
+    std::unique_ptr<std::atomic<int>[]> done;
+
+    int Make(const CKivObjImage& source) noexcept {
+        const int threads = KivCommon::ThreadsFor(static_cast<long long>(source.Width()) * source.Height());
+        const int bands = (source.Height() + kDiffusionBand - 1) / kDiffusionBand;
+        if (threads <= 1 || bands <= 1 || !searches.Make(threads)) return 1;
+        done.reset(new (std::nothrow) std::atomic<int>[static_cast<std::size_t>(bands)]);
+        return done ? threads : 1;
+    }
+};
+
 // 1 done, 0 cancelled, -1 without memory.
 template <class K>
 int RunKernel(int method, const CKivObjImage& source, const CKivObjImage& mask, CKivObjImage& out,
               KivCommon::NearestColourSearch& search, int ratio, CKivCommonProgress* progress) {
+    ThreadRoom room(search);
+    DiffusionThreads threads{room.Make(source), &room.searches, room.done.get()};
     std::vector<std::int16_t> acc;
-    if (!KivCommon::TryResize(acc, Diffusion<K, false, TableSearch>::AccumulatorCount(source.Width())))
+    if (threads.threads > 1 && !KivCommon::TryResize(acc, Diffusion<K, false, TableSearch>::AccumulatorCount(
+                                                              source.Width(), threads.threads)))
+        threads.threads = 1;
+    if (threads.threads == 1 &&
+        !KivCommon::TryResize(acc, Diffusion<K, false, TableSearch>::AccumulatorCount(source.Width())))
         return -1;
-    if (mask.GetImageBits())
-        return Diffusion<K, true, TableSearch>(source, mask, out, search, ratio).Run(acc.data(), progress);
+    const auto run = [&](auto&& diffusion) {
+        return threads.threads > 1 ? diffusion.RunThreaded(acc.data(), threads, progress)
+                                   : diffusion.Run(acc.data(), progress);
+    };
+    if (mask.GetImageBits()) return run(Diffusion<K, true, TableSearch>(source, mask, out, search, ratio));
 #if defined(KIV_AVX2)
     if (KivCommon::RunsAvx2() && !g_baselineOnly.load(std::memory_order_relaxed))
-        return DiffuseAvx2(method, source, out, search, ratio, acc.data(), progress);
+        return DiffuseAvx2(method, source, out, search, ratio, acc.data(), threads, progress);
 #else
     (void)method;
 #endif
-    return Diffusion<K, false, TableSearch>(source, mask, out, search, ratio).Run(acc.data(), progress);
+    return run(Diffusion<K, false, TableSearch>(source, mask, out, search, ratio));
 }
 
 }  // namespace

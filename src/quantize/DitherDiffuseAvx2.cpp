@@ -20,7 +20,6 @@ using Search = KivCommon::NearestColourSearch;
 class TableSearch {
 public:
     explicit TableSearch(Search& search) : m_search(search), m_view(search.Tables()) {}
-    void Refresh() { m_view = m_search.Tables(); }
     int operator()(Px, std::uint32_t rgb) {
         const std::uint32_t key = KivCommon::kNearestKeys[0][rgb & 0xFF] +
                                   KivCommon::kNearestKeys[1][(rgb >> 8) & 0xFF] +
@@ -40,19 +39,20 @@ private:
 
 template <class K>
 int Run(const CKivObjImage& source, CKivObjImage& out, Search& search, int ratio, std::int16_t* acc,
-        CKivCommonProgress* progress) {
-    return Diffusion<K, false, TableSearch>(source, CKivObjImage(), out, search, ratio).Run(acc, progress);
+        const DiffusionThreads& threads, CKivCommonProgress* progress) {
+    Diffusion<K, false, TableSearch> run(source, CKivObjImage(), out, search, ratio);
+    return threads.threads > 1 ? run.RunThreaded(acc, threads, progress) : run.Run(acc, progress);
 }
 
 }  // namespace
 
 int DiffuseAvx2(int method, const CKivObjImage& source, CKivObjImage& out, Search& search, int ratio,
-                std::int16_t* acc, CKivCommonProgress* progress) {
-    using Runner =
-        int (*)(const CKivObjImage&, CKivObjImage&, Search&, int, std::int16_t*, CKivCommonProgress*);
+                std::int16_t* acc, const DiffusionThreads& threads, CKivCommonProgress* progress) {
+    using Runner = int (*)(const CKivObjImage&, CKivObjImage&, Search&, int, std::int16_t*,
+                           const DiffusionThreads&, CKivCommonProgress*);
     static constexpr Runner kRunners[5] = {Run<FloydSteinberg>, Run<Burkes>, Run<Stucki>, Run<Sierra>,
                                            Run<Jarvis>};
-    return kRunners[method](source, out, search, ratio, acc, progress);
+    return kRunners[method](source, out, search, ratio, acc, threads, progress);
 }
 
 }  // namespace KivImageTransform::quantize

@@ -2,7 +2,10 @@
 // exact nearest-colour search, and the 8-bit output with the palette as its table.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "KivImageTransform/Quantize.h"
 #include "common/NearestColour.h"
@@ -24,12 +27,37 @@ bool LoadPalette(HPALETTE palette, PaletteTarget& target);
 bool Prepare(CDitherMaskedBitmap& dither, const CKivObjImage& source, PaletteTarget& target,
              CKivObjImage& out);
 
+// A search for each thread slot of a banded run: slot 0 is the palette's own, the
+// others are copies of its palette that list their own cells.
+class SlotSearches {
+public:
+    explicit SlotSearches(KivCommon::NearestColourSearch& first) : m_first(first) {}
+    // Makes searches for slots 0 ... threads - 1; false without memory.
+    bool Make(int threads) noexcept;
+    KivCommon::NearestColourSearch& operator[](int slot) {
+        return slot == 0 ? m_first : m_rest[static_cast<std::size_t>(slot - 1)];
+    }
+
+private:
+    KivCommon::NearestColourSearch& m_first;
+    std::vector<KivCommon::NearestColourSearch> m_rest;
+};
+
+// What a diffusion run on several threads shares: each band of kDiffusionBand rows
+// publishes in done[band] how many pixels of its last row are finished.
+inline constexpr int kDiffusionBand = 8;
+struct DiffusionThreads {
+    int threads = 1;
+    SlotSearches* searches = nullptr;
+    std::atomic<int>* done = nullptr;
+};
+
 // Error diffusion by `method` (0 ... 4) without a mask, built for AVX2 processors (only
 // where common/Cpu.h says they run): 1 done, 0 cancelled. `acc` holds as many
 // accumulators as the build for the baseline takes for the method.
 int DiffuseAvx2(int method, const CKivObjImage& source, CKivObjImage& out,
                 KivCommon::NearestColourSearch& search, int ratio, std::int16_t* acc,
-                CKivCommonProgress* progress);
+                const DiffusionThreads& threads, CKivCommonProgress* progress);
 
 // For tests: true makes every later diffusion run the baseline build.
 void UseBaselineDiffusion(bool on);

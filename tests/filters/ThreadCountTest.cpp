@@ -14,18 +14,6 @@
 namespace kivtest {
 namespace {
 
-// Restores the library's thread count when a test ends.
-class ThreadCount {
-public:
-    explicit ThreadCount(int n) : m_saved(GetThreadCount()) { SetThreadCount(n); }
-    ThreadCount(const ThreadCount&) = delete;
-    ThreadCount& operator=(const ThreadCount&) = delete;
-    ~ThreadCount() { SetThreadCount(m_saved); }
-
-private:
-    int m_saved;
-};
-
 struct Outcome {
     int result;
     std::vector<int> image;  // width, height, depth, then the pixel bytes

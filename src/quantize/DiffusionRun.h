@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 #include <utility>
 
 #include "KivImageTransform/Quantize.h"
@@ -55,6 +54,33 @@ struct Jarvis {
     static constexpr int Right[2] = {7, 5};
     static constexpr int Below[5] = {3, 5, 7, 5, 3};
     static constexpr int Below2[5] = {1, 3, 5, 3, 1};
+};
+
+// Answers from the answer tables of `shared`, kept in registers for a band; a colour
+// whose cell is not listed there is answered by `own` (which may be the same search).
+// The tables are read here rather than through the search's inline lookup, so that no
+// inline code of the search is shared between builds for different instruction sets.
+class TableSearch {
+public:
+    using Search = KivCommon::NearestColourSearch;
+    TableSearch(Search& shared, Search& own) : m_shared(shared), m_own(own), m_view(shared.Tables()) {}
+    int operator()(Px, std::uint32_t rgb) {
+        if (!m_view.cellStart) return 0;  // no palette
+        const std::uint32_t key = KivCommon::kNearestKeys[0][rgb & 0xFF] +
+                                  KivCommon::kNearestKeys[1][(rgb >> 8) & 0xFF] +
+                                  KivCommon::kNearestKeys[2][rgb >> 16];
+        const std::uint32_t start = m_view.cellStart[key >> 9];
+        if (start != Search::kUnlisted) return m_view.answers[start + (key & 511)];
+        const int found = m_own.FindAnywhere(
+            static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb >> 16));
+        m_view = m_shared.Tables();
+        return found;
+    }
+
+private:
+    Search& m_shared;
+    Search& m_own;
+    Search::View m_view;
 };
 
 // One diffusion run over a 24-bit source; the rows of accumulators rotate.
@@ -155,23 +181,11 @@ private:
         return m_acc + static_cast<std::size_t>(y % m_ringRows) * kLanes * static_cast<std::size_t>(m_width);
     }
 
-    static void WaitUntil(const std::atomic<int>& counter, int value) {
-        for (int spins = 0; counter.load(std::memory_order_acquire) < value; ++spins) {
-            if (spins < 256) {
-#if defined(__SSE2__)
-                _mm_pause();
-#endif
-            } else {
-                std::this_thread::yield();
-            }
-        }
-    }
-
     // Band b of a threaded run: it loads the rows no band above has loaded (its own and
     // those it spills into), once the band whose ring rows they take is finished.
     void DoThreadedBand(int b, KivCommon::NearestColourSearch& search, const DiffusionThreads& threads) {
         const int y0 = b * kBand;
-        if (b >= threads.threads) WaitUntil(threads.done[b - threads.threads], m_width);
+        if (b >= threads.threads) threads.done[b - threads.threads].WaitFor(m_width);
         const int end = std::min(m_height, y0 + kBand + kSpill);
         for (int y = b == 0 ? 0 : y0 + kSpill; y < end; ++y) Load(y);
         DoBand(y0, std::min(kBand, m_height - y0), search, threads.done, b);
@@ -229,13 +243,13 @@ private:
         return r;
     }
 
-    // Rows y0 ... y0 + rows - 1 with the search `search`. On threads (done not null)
+    // Rows y0 ... y0 + rows - 1, with `search` listing the cells the run's search lacks. On threads (done not null)
     // the band waits for the band above before each stretch of steps and publishes
     // how far its last row has got after it.
-    void DoBand(int y0, int rows, KivCommon::NearestColourSearch& search, std::atomic<int>* done, int band) {
+    void DoBand(int y0, int rows, KivCommon::NearestColourSearch& search, BandProgress* done, int band) {
         RowState state[kBand];
         for (int k = 0; k < rows; ++k) state[k] = StateOf(y0 + k);
-        Search find(search);
+        Search find(m_search, search);
         const int steps = m_width + (rows - 1) * kLag;
         const auto step = [&](int t) {
             for (int k = 0; k < rows; ++k) {
@@ -261,9 +275,9 @@ private:
         if (!done) return run(0, steps);
         for (int t0 = 0; t0 < steps; t0 += kChunk) {
             const int t1 = std::min(steps, t0 + kChunk);
-            if (band > 0) WaitUntil(done[band - 1], std::min(m_width, t1 + kReach));
+            if (band > 0) done[band - 1].WaitFor(std::min(m_width, t1 + kReach));
             run(t0, t1);
-            done[band].store(std::clamp(t1 - (rows - 1) * kLag, 0, m_width), std::memory_order_release);
+            done[band].Publish(std::clamp(t1 - (rows - 1) * kLag, 0, m_width));
         }
     }
 

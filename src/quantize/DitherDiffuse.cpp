@@ -20,35 +20,57 @@ using namespace quantize;
 
 std::atomic<bool> g_baselineOnly{false};
 
-// Answers from the search's tables, kept in registers for a band.
-class TableSearch {
-public:
-    explicit TableSearch(KivCommon::NearestColourSearch& search)
-        : m_search(search), m_view(search.Tables()) {}
-    int operator()(Px, std::uint32_t rgb) {
-        return m_search.Find(m_view, static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
-                             static_cast<int>(rgb >> 16));
+// What a run on several threads needs: a search per thread slot, a wider ring of
+// accumulators and a counter per band. Before the run the palette's own search lists
+// the cells of the source's colours (found on every thread, listed on this one), and
+// the bands then only read it: a colour the errors push into another cell is listed in
+// the slot's own search. Cells listed once for all threads keep a band that lists
+// cells from holding up every band below it.
+struct ThreadRoom {
+    explicit ThreadRoom(KivCommon::NearestColourSearch& search) : shared(search), searches(first) {}
+    KivCommon::NearestColourSearch& shared;
+    KivCommon::NearestColourSearch first;
+    SlotSearches searches;
+    std::unique_ptr<BandProgress[]> done;
+
+    // Every band waits for the one above, so a thread held up (listing a cell, or
+    // switched out on a busy machine) holds up all below it: past four threads the
+    // measured runs got no faster.
+    static constexpr int kMostThreads = 4;
+
+    // The threads to use: 1 when the image is small or the memory is not there.
+    int Make(const CKivObjImage& source) noexcept {
+        const int threads = std::min(
+            kMostThreads, KivCommon::ThreadsFor(static_cast<long long>(source.Width()) * source.Height()));
+        const int bands = (source.Height() + kDiffusionBand - 1) / kDiffusionBand;
+        if (threads <= 1 || bands <= 1 || !first.AssignLike(shared) || !searches.Make(threads)) return 1;
+        done.reset(new (std::nothrow) BandProgress[static_cast<std::size_t>(bands)]);
+        return done && ListSourceCells(source, threads) ? threads : 1;
     }
 
-private:
-    KivCommon::NearestColourSearch& m_search;
-    KivCommon::NearestColourSearch::View m_view;
-};
-
-// What a run on several threads needs: a search per thread slot, a wider ring of
-// accumulators and a counter per band. The threads to use, 1 when the image is small
-// or the memory for these is not there.
-struct ThreadRoom {
-    explicit ThreadRoom(KivCommon::NearestColourSearch& search) : searches(search) {}
-    SlotSearches searches;
-    std::unique_ptr<std::atomic<int>[]> done;
-
-    int Make(const CKivObjImage& source) noexcept {
-        const int threads = KivCommon::ThreadsFor(static_cast<long long>(source.Width()) * source.Height());
-        const int bands = (source.Height() + kDiffusionBand - 1) / kDiffusionBand;
-        if (threads <= 1 || bands <= 1 || !searches.Make(threads)) return 1;
-        done.reset(new (std::nothrow) std::atomic<int>[static_cast<std::size_t>(bands)]);
-        return done ? threads : 1;
+    bool ListSourceCells(const CKivObjImage& source, int threads) noexcept {
+        constexpr std::size_t kCells = 1 << 15;
+        std::vector<unsigned char> seen;
+        if (!KivCommon::TryResize(seen, kCells * static_cast<std::size_t>(threads))) return false;
+        KivCommon::RunBands(source.Height(), threads, [&](int top, int end, int slot) {
+            unsigned char* mine = seen.data() + kCells * static_cast<std::size_t>(slot);
+            for (int y = top; y < end; ++y) {
+                const unsigned char* p = source.GetBits(y);
+                for (int x = 0; x < source.Width(); ++x, p += 3)
+                    mine[(KivCommon::kNearestKeys[0][p[2]] + KivCommon::kNearestKeys[1][p[1]] +
+                          KivCommon::kNearestKeys[2][p[0]]) >>
+                         9] = 1;
+            }
+        });
+        for (std::size_t cell = 0; cell < kCells; ++cell) {
+            bool wanted = false;
+            for (int t = 0; t < threads; ++t)
+                wanted |= seen[kCells * static_cast<std::size_t>(t) + cell] != 0;
+            if (wanted)
+                shared.Find(static_cast<int>(cell >> 10) << 3, static_cast<int>((cell >> 5) & 31) << 3,
+                            static_cast<int>(cell & 31) << 3);
+        }
+        return true;
     }
 };
 

@@ -43,13 +43,31 @@ private:
     std::vector<KivCommon::NearestColourSearch> m_rest;
 };
 
+// How many pixels of a band's last row are finished, on a cache line of its own. A
+// thread waiting for more spins briefly and then sleeps until the band publishes.
+struct alignas(64) BandProgress {
+    std::atomic<int> pixels{0};
+
+    void Publish(int n) noexcept {
+        pixels.store(n, std::memory_order_release);
+        pixels.notify_all();
+    }
+    void WaitFor(int n) const noexcept {
+        for (int spins = 0; spins < 128; ++spins)
+            if (pixels.load(std::memory_order_acquire) >= n) return;
+        for (int v = pixels.load(std::memory_order_acquire); v < n;
+             v = pixels.load(std::memory_order_acquire))
+            pixels.wait(v, std::memory_order_acquire);
+    }
+};
+
 // What a diffusion run on several threads shares: each band of kDiffusionBand rows
-// publishes in done[band] how many pixels of its last row are finished.
+// publishes its progress in done[band].
 inline constexpr int kDiffusionBand = 8;
 struct DiffusionThreads {
     int threads = 1;
     SlotSearches* searches = nullptr;
-    std::atomic<int>* done = nullptr;
+    BandProgress* done = nullptr;
 };
 
 // Error diffusion by `method` (0 ... 4) without a mask, built for AVX2 processors (only

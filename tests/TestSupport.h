@@ -16,18 +16,6 @@ namespace kivtest {
 
 using namespace KivImageTransform;
 
-// Sets the library's thread count for a scope and restores it when the scope ends.
-class ThreadCount {
-public:
-    explicit ThreadCount(int n) : m_saved(GetThreadCount()) { SetThreadCount(n); }
-    ThreadCount(const ThreadCount&) = delete;
-    ThreadCount& operator=(const ThreadCount&) = delete;
-    ~ThreadCount() { SetThreadCount(m_saved); }
-
-private:
-    int m_saved;
-};
-
 inline int Stride(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
 // A packed bitmap block from AllocateBitmapBlock: header, `colors` table entries
@@ -104,6 +92,18 @@ inline std::string SampleImagesDir() {
     return "";
 #endif
 }
+
+// Sets the library's thread count for the life of the object and restores it after.
+class ThreadCount {
+public:
+    explicit ThreadCount(int n) : m_saved(GetThreadCount()) { SetThreadCount(n); }
+    ThreadCount(const ThreadCount&) = delete;
+    ThreadCount& operator=(const ThreadCount&) = delete;
+    ~ThreadCount() { SetThreadCount(m_saved); }
+
+private:
+    int m_saved;
+};
 
 // The (mangled) name of the dynamic type of `object`, for failure messages.
 template <class T>

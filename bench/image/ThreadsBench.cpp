@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "common/WorkPool.h"
@@ -55,6 +56,51 @@ struct Family {
     MakeProcess make;
 };
 
+// Work on an image that is not a process of its own: scaling, thresholds, selection runs.
+struct Operation {
+    const char* name;
+    std::function<void(CKivObjImage&)> run;
+};
+
+// Runs `run` once per iteration on a fresh copy of the source (the copy not timed).
+void RunOnCopy(benchmark::State& state, const std::function<void(CKivObjImage&)>& run) {
+    CKivObjImage image(kSize, kSize, 32);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (image.Width() != kSize || image.Height() != kSize || image.ColorBits() != 32)
+            image.Create(kSize, kSize, 32, 0);
+        CopyPixels(Source(), image);
+        state.ResumeTiming();
+        run(image);
+        benchmark::DoNotOptimize(image.GetMemStart());
+    }
+}
+
+// An antialiased ellipse over most of the image.
+const CKivObjSelection& Ellipse() {
+    static const CKivObjSelection* selection = [] {
+        auto* s = new CKivObjSelection;
+        s->CreateEllipseSelection(100, 100, kSize - 100, kSize - 100, 0);
+        return s;
+    }();
+    return *selection;
+}
+
+std::vector<Operation> Operations() {
+    return {
+        {"ResampleBilinearUp", [](CKivObjImage& i) { i.Resample(5000, 5000, 0, nullptr); }},
+        {"ResampleBSplineDown", [](CKivObjImage& i) { i.Resample(2000, 2000, 2, nullptr); }},
+        {"ResampleNearestUp", [](CKivObjImage& i) { i.Resample(5000, 5000, 1, nullptr); }},
+        {"StretchSmoothUp", [](CKivObjImage& i) { i.Stretch_Smooth(5000, 5000, nullptr); }},
+        {"AdaptiveThreshold", [](CKivObjImage& i) { i.AdaptiveThreshold(0, 64, nullptr, 0, 0.25f); }},
+        {"Gaussian5x5InEllipse",
+         [](CKivObjImage& i) {
+             CKivPixelGaussianBlur5x5 blur;
+             Ellipse().SinglePixelProcessProc(blur, i, POINT{0, 0}, nullptr);
+         }},
+    };
+}
+
 int Register() {
     const Family families[] = {
         {"Invert", Make<CKivPixelInvert>(CHANNEL_RGB)},
@@ -68,6 +114,10 @@ int Register() {
         {"WhirlPinch", Make<CKivPixelWhirlPinch>(45.0, 0.3)},
         {"GradientLine",
          Make<CKivPixelGradientLine>(POINT{10, 20}, POINT{3000, 4000}, kFrom, kTo, REPEAT_CLAMP)},
+        {"RecursiveGaussian8", Make<CKivPixelBlurGaussIIR>(8, 8)},
+        {"Rotate90", Make<CKivPixelRotate90>()},
+        {"AlphaGaussian3", Make<CKivGaussianBlurAlphaChannel>(3.0)},
+        {"ZoomBlur", Make<CKivPixelBlurZoom>(8)},
     };
     std::set<int> counts = {1, 2, 4, 8, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
     for (int n : counts) {
@@ -84,6 +134,19 @@ int Register() {
                     SetThreadCount(n);
                     const auto process = make();
                     RunProcessOnCopy(state, Source(), *process);
+                    SetThreadCount(0);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    for (const Operation& op : Operations()) {
+        for (int n : counts) {
+            benchmark::RegisterBenchmark(
+                (std::string("BM_") + op.name + "/threads:" + std::to_string(n)).c_str(),
+                [n, run = op.run](benchmark::State& state) {
+                    SetThreadCount(n);
+                    RunOnCopy(state, run);
                     SetThreadCount(0);
                 })
                 ->Unit(benchmark::kMillisecond)

@@ -37,21 +37,34 @@ public:
 // 8 bits or more.
 class KIV_API CKivPixelRotate90 : public CKivPixelBackupProcess, public CKivRowProcess {
 public:
-    CKivPixelRotate90() { m_rowOwner = &typeid(CKivPixelRotate90); }
+    CKivPixelRotate90() {
+        m_rowOwner = &typeid(CKivPixelRotate90);
+        m_rowsAnyOrder = true;
+    }
     bool ValidateColorBits(const CKivObjImage* image) override;
     void OnEnterProcess(CKivObjImage* image) override;
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
     void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+    bool ReserveRowSlots(int slots) override;
+    void ProcessRowInSlot(CKivObjImage* image, int y, unsigned char* row, int width, int slot) override;
 
 protected:
     // Rows of the turned image gathered a band at a time from m_backup, so that the
-    // old image is read in short runs instead of one column per row.
-    void GatherBand(int firstRow, int width, bool clockwise);
-    void CopyBandRow(int y, unsigned char* row, int width, bool clockwise);
+    // old image is read in short runs instead of one column per row. Each slot of a
+    // banded run gathers into a band of its own.
+    struct Band {
+        std::vector<unsigned char> bytes;
+        int first = -1;
+        int rows = 0;
+    };
+    void GatherBand(Band& band, int firstRow, int width, bool clockwise);
+    void CopyBandRow(int y, unsigned char* row, int width, int slot);
+    virtual bool Clockwise() const { return true; }
 
-    std::vector<unsigned char> m_band;
-    int m_bandFirst = -1;
-    int m_bandRows = 0;
+    std::vector<Band> m_bands;
+    // The band width of this run: the old height, in pixels of m_pixelBytes bytes.
+    int m_oldHeight = 0;
+    int m_pixelBytes = 0;
 };
 
 // A quarter turn counter-clockwise.
@@ -59,7 +72,9 @@ class KIV_API CKivPixelRotate270 : public CKivPixelRotate90 {
 public:
     CKivPixelRotate270() { m_rowOwner = &typeid(CKivPixelRotate270); }
     void ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) override;
-    void ProcessRow(CKivObjImage* image, int y, unsigned char* row, int width) override;
+
+protected:
+    bool Clockwise() const override { return false; }
 };
 
 // A half turn. 8 bits or more.

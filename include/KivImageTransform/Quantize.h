@@ -50,6 +50,10 @@ public:
     unsigned m_nLevel;  // 7 for the root, 0 for leaves made from pixels
     CKivOctreeNode* m_pChild[8];
     unsigned m_nPixelCount;
+    // Kept in the padding before the links: the pixel count from which this node's place
+    // in the reduction list must be looked at again (below it, a grown count leaves the
+    // node where it is, alone in its run).
+    unsigned m_nMoveAt;
     CKivOctreeNode* m_pNext;  // reduction list links (internal nodes only)
     CKivOctreeNode* m_pPrev;
     std::uint64_t m_nRedSum;
@@ -117,11 +121,13 @@ private:
     void __Unlink();
     void __JoinGroup();
     void __LeaveGroup();
-    void __Walk(unsigned char red, unsigned char green, unsigned char blue, std::uint64_t redSum,
-                std::uint64_t greenSum, std::uint64_t blueSum, unsigned count, CKivOctreeNode* listHead,
-                unsigned& leafs);
-    CKivOctreeNode* __Descend(unsigned char red, unsigned char green, unsigned char blue,
-                              CKivOctreeNode* listHead, unsigned& leafs);
+    void __SetMoveAt();
+    // Adds `count` pixels with the given sums along the path of (red, green, blue);
+    // the leaf reached, or null when a node could not be made.
+    const CKivOctreeNode* __Walk(unsigned char red, unsigned char green, unsigned char blue,
+                                 std::uint64_t redSum, std::uint64_t greenSum, std::uint64_t blueSum,
+                                 unsigned count, CKivOctreeNode* listHead, unsigned& leafs);
+    CKivOctreeNode* __Descend(int index, CKivOctreeNode* listHead, unsigned& leafs);
 };
 
 class KIV_API CKivQColorQuantizer {

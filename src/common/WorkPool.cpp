@@ -187,6 +187,23 @@ void RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work) noex
     RunBands(rows, threads, work, [](int) { return true; });
 }
 
+bool RunLines(int lines, int threads, FunctionRef<void(int, int)> line,
+              FunctionRef<bool(int)> linesDone) noexcept {
+    if (threads <= 1) {
+        for (int i = 0; i < lines; ++i) {
+            line(i, 0);
+            if (!linesDone(i + 1)) return false;
+        }
+        return true;
+    }
+    return RunBands(
+        lines, threads,
+        [&](int first, int last, int slot) {
+            for (int i = first; i < last; ++i) line(i, slot);
+        },
+        linesDone);
+}
+
 }  // namespace KivCommon
 
 namespace KivImageTransform {

@@ -31,4 +31,12 @@ bool RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work, Func
 // The same without progress.
 void RunBands(int rows, int threads, FunctionRef<void(int, int, int)> work) noexcept;
 
+// Runs line(i, slot) for every i of [0, lines), lines that do not depend on each other,
+// on `threads` threads (slots below it). On one thread they run in order with slot 0 and
+// linesDone(i + 1) after each, so that a false from it leaves the later lines
+// untouched; on several they run in bands as RunBands, reported as the leading bands
+// finish. False when linesDone returned false.
+bool RunLines(int lines, int threads, FunctionRef<void(int, int)> line,
+              FunctionRef<bool(int)> linesDone) noexcept;
+
 }  // namespace KivCommon

@@ -7,6 +7,7 @@
 
 #include "KivImageTransform/FiltersBlur.h"
 #include "common/NoThrow.h"
+#include "common/WorkPool.h"
 
 namespace KivImageTransform {
 
@@ -76,13 +77,16 @@ int CKivGaussianBlurAlphaChannel::ProcessWholeImage(CKivObjImage* image, CKivCom
     std::vector<long long> sums;
     std::vector<unsigned char> line;
     std::vector<int> runs;
+    // Each thread has a line and its runs of its own.
+    const int threads = KivCommon::ThreadsFor(static_cast<long long>(width) * height);
+    const auto longest = static_cast<std::size_t>(std::max(width, height));
     // Buffers too large to hold fail the run and keep the image.
     const bool ready = KivCommon::NoThrow(false, [&] {
         const std::vector<int> curve = MakeCurve(deviation, h);
         if (curve.empty()) return false;
         sums.assign(curve.size(), 0);
         for (int j = -h; j < h; ++j) sums[j + h + 1] = sums[j + h] + curve[j + h];
-        line.resize(std::max(width, height));
+        line.resize(longest * static_cast<std::size_t>(threads));
         runs.resize(2 * line.size());
         return true;
     });
@@ -92,17 +96,19 @@ int CKivGaussianBlurAlphaChannel::ProcessWholeImage(CKivObjImage* image, CKivCom
         const bool columns = pass == 0;
         const int lines = columns ? width : height, length = columns ? height : width;
         if (progress) progress->BeginStep(0.5f);
-        for (int i = 0; i < lines; ++i) {
+        auto blur = [&](int i, int slot) {
             auto alpha = [&](int j) -> unsigned char& {
                 return columns ? image->GetBits(i, j)[3] : image->GetBits(j, i)[3];
             };
-            for (int j = 0; j < length; ++j) line[j] = alpha(j);
-            BlurLine(line.data(), runs.data(), length, sums, h);
-            for (int j = 0; j < length; ++j) alpha(j) = line[j];
-            if (ReportRowProgress(progress, i + 1, lines)) {
-                progress->EndStep();
-                return 0;
-            }
+            unsigned char* own = line.data() + longest * static_cast<std::size_t>(slot);
+            for (int j = 0; j < length; ++j) own[j] = alpha(j);
+            BlurLine(own, runs.data() + 2 * longest * static_cast<std::size_t>(slot), length, sums, h);
+            for (int j = 0; j < length; ++j) alpha(j) = own[j];
+        };
+        if (!KivCommon::RunLines(lines, threads, blur,
+                                 [&](int done) { return !ReportRowProgress(progress, done, lines); })) {
+            progress->EndStep();
+            return 0;
         }
         if (progress) progress->EndStep();
     }

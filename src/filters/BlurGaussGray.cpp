@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "KivImageTransform/FiltersBlur.h"
+#include "filters/BlurSupport.h"
+#include "filters/RowBands.h"
+#include "image/BlockOps.h"
 #include "common/NoThrow.h"
 
 namespace KivImageTransform {
@@ -40,7 +43,8 @@ bool BlurPass(int lines, int length, const std::vector<int>& w, Read read, Write
               CKivCommonProgress* progress) {
     const int r = static_cast<int>(w.size()) / 2;
     if (progress) progress->BeginStep(0.5f);
-    for (int i = 0; i < lines; ++i) {
+    // The lines are independent: they are shared out over the pool.
+    auto line = [&](int i, int) {
         for (int j = 0; j < length; ++j) {
             long long sum = 0, weight = 0;
             for (int t = std::max(-r, -j); t <= r && j + t < length; ++t) {
@@ -49,13 +53,10 @@ bool BlurPass(int lines, int length, const std::vector<int>& w, Read read, Write
             }
             write(i, j, static_cast<unsigned char>(std::clamp<long long>(sum / weight, 0, 255)));
         }
-        if (ReportRowProgress(progress, i + 1, lines)) {
-            progress->EndStep();
-            return false;
-        }
-    }
+    };
+    const bool done = filters::RunRows(lines, length, line, progress) != 0;
     if (progress) progress->EndStep();
-    return true;
+    return done;
 }
 
 }  // namespace
@@ -67,7 +68,7 @@ int CKivGaussianBlurGrayImg::ProcessWholeImage(CKivObjImage* image, CKivCommonPr
     const int reach = std::max(image->Width(), image->Height());
     if (!KivCommon::Completed([&] { w = GaussianCurve(reach); })) return 0;
     CKivObjImage copy;
-    if (!copy.Create(image->GetImageBits())) return 0;
+    if (!blocks::CopyInBands(copy, *image)) return 0;
     const int width = image->Width(), height = image->Height();
     // Rows of the image into the copy, then columns of the copy back into the image.
     const bool rows = BlurPass(

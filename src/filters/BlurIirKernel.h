@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/WorkPool.h"
 #include "filters/BlurIirRows.h"
 
 namespace KivImageTransform::iir {
@@ -307,25 +308,67 @@ private:
     std::vector<Pixel> m_src, m_fwd;
 };
 
-// The row pass, kLanes x kSets rows per group. A short last group repeats its last row
-// in the spare lanes. The rows of a group are written one by one, each after the report
-// of the row before it, as a cancel at that report leaves the later rows unchanged.
-template <int kLanes, int kSets>
-int FilterRowGroups(CKivObjImage* image, const Coefficients& k, CKivCommonProgress* progress) {
-    using Group = LineGroup<kLanes, kSets>;
-    const int width = image->Width(), height = image->Height(), bpp = image->ColorBits() / 8;
-    Group group(k, width, bpp, bpp);
-    for (int y = 0; y < height; y += Group::kRows) {
-        const int rows = Smaller(Group::kRows, height - y);
+// The threads a pass over `image` works on, and their line groups, one per slot, made
+// before any line is written (the allocation may throw: the caller turns that into a
+// failed pass).
+template <class Group>
+int MakeGroups(std::vector<Group>& groups, const CKivObjImage& image, const Coefficients& k, int length,
+               int bpp, std::ptrdiff_t step) {
+    const int threads =
+        KivCommon::ThreadsFor(static_cast<long long>(image.Width()) * static_cast<long long>(image.Height()));
+    groups.reserve(static_cast<std::size_t>(threads));
+    for (int i = 0; i < threads; ++i) groups.emplace_back(k, length, bpp, step);
+    return threads;
+}
+
+// Filters row groups [first, last) with `group`; the rows of each are written one by
+// one, `stored(y)` after row y (false stops the pass).
+template <class Group, class Stored>
+bool FilterRowRange(CKivObjImage* image, Group& group, int first, int last, Stored stored) {
+    const int height = image->Height();
+    for (int g = first; g < last; ++g) {
+        const int y = g * Group::kRows, rows = Smaller(Group::kRows, height - y);
         unsigned char* row[Group::kRows];
         for (int r = 0; r < Group::kRows; ++r) row[r] = image->GetBits(y + Smaller(r, rows - 1));
         group.Filter(row);
         for (int r = 0; r < rows; ++r) {
             group.Store(r, row[r]);
-            if (ReportRowProgress(progress, y + r + 1, height)) return 0;
+            if (!stored(y + r)) return false;
         }
     }
-    return 1;
+    return true;
+}
+
+// The row pass, kLanes x kSets rows per group. A short last group repeats its last row
+// in the spare lanes. On one thread the rows of a group are written one by one, each
+// after the report of the row before it, as a cancel at that report leaves the later
+// rows unchanged; on several, groups are worked in bands, reported in order as the
+// leading bands finish, and a cancel lets the bands under way finish. Every lane is
+// filtered on its own, so the bytes do not depend on the banding.
+template <int kLanes, int kSets>
+int FilterRowGroups(CKivObjImage* image, const Coefficients& k, CKivCommonProgress* progress) {
+    using Group = LineGroup<kLanes, kSets>;
+    const int width = image->Width(), height = image->Height(), bpp = image->ColorBits() / 8;
+    std::vector<Group> groups;
+    const int threads = MakeGroups(groups, *image, k, width, bpp, bpp);
+    const int count = (height + Group::kRows - 1) / Group::kRows;
+    if (threads <= 1) {
+        return FilterRowRange(image, groups[0], 0, count,
+                              [&](int y) { return !ReportRowProgress(progress, y + 1, height); })
+                   ? 1
+                   : 0;
+    }
+    return KivCommon::RunBands(
+               count, threads,
+               [&](int first, int last, int slot) {
+                   FilterRowRange(image, groups[static_cast<std::size_t>(slot)], first, last,
+                                  [](int) { return true; });
+               },
+               [&](int done) {
+                   return !ReportRowProgress(progress, Smaller(done * Group::kRows, height), height);
+               })
+               ? 1
+               : 0;
 }
 
 // The columns of a band copied out of the image into a buffer of kBand 32-bit pixels a
@@ -368,7 +411,9 @@ void CopyBand(const BandRows& rows, int x0, int count, unsigned char* band) {
 // quarter turn clockwise lays a column out as a row, so the bytes are those of a row
 // pass on the turned image. A band is written whole and then reported column by column:
 // a cancel leaves the bands before it and its own band blurred, the later ones not.
-// The band does not depend on the build, so neither does a cancelled picture.
+// The band does not depend on the build, so neither does a cancelled picture. On several
+// threads each slot has a band buffer of its own, the bands are shared out and reported
+// in order as the leading ones finish; a cancel lets the bands under way finish.
 template <int kLanes, int kSets>
 int FilterColumnGroups(CKivObjImage* image, const Coefficients& k, CKivCommonProgress* progress) {
     using Group = LineGroup<kLanes, kSets>;
@@ -377,24 +422,41 @@ int FilterColumnGroups(CKivObjImage* image, const Coefficients& k, CKivCommonPro
     unsigned char* bottom = image->GetBits(height - 1);
     const BandRows rows{bottom, height > 1 ? image->GetBits(height - 2) - bottom : 0, height,
                         image->ColorBits() / 8};
-    std::vector<unsigned char> band(static_cast<std::size_t>(height) * 4 * kBand);
-    Group group(k, height, 4, 4 * kBand);
-    for (int x0 = 0; x0 < width; x0 += kBand) {
+    std::vector<Group> groups;
+    const int threads = MakeGroups(groups, *image, k, height, 4, 4 * kBand);
+    const std::size_t bandBytes = static_cast<std::size_t>(height) * 4 * kBand;
+    std::vector<unsigned char> bands(bandBytes * static_cast<std::size_t>(threads));
+    auto filterBand = [&](int x0, int slot) {
         const int count = Smaller(kBand, width - x0);
-        CopyBand<true>(rows, x0, count, band.data());
+        unsigned char* band = bands.data() + bandBytes * static_cast<std::size_t>(slot);
+        Group& group = groups[static_cast<std::size_t>(slot)];
+        CopyBand<true>(rows, x0, count, band);
         for (int first = 0; first < count; first += Group::kRows) {
             const int columns = Smaller(Group::kRows, count - first);
             unsigned char* column[Group::kRows];
-            for (int r = 0; r < Group::kRows; ++r)
-                column[r] = band.data() + 4 * (first + Smaller(r, columns - 1));
+            for (int r = 0; r < Group::kRows; ++r) column[r] = band + 4 * (first + Smaller(r, columns - 1));
             group.Filter(column);
             group.StoreColumns(columns, column);
         }
-        CopyBand<false>(rows, x0, count, band.data());
-        for (int x = x0; x < x0 + count; ++x)
-            if (ReportRowProgress(progress, x + 1, width)) return 0;
+        CopyBand<false>(rows, x0, count, band);
+    };
+    const int count = (width + kBand - 1) / kBand;
+    if (threads <= 1) {
+        for (int x0 = 0; x0 < width; x0 += kBand) {
+            filterBand(x0, 0);
+            for (int x = x0; x < Smaller(x0 + kBand, width); ++x)
+                if (ReportRowProgress(progress, x + 1, width)) return 0;
+        }
+        return 1;
     }
-    return 1;
+    return KivCommon::RunBands(
+               count, threads,
+               [&](int first, int last, int slot) {
+                   for (int b = first; b < last; ++b) filterBand(b * kBand, slot);
+               },
+               [&](int done) { return !ReportRowProgress(progress, Smaller(done * kBand, width), width); })
+               ? 1
+               : 0;
 }
 
 }  // namespace

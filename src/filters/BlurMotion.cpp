@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "KivImageTransform/FiltersBlur.h"
+#include "filters/BlurSupport.h"
+#include "filters/RowBands.h"
 
 namespace KivImageTransform {
 
@@ -22,7 +24,7 @@ int CPixelBlurMotion::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress*
     // Directions other than right to left travel left to right.
     const bool leftward = m_direction == DIRECT_TO_LEFT;
     const int start = leftward ? width - 1 : 0, step = leftward ? -1 : 1;
-    for (int y = 0; y < height; ++y) {
+    auto line = [&](int y, int) {
         unsigned char* row = image->GetBits(y);
         auto at = [&](int x) { return row + static_cast<std::size_t>(x) * bpp; };
         unsigned char farEdge[4];
@@ -40,9 +42,8 @@ int CPixelBlurMotion::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress*
             for (int c = 0; c < channels; ++c) sums[c] += entering[c] - at(x)[c];
             std::memcpy(at(x), out, channels);
         }
-        if (ReportRowProgress(progress, y + 1, height)) return 0;
-    }
-    return 1;
+    };
+    return filters::RunRows(height, width, line, progress);
 }
 
 }  // namespace KivImageTransform

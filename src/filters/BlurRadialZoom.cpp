@@ -8,6 +8,7 @@
 
 #include "KivImageTransform/FiltersBlur.h"
 #include "filters/BlurSupport.h"
+#include "filters/RowBands.h"
 #include "common/NoThrow.h"
 
 namespace KivImageTransform {
@@ -32,7 +33,7 @@ int CKivPixelBlurRadial::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
         cosT[k] = std::cos(k * step - offset);
         sinT[k] = std::sin(k * step - offset);
     }
-    for (int y = 0; y < height; ++y) {
+    auto line = [&](int y, int) {
         unsigned char* out = image->GetBits(y);
         for (int x = 0; x < width; ++x, out += bpp) {
             const int dx = x - cx, dy = y - cy;
@@ -48,9 +49,8 @@ int CKivPixelBlurRadial::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
             }
             samples.Write(out, alpha);
         }
-        if (ReportRowProgress(progress, y + 1, height)) return 0;
-    }
-    return 1;
+    };
+    return filters::RunRows(height, width, line, progress);
 }
 
 CKivPixelBlurZoom::CKivPixelBlurZoom(int samples) : m_samples(samples >= 1 ? samples : 0) {}
@@ -60,7 +60,7 @@ int CKivPixelBlurZoom::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress
     const int width = m_backup.Width(), height = m_backup.Height(), bpp = m_backup.ColorBits() / 8;
     const bool alpha = bpp == 4;
     const int cx = width / 2, cy = height / 2;
-    for (int y = 0; y < height; ++y) {
+    auto line = [&](int y, int) {
         unsigned char* out = image->GetBits(y);
         for (int x = 0; x < width; ++x, out += bpp) {
             filters::WeightedSamples samples;
@@ -76,9 +76,8 @@ int CKivPixelBlurZoom::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress
             }
             samples.Write(out, alpha);
         }
-        if (ReportRowProgress(progress, y + 1, height)) return 0;
-    }
-    return 1;
+    };
+    return filters::RunRows(height, width, line, progress);
 }
 
 }  // namespace KivImageTransform

@@ -1,6 +1,7 @@
 // The distortion base: source copy, shared inverse-mapping step and the sampler.
 #include "filters/DistortRow.h"
 #include "filters/DistortSize.h"
+#include "image/BlockOps.h"
 
 namespace KivImageTransform {
 
@@ -15,7 +16,7 @@ bool CKivPixelBilinearDistord::ValidateColorBits(const CKivObjImage* image) {
 }
 
 void CKivPixelBilinearDistord::OnEnterProcess(CKivObjImage* image) {
-    if (image && image->IsValidImage()) m_bEnterFailed = !m_backup.Create(image->GetImageBits());
+    if (image && image->IsValidImage()) m_bEnterFailed = !blocks::CopyInBands(m_backup, *image);
 }
 
 void CKivPixelBilinearDistord::SampleSource(const CKivObjImage* image, double sx, double sy,

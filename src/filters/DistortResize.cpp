@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "filters/DistortRow.h"
+#include "image/BlockOps.h"
 
 namespace KivImageTransform {
 
@@ -15,14 +16,20 @@ void CopyCorners(const POINT* const corners, POINT* out) {
     for (int i = 0; i < 4; ++i) out[i] = corners ? corners[i] : POINT{0, 0};
 }
 
-// Re-creates `image` zero-filled at width x height with its former depth. A zero
-// size leaves it empty, so that no pixel is visited. False when the new image could
-// not be made: the image then gets its pixels back from the source copy `backup`.
+// Moves the image into the source copy `backup` (an owned block is taken over, not
+// copied: the image is re-created anyway). False, with the image as it was, when a
+// borrowed block could not be copied.
+bool TakeSource(CKivObjImage* image, CKivObjImage& backup) {
+    return !image || !image->IsValidImage() || blocks::TakeOver(*image, backup);
+}
+
+// Re-creates `image` zero-filled at width x height with the depth of the source copy.
+// A zero size leaves it empty, so that no pixel is visited. False when the new image
+// could not be made: the image then gets its pixels back from `backup`.
 bool Recreate(CKivObjImage* image, CKivObjImage& backup, int width, int height) {
-    if (!image || !image->IsValidImage()) return true;
-    const int bits = image->ColorBits();
-    if (image->Create(width, height, bits, 0) || width <= 0 || height <= 0) return true;
-    image->Transfer(backup);
+    if (!image || !backup.IsValidImage()) return true;
+    if (image->Create(width, height, backup.ColorBits(), 0) || width <= 0 || height <= 0) return true;
+    blocks::GiveBack(*image, backup);
     return false;
 }
 
@@ -45,7 +52,7 @@ CKivPixelSkew::CKivPixelSkew(const POINT* const corners) {
 }
 
 void CKivPixelSkew::OnEnterProcess(CKivObjImage* image) {
-    CKivPixelBilinearDistord::OnEnterProcess(image);
+    m_bEnterFailed = !TakeSource(image, m_backup);
     const POINT* p = m_corners;
     m_targetWidth = SizeOf(std::max(Span(p[0].x, p[2].x), Span(p[1].x, p[3].x)));
     m_targetHeight = SizeOf(std::max(Span(p[0].y, p[2].y), Span(p[1].y, p[3].y)));
@@ -86,7 +93,7 @@ CKivPixelPerspective::CKivPixelPerspective(const POINT* const corners) {
 }
 
 void CKivPixelPerspective::OnEnterProcess(CKivObjImage* image) {
-    CKivPixelBilinearDistord::OnEnterProcess(image);
+    m_bEnterFailed = !TakeSource(image, m_backup);
     const POINT* p = m_corners;
     m_targetWidth = SizeOf(std::max(Span(p[0].x, p[1].x), Span(p[2].x, p[3].x)));
     m_targetHeight = SizeOf(std::max(Span(p[0].y, p[3].y), Span(p[1].y, p[2].y)));
@@ -134,11 +141,11 @@ CKivPixelRotate::CKivPixelRotate(int degrees) {
 }
 
 void CKivPixelRotate::OnEnterProcess(CKivObjImage* image) {
-    CKivPixelBilinearDistord::OnEnterProcess(image);
     m_sin = std::sin(m_inverseAngle);
     m_cos = std::cos(m_inverseAngle);
     if (!image || !image->IsValidImage()) return;
     const double w = image->Width(), h = image->Height();
+    m_bEnterFailed = !TakeSource(image, m_backup);
     const double cx = w * 0.5, cy = h * 0.5, s = std::sin(m_angle), c = std::cos(m_angle);
     const double px[4] = {0, w, 0, w}, py[4] = {0, 0, h, h};
     int minX = 0, maxX = 0, minY = 0, maxY = 0;

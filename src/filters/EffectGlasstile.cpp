@@ -7,6 +7,7 @@
 #include "PixelSize.h"
 #include "KivImageTransform/FiltersEffects.h"
 #include "common/NoThrow.h"
+#include "filters/RowBands.h"
 
 namespace KivImageTransform {
 
@@ -45,16 +46,15 @@ int CKivPixelGlasstile::ProcessWholeImage(CKivObjImage* image, CKivCommonProgres
     int result = 1;
     pixels::WithPixelSize(bytes, [&](auto size) {
         constexpr int n = decltype(size)::value;
-        for (int y = 0; y < h; ++y) {
-            unsigned char* d = image->GetBits(y);
-            const unsigned char* s = m_backup.GetBits(sy[static_cast<std::size_t>(y)]);
-            for (int x = 0; x < w; ++x, d += n)
-                std::memcpy(d, s + std::ptrdiff_t{sx[static_cast<std::size_t>(x)]} * n, n);
-            if (ReportRowProgress(progress, y + 1, h)) {
-                result = 0;
-                return;
-            }
-        }
+        result = filters::RunRows(
+            h, w,
+            [&](int y, int) {
+                unsigned char* d = image->GetBits(y);
+                const unsigned char* s = m_backup.GetBits(sy[static_cast<std::size_t>(y)]);
+                for (int x = 0; x < w; ++x, d += n)
+                    std::memcpy(d, s + std::ptrdiff_t{sx[static_cast<std::size_t>(x)]} * n, n);
+            },
+            progress);
     });
     return result;
 }

@@ -133,17 +133,30 @@ bool CKivPixelRotate90::ValidateColorBits(const CKivObjImage* image) {
 }
 
 void CKivPixelRotate90::OnEnterProcess(CKivObjImage* image) {
-    m_bandFirst = -1;
-    m_bandRows = 0;
+    for (Band& band : m_bands) band.first = -1, band.rows = 0;
     if (!image) return;
     // The band of rows of the turned image (as wide as this one is high) comes first, so
     // that running out of memory for it fails the run before the image is re-created.
-    if (!KivCommon::TryAssign(m_band, kBandRows * BandStride(image->Height(), PixelBytes(*image)), 0)) {
-        m_band.clear();
+    m_oldHeight = image->Height();
+    m_pixelBytes = PixelBytes(*image);
+    if (!ReserveRowSlots(1)) {
         m_bEnterFailed = true;
         return;
     }
     if (!TakeBackupAndRecreate(image, m_backup, image->Height(), image->Width())) m_bEnterFailed = true;
+}
+
+bool CKivPixelRotate90::ReserveRowSlots(int slots) {
+    const std::size_t bytes = kBandRows * BandStride(m_oldHeight, m_pixelBytes);
+    if (m_bands.size() < static_cast<std::size_t>(slots) &&
+        !KivCommon::TryResize(m_bands, static_cast<std::size_t>(slots)))
+        return false;
+    for (int i = 0; i < slots; ++i) {
+        Band& band = m_bands[static_cast<std::size_t>(i)];
+        if (band.bytes.size() < bytes && !KivCommon::TryResize(band.bytes, bytes)) return false;
+        band.first = -1, band.rows = 0;
+    }
+    return true;
 }
 
 void CKivPixelRotate90::ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) {
@@ -151,16 +164,16 @@ void CKivPixelRotate90::ProcessPixel(CKivObjImage* image, int x, int y, unsigned
     std::memcpy(pixel, m_backup.GetBits(y, m_backup.Height() - 1 - x), PixelBytes(*image));
 }
 
-void CKivPixelRotate90::GatherBand(int firstRow, int width, bool clockwise) {
+void CKivPixelRotate90::GatherBand(Band& target, int firstRow, int width, bool clockwise) {
     const int oldW = m_backup.Width(), oldH = m_backup.Height();
-    m_bandFirst = firstRow;
-    m_bandRows = std::min(kBandRows, oldW - firstRow);
-    const int rows = m_bandRows;
+    target.first = firstRow;
+    target.rows = std::min(kBandRows, oldW - firstRow);
+    const int rows = target.rows;
     pixels::WithPixelSize(PixelBytes(m_backup), [&](auto n) {
         constexpr int N = n();
         const std::size_t bandStride = BandStride(width, N);
-        const BandGeometry band{m_band.data(), bandStride, oldH, clockwise ? firstRow : oldW - 1 - firstRow,
-                                clockwise};
+        const BandGeometry band{target.bytes.data(), bandStride, oldH,
+                                clockwise ? firstRow : oldW - 1 - firstRow, clockwise};
         int quadRows = 0, quadCols = 0;
 #if defined(__SSE2__)
         if constexpr (N == 4) {
@@ -174,31 +187,34 @@ void CKivPixelRotate90::GatherBand(int firstRow, int width, bool clockwise) {
     });
 }
 
-void CKivPixelRotate90::CopyBandRow(int y, unsigned char* row, int width, bool clockwise) {
+void CKivPixelRotate90::CopyBandRow(int y, unsigned char* row, int width, int slot) {
     if (!m_backup.IsValidImage()) return;
     const int n = PixelBytes(m_backup);
-    // A run sized the band at OnEnterProcess; a row asked for outside one that cannot
+    // A run sized the bands before its rows; a row asked for outside one that cannot
     // get its band is kept.
-    const std::size_t band = kBandRows * BandStride(width, n);
-    if (m_band.size() < band && !KivCommon::TryResize(m_band, band)) return;
-    if (y < m_bandFirst || y >= m_bandFirst + m_bandRows) GatherBand(y, width, clockwise);
+    if (m_bands.empty() && !KivCommon::TryResize(m_bands, 1)) return;
+    if (static_cast<std::size_t>(slot) >= m_bands.size()) return;
+    Band& band = m_bands[static_cast<std::size_t>(slot)];
+    const std::size_t bytes = kBandRows * BandStride(width, n);
+    if (band.bytes.size() < bytes && !KivCommon::TryResize(band.bytes, bytes)) return;
+    if (y < band.first || y >= band.first + band.rows) GatherBand(band, y, width, Clockwise());
     const bool streaming =
         static_cast<std::size_t>(m_backup.GetPitch()) * m_backup.Height() >= blocks::kStreamingBytes;
-    blocks::CopyRow(row, m_band.data() + static_cast<std::size_t>(y - m_bandFirst) * BandStride(width, n),
+    blocks::CopyRow(row, band.bytes.data() + static_cast<std::size_t>(y - band.first) * BandStride(width, n),
                     static_cast<std::size_t>(width) * n, streaming);
 }
 
 void CKivPixelRotate90::ProcessRow(CKivObjImage*, int y, unsigned char* row, int width) {
-    CopyBandRow(y, row, width, true);
+    CopyBandRow(y, row, width, 0);
+}
+
+void CKivPixelRotate90::ProcessRowInSlot(CKivObjImage*, int y, unsigned char* row, int width, int slot) {
+    CopyBandRow(y, row, width, slot);
 }
 
 void CKivPixelRotate270::ProcessPixel(CKivObjImage* image, int x, int y, unsigned char* pixel) {
     if (!m_backup.IsValidImage()) return;
     std::memcpy(pixel, m_backup.GetBits(m_backup.Width() - 1 - y, x), PixelBytes(*image));
-}
-
-void CKivPixelRotate270::ProcessRow(CKivObjImage*, int y, unsigned char* row, int width) {
-    CopyBandRow(y, row, width, false);
 }
 
 bool CKivPixelRotate180::ValidateColorBits(const CKivObjImage* image) {

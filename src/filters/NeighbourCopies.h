@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "KivImageTransform/ObjImage.h"
+#include "common/WorkPool.h"
 #include "image/BlockOps.h"
 
 namespace KivImageTransform::filters {
@@ -22,7 +23,7 @@ inline unsigned char GreyLevel(const unsigned char* p) {
 // with `copy` empty, when the copy could not be made.
 inline bool MakeWidenedCopy(CKivObjImage& copy, const CKivObjImage& image, int margin, bool replicate) {
     if (!image.IsValidImage()) return false;
-    if (margin <= 0) return copy.Create(image.GetImageBits());
+    if (margin <= 0) return blocks::CopyInBands(copy, image);
     const std::int64_t w = std::int64_t{image.Width()} + 2 * std::int64_t{margin};
     const std::int64_t h = std::int64_t{image.Height()} + 2 * std::int64_t{margin};
     CKivObjImage spare;
@@ -40,18 +41,31 @@ inline bool MakeWidenedCopy(CKivObjImage& copy, const CKivObjImage& image, int m
 }
 
 // Re-creates `grey` as the 8-bit grey levels of the 24- or 32-bit `colour` (colour
-// table all zero). False, with `grey` empty, when the allocation fails.
+// table all zero), in bands of rows. An owned 8-bit block of the right size held from
+// the run before is written over instead of allocating a fresh one. False, with `grey`
+// empty, when the allocation fails.
 inline bool MakeGreyCopy(CKivObjImage& grey, const CKivObjImage& colour) {
-    if (!colour.IsValidImage() || !grey.Create(colour.Width(), colour.Height(), 8, 0)) {
+    if (!colour.IsValidImage()) {
+        grey.Destroy();
+        return false;
+    }
+    const bool reuse = grey.IsValidImage() && grey.m_bAttached == 0 && grey.ColorBits() == 8 &&
+                       grey.Width() == colour.Width() && grey.Height() == colour.Height() &&
+                       grey.GetImageBits() != colour.GetImageBits();
+    if (!reuse && !grey.Create(colour.Width(), colour.Height(), 8, 0)) {
         grey.Destroy();
         return false;
     }
     const int width = colour.Width(), step = colour.ColorBits() / 8;
-    for (int y = 0; y < colour.Height(); ++y) {
-        const unsigned char* p = colour.GetBits(y);
-        unsigned char* out = grey.GetBits(y);
-        for (int x = 0; x < width; ++x, p += step) out[x] = GreyLevel(p);
-    }
+    auto rows = [&](int first, int last, int) {
+        for (int y = first; y < last; ++y) {
+            const unsigned char* p = colour.GetBits(y);
+            unsigned char* out = grey.GetBits(y);
+            for (int x = 0; x < width; ++x, p += step) out[x] = GreyLevel(p);
+        }
+    };
+    KivCommon::RunBands(colour.Height(),
+                        KivCommon::ThreadsFor(static_cast<long long>(width) * colour.Height()), rows);
     return true;
 }
 

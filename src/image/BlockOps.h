@@ -47,6 +47,12 @@ bool CreateLike(CKivObjImage& out, const CKivObjImage& like, int width, int heig
 bool CreateLikeReusing(CKivObjImage& out, CKivObjImage& spare, const CKivObjImage& like, int width,
                        int height, bool keepPixels = false);
 
+// Makes `copy` an owned copy of the whole block of `image` (as Create from its header),
+// copied in bands on the thread pool. The block `copy` held from the run before is
+// written over when it has the same size, so that repeated runs neither allocate nor
+// touch fresh pages. False, with `copy` empty, when the copy cannot be made.
+bool CopyInBands(CKivObjImage& copy, const CKivObjImage& image);
+
 // Copies `old` into `out` at (left, top). With `replicate` the part of `out` around it
 // repeats the nearest edge pixel of `old`; otherwise it is left as it is.
 void DrawFramed(CKivObjImage& out, const CKivObjImage& old, int left, int top, bool replicate);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "KivImageTransform/ObjImage.h"
+#include "common/WorkPool.h"
 #include "image/BlockOps.h"
 #include "image/DibLayout.h"
 
@@ -81,11 +82,65 @@ bool CreateLikeReusing(CKivObjImage& out, CKivObjImage& spare, const CKivObjImag
     return CreateLike(out, like, width, height);
 }
 
+namespace {
+
+// Bytes of a copy of the block `h`: its own header length, colour table and rows.
+std::size_t CopyBytes(const BITMAPINFOHEADER* h) {
+    const std::size_t layout = dib::BlockSize(h);
+    return layout == 0 || h->biSize < 40 ? 0 : layout - 40 + h->biSize;
+}
+
+}  // namespace
+
+bool CopyInBands(CKivObjImage& copy, const CKivObjImage& image) {
+    const BITMAPINFOHEADER* src = image.GetImageBits();
+    if (!image.IsValidImage() || (src->biCompression != 0 && src->biCompression != 3)) {
+        copy.Destroy();
+        return false;
+    }
+    const std::size_t bytes = CopyBytes(src);
+    BITMAPINFOHEADER* block = copy.GetImageBits();
+    const bool reuse =
+        bytes != 0 && block && block != src && copy.m_bAttached == 0 && CopyBytes(block) == bytes;
+    if (!reuse) {
+        block = bytes == 0 ? nullptr : static_cast<BITMAPINFOHEADER*>(AllocateBitmapBlock(bytes));
+        if (!block) {
+            copy.Destroy();
+            return false;
+        }
+    }
+    // Chunks of 256 KiB: the copy (and the first touch of a fresh block) is shared out.
+    constexpr std::size_t kChunk = std::size_t{1} << 18;
+    const auto chunks = static_cast<int>((bytes + kChunk - 1) / kChunk);
+    auto* to = reinterpret_cast<unsigned char*>(block);
+    const auto* from = reinterpret_cast<const unsigned char*>(src);
+    KivCommon::RunBands(chunks, KivCommon::ThreadsFor(static_cast<long long>(bytes / 4)),
+                        [&](int first, int last, int) {
+                            const std::size_t begin = static_cast<std::size_t>(first) * kChunk;
+                            const std::size_t end = std::min(bytes, static_cast<std::size_t>(last) * kChunk);
+                            std::memcpy(to + begin, from + begin, end - begin);
+                        });
+    if (!reuse) {
+        copy.Destroy();  // after the copy: the old block may be the source itself
+        copy.m_pImageBits = block;
+        copy.m_bAttached = 0;
+    }
+    return true;
+}
+
 }  // namespace blocks
 
 namespace {
 
 int BytesPerPixel(const CKivObjImage& image) { return image.ColorBits() / 8; }
+
+// copy(j) for rows 0 ... rows - 1 of a block of `pixels` pixels, each row copied on its
+// own: large blocks are shared out over the pool.
+void CopyRowsInBands(int rows, long long pixels, KivCommon::FunctionRef<void(int)> copy) {
+    KivCommon::RunBands(rows, KivCommon::ThreadsFor(pixels), [&](int first, int last, int) {
+        for (int j = first; j < last; ++j) copy(j);
+    });
+}
 
 }  // namespace
 
@@ -97,10 +152,10 @@ bool CKivObjImage::GetSubBlock(CKivObjImage* dst, RECT rc) const {
     CKivObjImage sub;
     if (!blocks::CreateLike(sub, *this, width, height)) return false;
     const int bpp = BytesPerPixel(*this);
-    for (int j = 0; j < height; ++j) {
+    CopyRowsInBands(height, static_cast<long long>(width) * height, [&](int j) {
         std::memcpy(sub.GetBits(j), GetBits(rc.top + j) + std::int64_t{rc.left} * bpp,
                     static_cast<std::size_t>(width) * bpp);
-    }
+    });
     if (ColorBits() <= 8) sub.CopyPalette(*this);
     dst->Transfer(sub);
     return true;
@@ -123,11 +178,11 @@ bool CKivObjImage::CoverBlock(const CKivObjImage& src, int x, int y, int cx, int
     const CKivObjImage& from = blocks::Unaliased(src, *this, holder);
     if (!from.IsValidImage()) return false;
     const int bpp = BytesPerPixel(*this);
-    for (int j = 0; j < o.height; ++j) {
+    CopyRowsInBands(o.height, static_cast<long long>(o.width) * o.height, [&](int j) {
         std::memcpy(GetBits(o.dstY + j) + std::int64_t{o.dstX} * bpp,
                     from.GetBits(o.srcY + j) + std::int64_t{o.srcX} * bpp,
                     static_cast<std::size_t>(o.width) * bpp);
-    }
+    });
     return true;
 }
 

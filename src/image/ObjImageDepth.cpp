@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "KivImageTransform/ObjImage.h"
+#include "common/WorkPool.h"
 #include "image/BlockOps.h"
 
 namespace KivImageTransform {
@@ -44,25 +45,34 @@ void CKivObjImage::ExpandFrame(bool replicate, int left, int top, int right, int
 namespace blocks {
 
 void DrawFramed(CKivObjImage& out, const CKivObjImage& old, int left, int top, bool replicate) {
-    out.CoverBlock(old, left, top);
-    if (!replicate) return;
-    // Each old row gets its first pixel repeated to the left and its last pixel to the
-    // right; the finished first and last rows are then repeated above and below, which
-    // fills the corners with the nearest corner pixel.
+    if (!out.IsValidImage() || !old.IsValidImage() || out.ColorBits() != old.ColorBits() ||
+        out.ColorBits() < 8)
+        return;
+    // Row y of `out` shows old row y - top; with `replicate` the rows above and below
+    // show the nearest old row and every row repeats its first pixel to the left and its
+    // last to the right, which fills the corners with the nearest corner pixel. Each row
+    // is written on its own, so the rows are worked in bands.
     const int w = old.Width(), h = old.Height(), bpp = out.ColorBits() / 8;
     const int right = out.Width() - left - w;
-    const auto rowBytes = static_cast<std::size_t>(out.Width()) * bpp;
+    if (left < 0 || top < 0 || right < 0 || out.Height() - top < h) return;
+    const auto oldBytes = static_cast<std::size_t>(w) * bpp;
     auto repeat = [bpp](unsigned char* to, const unsigned char* pixel, int count) {
         for (int i = 0; i < count; ++i, to += bpp) std::memcpy(to, pixel, bpp);
     };
-    for (int j = 0; j < h; ++j) {
-        unsigned char* row = out.GetBits(top + j);
-        repeat(row, row + std::int64_t{left} * bpp, left);
-        repeat(row + std::int64_t{left + w} * bpp, row + std::int64_t{left + w - 1} * bpp, right);
-    }
-    for (int y = 0; y < top; ++y) std::memcpy(out.GetBits(y), out.GetBits(top), rowBytes);
-    for (int y = top + h; y < out.Height(); ++y)
-        std::memcpy(out.GetBits(y), out.GetBits(top + h - 1), rowBytes);
+    auto rows = [&](int first, int last, int) {
+        for (int y = first; y < last; ++y) {
+            const int j = y - top;
+            if (!replicate && (j < 0 || j >= h)) continue;
+            unsigned char* row = out.GetBits(y);
+            unsigned char* inner = row + std::int64_t{left} * bpp;
+            std::memcpy(inner, old.GetBits(std::clamp(j, 0, h - 1)), oldBytes);
+            if (!replicate) continue;
+            repeat(row, inner, left);
+            repeat(inner + oldBytes, inner + oldBytes - bpp, right);
+        }
+    };
+    KivCommon::RunBands(out.Height(),
+                        KivCommon::ThreadsFor(static_cast<long long>(out.Width()) * out.Height()), rows);
 }
 
 }  // namespace blocks

@@ -9,6 +9,7 @@
 #include "filters/ExactDivide.h"
 #include "common/Bilinear.h"
 #include "common/NoThrow.h"
+#include "common/WorkPool.h"
 #include "image/BlockOps.h"
 
 namespace KivImageTransform {
@@ -16,6 +17,17 @@ namespace KivImageTransform {
 namespace {
 
 int BytesPerPixel(const CKivObjImage& image) { return image.ColorBits() / 8; }
+
+// The threads the rows of a new image of `dst`'s size are shared out over.
+int ThreadsFor(const CKivObjImage& dst) {
+    return KivCommon::ThreadsFor(static_cast<long long>(dst.Width()) * dst.Height());
+}
+
+// row(j, slot) for every row j of `dst`, each written on its own, in bands on
+// `threads` threads (slots below it).
+void EachRow(const CKivObjImage& dst, int threads, KivCommon::FunctionRef<void(int, int)> row) {
+    KivCommon::RunLines(dst.Height(), threads, row, [](int) { return true; });
+}
 
 // For each new position 0 ... to - 1 the old position i * from / to and the remainder
 // i * from mod to, in 64 bits. False when the tables cannot be held.
@@ -107,12 +119,12 @@ RGBQUAD Colour(int blue, int green, int red) {
 // Mode 1: the pixel at the truncated scaled position.
 void Nearest(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
     ColourWriter write(dst);
-    for (int j = 0; j < dst.Height(); ++j) {
+    EachRow(dst, ThreadsFor(dst), [&](int j, int) {
         const long sy = static_cast<long>(static_cast<float>(j) * ys);
         for (int i = 0; i < dst.Width(); ++i) {
             write(i, j, ReadColour(src, static_cast<long>(static_cast<float>(i) * xs), sy));
         }
-    }
+    });
 }
 
 // The cubic B-spline kernel.
@@ -192,13 +204,18 @@ bool BSplineRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys)
     const long w = src.Width(), h = src.Height();
     const int outBpp = BytesPerPixel(dst);
     std::vector<SplineTaps> columns;
-    FloatRows source;
+    // Each thread converts source rows into rows of its own.
+    const int threads = ThreadsFor(dst);
+    std::vector<FloatRows> sources;
     if (!TableColumns(columns, dst.Width(), [&](int i) { return SplineTapsAt(i, xs, w); }) ||
-        !source.Open(src)) {
+        !KivCommon::TryResize(sources, static_cast<std::size_t>(threads))) {
         return false;
     }
+    for (FloatRows& source : sources)
+        if (!source.Open(src)) return false;
     auto level = [](float v) { return static_cast<unsigned char>(std::clamp(static_cast<int>(v), 0, 255)); };
-    for (int j = 0; j < dst.Height(); ++j) {
+    EachRow(dst, threads, [&](int j, int slot) {
+        FloatRows& source = sources[static_cast<std::size_t>(slot)];
         const float fy = static_cast<float>(j) * ys - 0.5f;
         const float yi = std::floor(fy), dy = fy - yi;
         const Float4* rows[4];
@@ -218,7 +235,7 @@ bool BSplineRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys)
             out[0] = level(sum[0]), out[1] = level(sum[1]), out[2] = level(sum[2]);
             out += outBpp;
         }
-    }
+    });
     return true;
 }
 
@@ -227,7 +244,7 @@ void BSpline(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
     if (src.ColorBits() > 16 && BSplineRows(src, dst, xs, ys)) return;
     ColourWriter write(dst);
     const long w = src.Width(), h = src.Height();
-    for (int j = 0; j < dst.Height(); ++j) {
+    EachRow(dst, ThreadsFor(dst), [&](int j, int) {
         const float fy = static_cast<float>(j) * ys - 0.5f;
         const float yi = std::floor(fy), dy = fy - yi;
         for (int i = 0; i < dst.Width(); ++i) {
@@ -248,7 +265,7 @@ void BSpline(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
             auto level = [](float v) { return std::clamp(static_cast<int>(v), 0, 255); };
             write(i, j, Colour(level(sum[0]), level(sum[1]), level(sum[2])));
         }
-    }
+    });
 }
 
 // The source column, its right neighbour (as byte offsets) and the fraction of one new
@@ -272,7 +289,7 @@ bool BilinearRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys
         })) {
         return false;
     }
-    for (int j = 0; j < dst.Height(); ++j) {
+    EachRow(dst, ThreadsFor(dst), [&](int j, int) {
         const float py = static_cast<float>(j) * ys;
         const long a = static_cast<long>(py), y1 = std::min(h - 1, a + 1);
         const float fy = py - static_cast<float>(a);
@@ -288,7 +305,7 @@ bool BilinearRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys
             }
             out += outBpp;
         }
-    }
+    });
     return true;
 }
 
@@ -297,7 +314,7 @@ void Bilinear(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
     if (src.ColorBits() > 16 && BilinearRows(src, dst, xs, ys)) return;
     ColourWriter write(dst);
     const long w = src.Width(), h = src.Height();
-    for (int j = 0; j < dst.Height(); ++j) {
+    EachRow(dst, ThreadsFor(dst), [&](int j, int) {
         const float py = static_cast<float>(j) * ys;
         const long a = static_cast<long>(py), y1 = std::min(h - 1, a + 1);
         const float fy = py - static_cast<float>(a);
@@ -316,7 +333,7 @@ void Bilinear(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
                          blend(c00.rgbGreen, c01.rgbGreen, c10.rgbGreen, c11.rgbGreen),
                          blend(c00.rgbRed, c01.rgbRed, c10.rgbRed, c11.rgbRed)));
         }
-    }
+    });
 }
 
 // Shrinking a 24-bit image in both directions: every source pixel is spread over the
@@ -346,9 +363,6 @@ public:
         if (m_divisor > 0) m_inverse = 1.0 / static_cast<double>(m_divisor);
         if (m_divisor > 0 && m_divisor <= INT32_MAX)
             m_divide = filters::ExactDivider(static_cast<int>(m_divisor));
-        m_cur.assign(3 * (static_cast<std::size_t>(m_outW) + 2), 0);
-        m_next = m_cur;
-        m_columnSums.assign(3 * static_cast<std::size_t>(w), 0);
         float xb = xs - 1;
         int begin = 0;
         for (int x = 0; x < w; ++x) {
@@ -362,35 +376,33 @@ public:
         m_runs.push_back(Run{begin, w, -1});
         for (std::size_t i = 0; i + 1 < m_runs.size(); ++i)
             m_sharesInRange &= m_runs[i].f >= 0 && m_runs[i].f <= 1000;
-    }
-
-    void Average() {
-        if (m_divisor <= 0) return;
+        // The source rows that straddle a boundary between new rows, with the running
+        // boundary before each: new row r is finished at source row m_straddles[r], so a
+        // band of new rows can start from the row that finished the one before it.
         float yb = m_ys - 1;
-        int r = 0, summed = 0;
-        for (int y = 0; y < m_src.Height(); ++y) {
-            const unsigned char* row = m_src.GetBits(y);
-            if (yb > static_cast<float>(y)) {
-                std::uint16_t* sums = m_columnSums.data();
-                for (std::size_t i = 0; i < m_columnSums.size(); ++i)
-                    sums[i] = static_cast<std::uint16_t>(sums[i] + row[i]);
-                if (++summed == kRowsPerFold) FoldColumnSums(), summed = 0;
-                continue;
-            }
-            FoldColumnSums();
-            summed = 0;
-            const int g = static_cast<int>((static_cast<float>(y) - yb) * 1000);
-            const int c = StraddlingRow(row, r, g, 1000 - g);
-            if (c < m_outW) Emit(c, r, m_cur.data() + 3 * c);
-            std::swap(m_cur, m_next);
-            m_next[0] = m_next[1] = m_next[2] = 0;
-            ++r;
+        for (int y = 0; y < src.Height(); ++y) {
+            if (yb > static_cast<float>(y)) continue;
+            m_straddles.push_back(Straddle{y, yb});
             yb += m_ys;
         }
-        if (r < m_outH) {
-            FoldColumnSums();
-            for (int c = 0; c < m_outW; ++c) Emit(c, r, m_cur.data() + 3 * c);
+        m_lastBoundary = yb;
+        m_threads = ThreadsFor(dst);
+        m_scratch.resize(static_cast<std::size_t>(m_threads));
+        for (Scratch& s : m_scratch) {
+            s.cur.assign(3 * (static_cast<std::size_t>(m_outW) + 2), 0);
+            s.next = s.cur;
+            s.columnSums.assign(3 * static_cast<std::size_t>(w), 0);
         }
+    }
+
+    // New rows in bands, each from its own scratch: the sums are exact integers, so a
+    // band that starts at the source row straddling its first new row gives the bytes
+    // of one pass over every row.
+    void Average() {
+        if (m_divisor <= 0) return;
+        KivCommon::RunBands(m_outH, m_threads, [&](int first, int last, int slot) {
+            AverageRows(first, last, m_scratch[static_cast<std::size_t>(slot)]);
+        });
     }
 
 private:
@@ -398,6 +410,61 @@ private:
         int begin, end;  // source columns taken whole
         int f;           // share of column `end` that goes to the next new column, or -1
     };
+    struct Straddle {
+        int y;     // the source row
+        float yb;  // the running boundary when it is reached
+    };
+    // The accumulators of one band: the sums of the current and the next new row, and
+    // the column sums of rows that lie inside the current one.
+    struct Scratch {
+        std::vector<std::int64_t> cur, next;
+        std::vector<std::uint16_t> columnSums;
+    };
+
+    // New rows first ... last - 1.
+    void AverageRows(int first, int last, Scratch& s) {
+        const int straddles = static_cast<int>(m_straddles.size());
+        int y = 0, r = first, summed = 0;
+        float yb = m_ys - 1;
+        std::fill(s.cur.begin(), s.cur.end(), 0);
+        std::fill(s.columnSums.begin(), s.columnSums.end(), 0);
+        if (first > 0) {
+            // Only new rows below the last straddle exist past it: they stay 0 but for
+            // the one the end of the source finishes.
+            if (first > straddles) return;
+            // The share of the straddling row that falls into new row `first`.
+            const Straddle& at = m_straddles[static_cast<std::size_t>(first - 1)];
+            const int g = static_cast<int>((static_cast<float>(at.y) - at.yb) * 1000);
+            s.next[0] = s.next[1] = s.next[2] = 0;
+            StraddlingRow(s, m_src.GetBits(at.y), -1, g, 1000 - g);
+            std::swap(s.cur, s.next);
+            y = at.y + 1;
+            yb = first < straddles ? m_straddles[static_cast<std::size_t>(first)].yb : m_lastBoundary;
+        }
+        for (; y < m_src.Height() && r < last; ++y) {
+            const unsigned char* row = m_src.GetBits(y);
+            if (yb > static_cast<float>(y)) {
+                std::uint16_t* sums = s.columnSums.data();
+                for (std::size_t i = 0; i < s.columnSums.size(); ++i)
+                    sums[i] = static_cast<std::uint16_t>(sums[i] + row[i]);
+                if (++summed == kRowsPerFold) FoldColumnSums(s), summed = 0;
+                continue;
+            }
+            FoldColumnSums(s);
+            summed = 0;
+            const int g = static_cast<int>((static_cast<float>(y) - yb) * 1000);
+            s.next[0] = s.next[1] = s.next[2] = 0;
+            const int c = StraddlingRow(s, row, r, g, 1000 - g);
+            if (c < m_outW) Emit(c, r, s.cur.data() + 3 * c);
+            std::swap(s.cur, s.next);
+            ++r;
+            yb += m_ys;
+        }
+        if (r < m_outH && r < last && y >= m_src.Height()) {
+            FoldColumnSums(s);
+            for (int c = 0; c < m_outW; ++c) Emit(c, r, s.cur.data() + 3 * c);
+        }
+    }
 
     template <class T>
     static void SumRun(const T* values, const Run& run, std::int64_t* out) {
@@ -426,13 +493,14 @@ private:
     }
 
     void Emit(int c, int r, const std::int64_t* sum) {
-        if (c < m_outW && r < m_outH) Store(m_dst.GetBits(r) + 3 * static_cast<std::int64_t>(c), sum);
+        if (c < m_outW && r >= 0 && r < m_outH)
+            Store(m_dst.GetBits(r) + 3 * static_cast<std::int64_t>(c), sum);
     }
 
     // Adds the rows summed since the last fold with weight 1000, or 1000 - f and f.
-    void FoldColumnSums() {
-        std::int64_t* cur = m_cur.data();
-        const std::uint16_t* sums = m_columnSums.data();
+    void FoldColumnSums(Scratch& s) const {
+        std::int64_t* cur = s.cur.data();
+        const std::uint16_t* sums = s.columnSums.data();
         for (const Run& run : m_runs) {
             std::int64_t whole[3];
             SumRun(sums, run, whole);
@@ -444,25 +512,25 @@ private:
             }
             cur += 3;
         }
-        std::fill(m_columnSums.begin(), m_columnSums.end(), 0);
+        std::fill(s.columnSums.begin(), s.columnSums.end(), 0);
     }
 
-    // A row with share h in the current new row and g in the next. Returns the number
-    // of columns crossed.
-    int StraddlingRow(const unsigned char* row, int r, int g, int h) {
+    // A row with share h in the current new row r (none written when r < 0) and g in
+    // the next. Returns the number of columns crossed.
+    int StraddlingRow(Scratch& s, const unsigned char* row, int r, int g, int h) {
         // With every share within 0 ... 1000 no product below is negative or beyond
         // 31 bits, and unsigned arithmetic gives the same quotients more cheaply.
-        if (m_sharesInRange && g >= 0 && g <= 1000) return StraddlingRowAs<unsigned>(row, r, g, h);
-        return StraddlingRowAs<int>(row, r, g, h);
+        if (m_sharesInRange && g >= 0 && g <= 1000) return StraddlingRowAs<unsigned>(s, row, r, g, h);
+        return StraddlingRowAs<int>(s, row, r, g, h);
     }
 
     template <typename Int>
-    int StraddlingRowAs(const unsigned char* row, int r, int gShare, int hShare) {
+    int StraddlingRowAs(Scratch& s, const unsigned char* row, int r, int gShare, int hShare) {
         constexpr bool kInRange = std::is_unsigned_v<Int>;
         const Int g = static_cast<Int>(gShare), h = static_cast<Int>(hShare);
-        std::int64_t* cur = m_cur.data();
-        std::int64_t* next = m_next.data();
-        unsigned char* out = r < m_outH ? m_dst.GetBits(r) : nullptr;
+        std::int64_t* cur = s.cur.data();
+        std::int64_t* next = s.next.data();
+        unsigned char* out = r >= 0 && r < m_outH ? m_dst.GetBits(r) : nullptr;
         int c = 0;
         for (const Run& run : m_runs) {
             std::int64_t whole[3];
@@ -499,11 +567,13 @@ private:
     int m_outW, m_outH;
     std::int64_t m_divisor;
     double m_inverse = 0;
-    std::vector<std::int64_t> m_cur, m_next;
     filters::ExactDivider m_divide{1};
-    bool m_sharesInRange = true;              // every share f within 0 ... 1000
-    std::vector<std::uint16_t> m_columnSums;  // 3 per source column
-    std::vector<Run> m_runs;                  // one per new column, plus the rest
+    bool m_sharesInRange = true;        // every share f within 0 ... 1000
+    std::vector<Run> m_runs;            // one per new column, plus the rest
+    std::vector<Straddle> m_straddles;  // one per new row finished inside the source
+    float m_lastBoundary = 0;           // the running boundary after the last of them
+    int m_threads = 1;
+    std::vector<Scratch> m_scratch;  // one per thread
 };
 
 // False, before anything is written, when the averager's tables cannot be held.
@@ -526,13 +596,13 @@ void CKivObjImage::Stretch(int width, int height) {
     std::vector<int> columns, rows;
     if (!ScaleTable(Width(), width, columns, nullptr) || !ScaleTable(Height(), height, rows, nullptr)) return;
     const int bpp = BytesPerPixel(*this);
-    for (int j = 0; j < height; ++j) {
+    EachRow(fresh, ThreadsFor(fresh), [&](int j, int) {
         const unsigned char* src = GetBits(rows[j]);
         unsigned char* dst = fresh.GetBits(j);
         for (int i = 0; i < width; ++i, dst += bpp) {
             std::memcpy(dst, src + std::int64_t{columns[i]} * bpp, static_cast<std::size_t>(bpp));
         }
-    }
+    });
     Transfer(fresh);
 }
 
@@ -563,7 +633,7 @@ int CKivObjImage::Stretch_Smooth(int width, int height, CKivCommonProgress* prog
         if (ix[i] >= w - 1) ix[i] = w - 2, fxn[i] = width - 1;
     }
     for (int i = 0; i < width; ++i) fx[i] = static_cast<double>(fxn[i]) / width;
-    for (int j = 0; j < height; ++j) {
+    auto line = [&](int j, int) {
         int row = iy[j], rest = fyn[j];
         if (row >= h - 1) row = h - 2, rest = height - 1;
         const double fy = static_cast<double>(rest) / height;
@@ -575,9 +645,12 @@ int CKivObjImage::Stretch_Smooth(int width, int height, CKivCommonProgress* prog
         } else {
             SmoothRow<3>(top, below, dst, ix.data(), fxn.data(), fx.data(), rest, fy, width);
         }
-        if (ReportRowProgress(progress, j + 1, height)) return 0;
-    }
-    return 1;
+    };
+    // Reported row by row on one thread, band by band on several.
+    return KivCommon::RunLines(height, ThreadsFor(*this), line,
+                               [&](int done) { return !ReportRowProgress(progress, done, height); })
+               ? 1
+               : 0;
 }
 
 bool CKivObjImage::Resample(long width, long height, int mode, CKivObjImage* out) {

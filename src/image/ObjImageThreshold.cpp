@@ -1,11 +1,16 @@
 // CKivObjImage: binarisation by a threshold image, the optimal threshold of a grey
 // histogram by four criteria, and locally adaptive thresholding.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "KivImageTransform/ObjImage.h"
+#include "common/NoThrow.h"
+#include "common/WorkPool.h"
+#include "image/BlockOps.h"
 
 namespace KivImageTransform {
 
@@ -131,45 +136,69 @@ bool CKivObjImage::Threshold(CKivObjImage* thresholds) {
     binary.SetPaletteColor(1, 255, 255, 255, 0);
     const int width = Width(), height = Height();
     const bool bytes = thresholds->ColorBits() == 8;
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* grey = GetBits(y);
-        const unsigned char* level = bytes ? thresholds->GetBits(y) : nullptr;
-        unsigned char* out = binary.GetBits(y);
-        if (level) {
-            ThresholdRow(grey, level, out, width);
-            continue;
+    // Each row of bits is written on its own: the rows are shared out over the pool.
+    auto rows = [&](int first, int last, int) {
+        for (int y = first; y < last; ++y) {
+            const unsigned char* grey = GetBits(y);
+            const unsigned char* level = bytes ? thresholds->GetBits(y) : nullptr;
+            unsigned char* out = binary.GetBits(y);
+            if (level) {
+                ThresholdRow(grey, level, out, width);
+                continue;
+            }
+            for (int x = 0; x < width; ++x) {
+                if (grey[x] > thresholds->GetPixelIndex(x, y))
+                    out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+            }
         }
-        for (int x = 0; x < width; ++x) {
-            if (grey[x] > thresholds->GetPixelIndex(x, y))
-                out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
-        }
-    }
+    };
+    KivCommon::RunBands(height, KivCommon::ThreadsFor(static_cast<long long>(width) * height), rows);
     Transfer(binary);
     return true;
 }
 
-int CKivObjImage::OptimalThreshold(long method, RECT* box, CKivObjImage* mask) {
-    if (!IsValidImage()) return 0;
-    if (ColorBits() != 8 || !UsableMask(*this, mask)) return kNoResult;
-    // The box counts its rows from `bottom` (the first) to `top` (the end).
-    long left = 0, right = Width(), first = 0, end = Height();
+namespace {
+
+// The grey levels of rows [first, end) and columns [left, right) of an 8-bit image,
+// counted where the mask (if any) is not 0, on `threads` threads: each band counts
+// into counts of its own slot, added up afterwards, so the totals are those of one pass.
+void CountLevels(CKivObjImage& image, long left, long right, long first, long end, CKivObjImage* mask,
+                 int threads, std::uint64_t (&counts)[256]) {
+    std::vector<std::uint64_t> slots;
+    // Without room for the counts of every slot the rows are counted on one thread.
+    if (threads > 1 &&
+        !KivCommon::TryAssign(slots, 256 * static_cast<std::size_t>(threads), std::uint64_t{0}))
+        threads = 1;
+    std::uint64_t one[256] = {};
+    KivCommon::RunBands(static_cast<int>(end - first), threads, [&](int from, int to, int slot) {
+        std::uint64_t* own = threads > 1 ? slots.data() + 256 * static_cast<std::size_t>(slot) : one;
+        for (long y = first + from; y < first + to; ++y) {
+            const unsigned char* row = image.GetBits(static_cast<int>(y));
+            if (!mask) {
+                for (long x = left; x < right; ++x) ++own[row[x]];
+                continue;
+            }
+            for (long x = left; x < right; ++x) {
+                if (mask->GetPixelIndex(x, y) != 0) ++own[row[x]];
+            }
+        }
+    });
+    for (int k = 0; k < 256; ++k) counts[k] = one[k];
+    for (std::size_t at = 0; at < slots.size(); ++at) counts[at % 256] += slots[at];
+}
+
+// The optimal threshold of the levels inside `box` (rows from `bottom`, the first, to
+// `top`, the end), counted on `threads` threads.
+int FindThreshold(CKivObjImage& image, long method, const RECT* box, CKivObjImage* mask, int threads) {
+    long left = 0, right = image.Width(), first = 0, end = image.Height();
     if (box) {
-        left = std::max<long>(box->left, 0), right = std::min<long>(box->right, Width());
-        first = std::max<long>(box->bottom, 0), end = std::min<long>(box->top, Height());
+        left = std::max<long>(box->left, 0), right = std::min<long>(box->right, image.Width());
+        first = std::max<long>(box->bottom, 0), end = std::min<long>(box->top, image.Height());
     }
     if (left >= right || first >= end) return kNoResult;
     // Whole counts first: below 2^53 each is exactly the sum of its ones in a double.
-    std::uint64_t counts[256] = {};
-    for (long y = first; y < end; ++y) {
-        const unsigned char* row = GetBits(static_cast<int>(y));
-        if (!mask) {
-            for (long x = left; x < right; ++x) ++counts[row[x]];
-            continue;
-        }
-        for (long x = left; x < right; ++x) {
-            if (mask->GetPixelIndex(x, y) != 0) ++counts[row[x]];
-        }
-    }
+    std::uint64_t counts[256];
+    CountLevels(image, left, right, first, end, mask, threads, counts);
     double histogram[256];
     for (int k = 0; k < 256; ++k) histogram[k] = static_cast<double>(counts[k]);
     ThresholdSearch search(histogram);
@@ -191,6 +220,15 @@ int CKivObjImage::OptimalThreshold(long method, RECT* box, CKivObjImage* mask) {
     return lo < result && result < hi ? result : (lo + hi) / 2;
 }
 
+}  // namespace
+
+int CKivObjImage::OptimalThreshold(long method, RECT* box, CKivObjImage* mask) {
+    if (!IsValidImage()) return 0;
+    if (ColorBits() != 8 || !UsableMask(*this, mask)) return kNoResult;
+    return FindThreshold(*this, method, box, mask,
+                         KivCommon::ThreadsFor(static_cast<long long>(Width()) * Height()));
+}
+
 bool CKivObjImage::AdaptiveThreshold(long method, long boxSize, CKivObjImage* mask, long offset,
                                      float globalWeight) {
     if (!IsValidImage() || !UsableMask(*this, mask)) return false;
@@ -200,24 +238,32 @@ bool CKivObjImage::AdaptiveThreshold(long method, long boxSize, CKivObjImage* ma
     // The thresholds are found on a grey copy that replaces the image only when every
     // step succeeded, so a failure keeps the image.
     CKivObjImage grey, map;
-    if (!grey.Create(GetImageBits()) || !grey.GrayScale() ||
+    if (!blocks::CopyInBands(grey, *this) || !grey.GrayScale() ||
         !map.Create(static_cast<int>(nx), static_cast<int>(ny), 8, 0) || !map.GrayScale()) {
         return false;
     }
     const int global = grey.OptimalThreshold(method, nullptr, mask);
     if (global < 0) return false;
-    for (long i = 0; i < ny; ++i) {
-        for (long j = 0; j < nx; ++j) {
-            RECT tile{static_cast<LONG>(j * box), static_cast<LONG>((i + 1) * box),
-                      static_cast<LONG>((j + 1) * box), static_cast<LONG>(i * box)};
-            const int t = grey.OptimalThreshold(method, &tile, mask);
-            if (t < 0) return false;
-            float v = (1 - globalWeight) * static_cast<float>(t) + globalWeight * static_cast<float>(global) +
-                      static_cast<float>(offset);
-            v = std::clamp(v, 0.0f, 255.0f);
-            map.GetBits(static_cast<int>(i))[j] = static_cast<unsigned char>(v);
-        }
-    }
+    // Rows of tiles are shared out over the pool, each tile counted on the thread that
+    // takes it; a tile without a threshold fails the run.
+    std::atomic<bool> failed{false};
+    KivCommon::RunBands(
+        static_cast<int>(ny), KivCommon::ThreadsFor(static_cast<long long>(Width()) * Height()),
+        [&](int firstTileRow, int endTileRow, int) {
+            for (long i = firstTileRow; i < endTileRow; ++i) {
+                for (long j = 0; j < nx; ++j) {
+                    const RECT tile{static_cast<LONG>(j * box), static_cast<LONG>((i + 1) * box),
+                                    static_cast<LONG>((j + 1) * box), static_cast<LONG>(i * box)};
+                    const int t = FindThreshold(grey, method, &tile, mask, 1);
+                    if (t < 0) failed.store(true, std::memory_order_relaxed);
+                    float v = (1 - globalWeight) * static_cast<float>(t) +
+                              globalWeight * static_cast<float>(global) + static_cast<float>(offset);
+                    v = std::clamp(v, 0.0f, 255.0f);
+                    map.GetBits(static_cast<int>(i))[j] = static_cast<unsigned char>(v);
+                }
+            }
+        });
+    if (failed.load()) return false;
     if (!map.Resample(box * nx, box * ny, 0, nullptr)) return false;
     // The tiles start at the top-left corner, so the map keeps its top rows; Crop
     // counts rows from the bottom edge.

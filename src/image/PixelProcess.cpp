@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/WorkPool.h"
+#include "image/BlockOps.h"
 
 namespace KivImageTransform {
 
@@ -42,11 +43,11 @@ void CKivSinglePixelProcessBase::ProcessSelectedPixel(CKivObjImage* image, int x
 }
 
 void CKivPixelBackupProcess::OnEnterProcess(CKivObjImage* image) {
-    if (image && image->IsValidImage()) m_bEnterFailed = !m_backup.Create(image->GetImageBits());
+    if (image && image->IsValidImage()) m_bEnterFailed = !blocks::CopyInBands(m_backup, *image);
 }
 
 void CKivPixelWholeImageBase::OnEnterProcess(CKivObjImage* image) {
-    if (image && image->IsValidImage()) m_bEnterFailed = !m_backup.Create(image->GetImageBits());
+    if (image && image->IsValidImage()) m_bEnterFailed = !blocks::CopyInBands(m_backup, *image);
 }
 
 CKivPixelLUTRoutine::CKivPixelLUTRoutine(IMAGE_CHANNEL channels)

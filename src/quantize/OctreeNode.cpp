@@ -2,6 +2,8 @@
 // list of internal nodes. The list order decides which leaf merges next, so every
 // move gives exactly the place a walk over single nodes would give; runs of equal
 // keys (ReductionGroups.h) only let the walk skip them whole.
+#include <array>
+#include <climits>
 #include <new>
 
 #include "common/NoThrow.h"
@@ -43,6 +45,7 @@ CKivOctreeNode::CKivOctreeNode(unsigned level, CKivOctreeNode* listHead, unsigne
       m_nLevel(level),
       m_pChild{},
       m_nPixelCount(0),
+      m_nMoveAt(UINT_MAX),
       m_pNext(nullptr),
       m_pPrev(nullptr),
       m_nRedSum(0),
@@ -93,6 +96,21 @@ void CKivOctreeNode::__LeaveGroup() {
     }
 }
 
+// Alone in its run, a node keeps its place until its count reaches that of its
+// successor on the same level; in a run of several, any growth moves it or shrinks the
+// run. The value may be too low (a neighbour left, a successor grew), which only sends
+// a walk to the full check; every link that gives a node a new neighbour sets it again.
+void CKivOctreeNode::__SetMoveAt() {
+    const CKivOctreeNode* n = m_pNext;
+    const CKivReductionGroup* g = m_pGroup;
+    if (!n)
+        m_nMoveAt = UINT_MAX;  // the root, last for good, or a node out of the list
+    else if (!g || g->head != this || g->tail != this || n->m_nLevel < m_nLevel)
+        m_nMoveAt = 0;
+    else
+        m_nMoveAt = n->m_nLevel == m_nLevel ? n->m_nPixelCount : UINT_MAX;
+}
+
 // Called once the node is linked at its new place: it extends the run of an equal
 // neighbour or starts one of its own.
 void CKivOctreeNode::__JoinGroup() {
@@ -101,14 +119,15 @@ void CKivOctreeNode::__JoinGroup() {
     if (p && p->m_pGroup && SameKey(*p, *this)) {
         m_pGroup = p->m_pGroup;
         if (m_pGroup->tail == p) m_pGroup->tail = this;
-        return;
-    }
-    if (n && n->m_pGroup && SameKey(*n, *this)) {
+    } else if (n && n->m_pGroup && SameKey(*n, *this)) {
         m_pGroup = n->m_pGroup;
         if (m_pGroup->head == n) m_pGroup->head = this;
-        return;
+    } else if (m_pGroups) {
+        m_pGroup = m_pGroups->Take(this);
     }
-    if (m_pGroups) m_pGroup = m_pGroups->Take(this);
+    __SetMoveAt();
+    if (p) p->__SetMoveAt();
+    if (n) n->__SetMoveAt();
 }
 
 void CKivOctreeNode::InsertBefore(CKivOctreeNode* node) {
@@ -126,6 +145,7 @@ void CKivOctreeNode::InsertAfter(CKivOctreeNode* node) {
 void CKivOctreeNode::Remove() {
     __LeaveGroup();
     __Unlink();
+    m_nMoveAt = UINT_MAX;
 }
 
 void CKivOctreeNode::UpdatePosition(int direction) {
@@ -168,31 +188,55 @@ NewNode(unsigned level, CKivOctreeNode* listHead, unsigned& leafs) {
 
 }  // namespace
 
-inline CKivOctreeNode* CKivOctreeNode::__Descend(unsigned char red, unsigned char green, unsigned char blue,
-                                                 CKivOctreeNode* listHead, unsigned& leafs) {
-    // Most nodes near the root are alone in their run and stay before their successor.
-    if (m_pNext) {
-        const CKivReductionGroup* g = m_pGroup;
-        if (!g || g->head != this || g->tail != this || !ReduceBefore(*m_pNext)) UpdatePosition(1);
+inline CKivOctreeNode* CKivOctreeNode::__Descend(int index, CKivOctreeNode* listHead, unsigned& leafs) {
+    // Most nodes are alone in their run and stay before their successor.
+    if (m_nPixelCount >= m_nMoveAt) {
+        if (m_pNext) UpdatePosition(1);
+        __SetMoveAt();
     }
-    CKivOctreeNode*& child = m_pChild[ChildIndex(red, green, blue)];
+    CKivOctreeNode*& child = m_pChild[index];
     if (!child) child = NewNode(m_nLevel - 1, listHead, leafs);
     return child;
 }
 
-void CKivOctreeNode::__Walk(unsigned char red, unsigned char green, unsigned char blue, std::uint64_t redSum,
-                            std::uint64_t greenSum, std::uint64_t blueSum, unsigned count,
-                            CKivOctreeNode* listHead, unsigned& leafs) {
-    for (CKivOctreeNode* node = this; node;) {
+namespace {
+
+// Bit k of a byte moved to bit 3k.
+constexpr std::array<std::uint32_t, 256> kSpreadBits = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v)
+        for (unsigned k = 0; k < 8; ++k) t[v] |= ((v >> k) & 1u) << (3 * k);
+    return t;
+}();
+
+}  // namespace
+
+const CKivOctreeNode* CKivOctreeNode::__Walk(unsigned char red, unsigned char green, unsigned char blue,
+                                             std::uint64_t redSum, std::uint64_t greenSum,
+                                             std::uint64_t blueSum, unsigned count, CKivOctreeNode* listHead,
+                                             unsigned& leafs) {
+    // Every child index of the path at once: bits 3l + 2 ... 3l are ChildIndex at level l.
+    // Levels fall by one per generation, so the next node's level is known before the
+    // node is loaded, and the walk waits on one load per level; a node of another
+    // level (a tree put together by hand) takes its index from its own level.
+    const std::uint32_t indices = (kSpreadBits[red] << 2) | (kSpreadBits[green] << 1) | kSpreadBits[blue];
+    unsigned level = m_nLevel & 7;
+    for (CKivOctreeNode* node = this; node; level = (level - 1) & 7) {
         node->m_nPixelCount += count;
         if (node->m_bIsLeaf) {
             node->m_nRedSum += redSum;
             node->m_nGreenSum += greenSum;
             node->m_nBlueSum += blueSum;
-            return;
+            return node;
         }
-        node = node->__Descend(red, green, blue, listHead, leafs);
+        int index;
+        if (node->m_nLevel == level) [[likely]]
+            index = static_cast<int>((indices >> (3 * level)) & 7);
+        else
+            index = node->ChildIndex(red, green, blue);
+        node = node->__Descend(index, listHead, leafs);
     }
+    return nullptr;
 }
 
 void CKivOctreeNode::SetColor(unsigned char red, unsigned char green, unsigned char blue,

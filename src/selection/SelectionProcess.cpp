@@ -6,6 +6,7 @@
 #include "KivImageTransform/PixelProcess.h"
 #include "KivImageTransform/Selection.h"
 #include "common/NoThrow.h"
+#include "common/WorkPool.h"
 #include "selection/MaskRows.h"
 
 namespace KivImageTransform {
@@ -47,14 +48,17 @@ struct SelectedArea {
 };
 
 // Blends the processed copy back into the image row by row (whole-image processes).
+// Rows are blended on their own, so they are shared out over the pool.
 int MergeBack(SelectedArea& a, CKivCommonProgress* progress) {
     const int width = a.work->Width(), height = a.work->Height();
-    for (int y = 0; y < height; ++y) {
-        selection::BlendByLevels(a.image.GetBits(a.imageX, a.imageY + y), a.work->GetBits(y), a.Levels(y),
-                                 width);
-        if (ReportRowProgress(progress, y + 1, height)) return 0;
-    }
-    return 1;
+    const bool done = KivCommon::RunLines(
+        height, KivCommon::ThreadsFor(static_cast<long long>(width) * height),
+        [&](int y, int) {
+            selection::BlendByLevels(a.image.GetBits(a.imageX, a.imageY + y), a.work->GetBits(y), a.Levels(y),
+                                     width);
+        },
+        [&](int rowsDone) { return !ReportRowProgress(progress, rowsDone, height); });
+    return done ? 1 : 0;
 }
 
 int RunWholeImage(CKivInterfacePixelProcess& process, SelectedArea& a, int width, int height,
@@ -75,17 +79,24 @@ int RunWholeImage(CKivInterfacePixelProcess& process, SelectedArea& a, int width
 // the level rule. When the row path computes each pixel on its own (from the pixel
 // and the process's copy), the whole row processed aside and blended by the levels
 // gives the bytes of the per-pixel rule; `scratch` is then a row of room for it.
+// `slot` >= 0 is the scratch slot of a banded run (the row path's own room).
 void ProcessSelectedRow(CKivInterfacePixelProcess& process, CKivRowProcess* rows, CKivObjImage& work, int y,
-                        const unsigned char* levels, unsigned char* scratch) {
+                        const unsigned char* levels, unsigned char* scratch, int slot = -1) {
     const int width = work.Width();
     if (!selection::AnySet(levels, width)) return;
     unsigned char* row = work.GetBits(y);
     const bool full = selection::AllFull(levels, width);
+    auto processRow = [&](unsigned char* pixels) {
+        if (slot >= 0)
+            rows->ProcessRowInSlot(&work, y, pixels, width, slot);
+        else
+            rows->ProcessRow(&work, y, pixels, width);
+    };
     if (rows && full) {
-        rows->ProcessRow(&work, y, row, width);
+        processRow(row);
     } else if (rows && scratch) {
         std::memcpy(scratch, row, 4 * static_cast<std::size_t>(width));
-        rows->ProcessRow(&work, y, scratch, width);
+        processRow(scratch);
         selection::BlendByLevels(row, scratch, levels, width);
     } else {
         for (int x = 0; x < width; ++x, row += 4) {
@@ -97,9 +108,31 @@ void ProcessSelectedRow(CKivInterfacePixelProcess& process, CKivRowProcess* rows
     }
 }
 
-int RunPerPixel(CKivInterfacePixelProcess& process, SelectedArea& a, CKivCommonProgress* progress) {
+// The rows of a library row process that may run in any order and computes each pixel
+// on its own, in bands on the pool: every slot has a scratch row and the row path's
+// room of its own, so each row is processed as on one thread. 1, 0 when the host
+// cancelled, -1 when there is no room for it (the run then stays on the calling thread).
+int RunRowBands(CKivInterfacePixelProcess& process, CKivRowProcess& rows, SelectedArea& a, int threads,
+                CKivCommonProgress* progress) {
     const int width = a.work->Width(), height = a.work->Height();
-    CKivRowProcess* rows = FindRowPath(process);
+    const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
+    std::vector<unsigned char> scratch;
+    if (!rows.ReserveRowSlots(threads) || !KivCommon::TryResize(scratch, rowBytes * threads)) return -1;
+    const bool done = KivCommon::RunBands(
+        height, threads,
+        [&](int first, int last, int slot) {
+            unsigned char* own = scratch.data() + rowBytes * static_cast<std::size_t>(slot);
+            for (int y = first; y < last; ++y)
+                ProcessSelectedRow(process, &rows, *a.work, y, a.Levels(y), own, slot);
+        },
+        [&](int rowsDone) { return !ReportRowProgress(progress, rowsDone, height); });
+    return done ? 1 : 0;
+}
+
+// The rows in order on the calling thread, reported one by one.
+int RunRowsInOrder(CKivInterfacePixelProcess& process, CKivRowProcess* rows, SelectedArea& a,
+                   CKivCommonProgress* progress) {
+    const int width = a.work->Width(), height = a.work->Height();
     std::vector<unsigned char> scratch;
     // Without the scratch row, partly selected rows go pixel by pixel: same bytes.
     if (rows && rows->EachPixelOnItsOwn() &&
@@ -110,6 +143,18 @@ int RunPerPixel(CKivInterfacePixelProcess& process, SelectedArea& a, CKivCommonP
                            scratch.empty() ? nullptr : scratch.data());
         if (ReportRowProgress(progress, y + 1, height)) return 0;
     }
+    return 1;
+}
+
+int RunPerPixel(CKivInterfacePixelProcess& process, SelectedArea& a, CKivCommonProgress* progress) {
+    CKivRowProcess* rows = FindRowPath(process);
+    const int threads =
+        rows && rows->RowsInAnyOrder() && rows->EachPixelOnItsOwn()
+            ? KivCommon::ThreadsFor(static_cast<long long>(a.work->Width()) * a.work->Height())
+            : 1;
+    int result = threads > 1 ? RunRowBands(process, *rows, a, threads, progress) : -1;
+    if (result < 0) result = RunRowsInOrder(process, rows, a, progress);
+    if (!result) return 0;
     if (a.work == &a.image) return 1;
     return a.image.CoverBlock(*a.work, a.imageX, a.imageY) ? 1 : 0;
 }

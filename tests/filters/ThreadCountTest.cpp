@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +90,41 @@ TEST(ThreadCount, ReportsComeInOrderFromTheCallerAndCancelStopsAtAnyBand) {
         const std::vector<unsigned char> returned = PixelBytes(image);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         EXPECT_EQ(PixelBytes(image), returned);
+    }
+}
+
+// The whole-image passes that work in bands: a cancel at any report fails the run at
+// once, every report comes from the caller, and no helper writes after the return.
+TEST(ThreadCount, BandedWholeImagePassesStopAtAnyReport) {
+    const ThreadCount count(8);
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<CKivInterfacePixelProcess>()> make;
+    } passes[] = {
+        {"recursive gauss", [] { return std::make_unique<CKivPixelBlurGaussIIR>(3, 4); }},
+        {"alpha gauss", [] { return std::make_unique<CKivGaussianBlurAlphaChannel>(2.0); }},
+        {"zoom blur", [] { return std::make_unique<CKivPixelBlurZoom>(4); }},
+        {"glass tiles", [] { return std::make_unique<CKivPixelGlasstile>(5, 7); }},
+        {"quarter turn", [] { return std::make_unique<CKivPixelRotate90>(); }},
+    };
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        CKivObjImage whole = SeededImage(97, 89, 32);
+        CancellingProgress full(-1);
+        ASSERT_EQ(whole.SinglePixelProcessProc(*pass.make(), &full), 1);
+        const int reports = static_cast<int>(full.reports.size());
+        ASSERT_GT(reports, 2);
+        for (int at : {1, 2, reports / 2, reports}) {
+            SCOPED_TRACE(at);
+            CKivObjImage image = SeededImage(97, 89, 32);
+            CancellingProgress progress(at);
+            EXPECT_EQ(image.SinglePixelProcessProc(*pass.make(), &progress), 0);
+            EXPECT_EQ(static_cast<int>(progress.reports.size()), at);
+            for (const std::thread::id& id : progress.threads) EXPECT_EQ(id, std::this_thread::get_id());
+            const std::vector<unsigned char> returned = PixelBytes(image);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            EXPECT_EQ(PixelBytes(image), returned);
+        }
     }
 }
 

@@ -239,10 +239,14 @@ TEST(OctreeAgainstReference, SeededImagesGiveTheSamePalettes) {
         unsigned n;
         bool streaks;
     };
+    // The tenth case fails when a pixel right after a merge joins the previous pixel's
+    // run: the merge can have changed what lies on that pixel's path. The last two have
+    // rows longer than the picking reads at once.
     const Case cases[] = {
         {64, 48, 24, 1, 256, 256, false}, {80, 60, 24, 2, 40, 16, false},  {97, 33, 32, 3, 256, 7, false},
         {50, 50, 24, 4, 9, 255, false},   {120, 90, 32, 5, 64, 64, false}, {40, 40, 24, 6, 256, 1, false},
         {90, 70, 24, 7, 4, 256, true},    {90, 70, 32, 8, 4, 40, true},    {90, 70, 24, 9, 24, 100, true},
+        {40, 30, 24, 1, 24, 16, true},    {2100, 5, 24, 10, 4, 48, true},  {1500, 4, 32, 11, 24, 100, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -254,21 +258,26 @@ TEST(OctreeAgainstReference, SeededImagesGiveTheSamePalettes) {
     }
 }
 
+// Also with rows longer than the picking reads at once.
 TEST(OctreeAgainstReference, MaskedPixelsAreLeftOut) {
-    BITMAPINFOHEADER* dib = ClusteredImage(61, 37, 24, 9, 128);
-    CKivObjImage mask(NewDib(61, 37, 1), 0);
-    std::vector<unsigned char> bits(static_cast<std::size_t>(Stride(61, 1)) * 37);
-    FillPattern(bits.data(), bits.size(), 77);
-    std::vector<bool> masked(61 * 37);
-    for (int y = 0; y < 37; ++y) {
-        unsigned char* row = Row(mask.GetImageBits(), y, 8);
-        std::memcpy(row, &bits[static_cast<std::size_t>(y) * Stride(61, 1)], Stride(61, 1));
-        for (int x = 0; x < 61; ++x)
-            masked[static_cast<std::size_t>(y) * 61 + x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+    for (const auto& [w, h] : {std::pair{61, 37}, std::pair{2100, 5}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        BITMAPINFOHEADER* dib = ClusteredImage(w, h, 24, 9, 128);
+        CKivObjImage mask(NewDib(w, h, 1), 0);
+        const std::size_t stride = static_cast<std::size_t>(Stride(w, 1));
+        std::vector<unsigned char> bits(stride * h);
+        FillPattern(bits.data(), bits.size(), 77);
+        std::vector<bool> masked(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            unsigned char* row = Row(mask.GetImageBits(), y, 8);
+            std::memcpy(row, &bits[y * stride], stride);
+            for (int x = 0; x < w; ++x)
+                masked[static_cast<std::size_t>(y) * w + x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        }
+        const std::vector<unsigned> expected = ReferencePalette(dib, 32, masked);
+        CKivObjImage image(dib, 0);
+        EXPECT_EQ(LibraryPalette(image, 32, mask), expected);
     }
-    const std::vector<unsigned> expected = ReferencePalette(dib, 32, masked);
-    CKivObjImage image(dib, 0);
-    EXPECT_EQ(LibraryPalette(image, 32, mask), expected);
 }
 
 TEST(OctreeAgainstReference, PhotographsGiveTheSamePalettes) {

@@ -93,6 +93,22 @@ TEST(Octree, EveryDepthReadsTheColoursItsPixelsStandFor) {
     EXPECT_EQ(q.PickColor4BitBitmap(four, CKivObjImage(), nullptr), 1);
 }
 
+// A node picks its child by the bit at its own level, also in a tree put together by
+// hand whose levels do not fall by one per generation.
+TEST(Octree, EachNodeBranchesOnTheBitOfItsOwnLevel) {
+    unsigned leafs = 0;
+    CKivOctreeNode root(7, nullptr, leafs);
+    auto* odd = new CKivOctreeNode(2, nullptr, leafs);  // a level-6 slot holding a level-2 node
+    root.m_pChild[0] = odd;
+    root.SetColor(0x04, 0x00, 0x04, nullptr, leafs);  // bits 2 of red and blue: child 5
+    ASSERT_NE(odd->m_pChild[5], nullptr);
+    EXPECT_EQ(odd->m_pChild[5]->m_nLevel, 1u);
+    EXPECT_EQ(odd->m_nPixelCount, 1u);
+    CKivOctreeNode high(9, nullptr, leafs);  // no channel bit at level 9: child 0
+    high.SetColor(0xFF, 0xFF, 0xFF, nullptr, leafs);
+    EXPECT_NE(high.m_pChild[0], nullptr);
+}
+
 TEST(Octree, MaskedPixelsAreSkippedAndAllMaskedGivesBlack) {
     const CKivObjImage image = Row24({kB, kA, kC});
     EXPECT_EQ(Pick(image, 256, MaskImage(3, 1, [](int x, int) { return x != 1; })),

@@ -172,7 +172,7 @@ private:
     // On threads: how far the last row of the band above must be ahead of a band's
     // first row (it reads up to x + 2 and adds up to x + 2 on the rows the band above
     // still adds to from x - 2 of its last row on), and the steps between two looks.
-    static constexpr int kReach = 5, kChunk = 64;
+    static constexpr int kReach = 5, kChunk = 256;
 
     // The rows of `threads` bands under way and what they spill into.
     static int RingRows(int threads) { return kBand * threads + 2; }

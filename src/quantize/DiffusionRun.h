@@ -64,7 +64,7 @@ class TableSearch {
 public:
     using Search = KivCommon::NearestColourSearch;
     TableSearch(Search& shared, Search& own) : m_shared(shared), m_own(own), m_view(shared.Tables()) {}
-    int operator()(Px, std::uint32_t rgb) {
+    KIV_PIXEL_STEP int operator()(Px, std::uint32_t rgb) {
         if (!m_view.cellStart) return 0;  // no palette
         const std::uint32_t key = KivCommon::kNearestKeys[0][rgb & 0xFF] +
                                   KivCommon::kNearestKeys[1][(rgb >> 8) & 0xFF] +
@@ -251,7 +251,7 @@ private:
         for (int k = 0; k < rows; ++k) state[k] = StateOf(y0 + k);
         Search find(m_search, search);
         const int steps = m_width + (rows - 1) * kLag;
-        const auto step = [&](int t) {
+        const auto step = [&](int t) KIV_PIXEL_STEP_LAMBDA {
             for (int k = 0; k < rows; ++k) {
                 const int x = t - k * kLag;
                 if (!HasMask && x >= 2 && x + 2 < m_width)
@@ -263,7 +263,7 @@ private:
         // Steps at which every row of the band is inside run as one straight run of rows.
         const bool straight = !HasMask && rows == kBand;
         const int first = 2 + (kBand - 1) * kLag, last = m_width - 3;
-        const auto run = [&](int t0, int t1) {
+        const auto run = [&](int t0, int t1) KIV_PIXEL_STEP_LAMBDA {
             int t = t0;
             if (straight) {
                 for (; t < std::min(t1, first); ++t) step(t);
@@ -272,22 +272,24 @@ private:
             }
             for (; t < t1; ++t) step(t);
         };
-        if (!done) return run(0, steps);
-        for (int t0 = 0; t0 < steps; t0 += kChunk) {
-            const int t1 = std::min(steps, t0 + kChunk);
-            if (band > 0) done[band - 1].WaitFor(std::min(m_width, t1 + kReach));
+        // One call of run, so that the straight run is built once.
+        const int chunk = done ? kChunk : steps;
+        for (int t0 = 0; t0 < steps; t0 += chunk) {
+            const int t1 = std::min(steps, t0 + chunk);
+            if (done && band > 0) done[band - 1].WaitFor(std::min(m_width, t1 + kReach));
             run(t0, t1);
-            done[band].Publish(std::clamp(t1 - (rows - 1) * kLag, 0, m_width));
+            if (done) done[band].Publish(std::clamp(t1 - (rows - 1) * kLag, 0, m_width));
         }
     }
 
     template <int... k>
-    void InteriorStep(Search& find, const RowState (&state)[kBand], int t, std::integer_sequence<int, k...>) {
+    KIV_PIXEL_STEP void InteriorStep(Search& find, const RowState (&state)[kBand], int t,
+                                     std::integer_sequence<int, k...>) {
         (DoPixel<true>(find, state[k], t - k * kLag), ...);
     }
 
     // Reads pixel x, gives it its palette entry and returns the error it passes on.
-    Px ErrorAt(Search& find, const RowState& s, int x) {
+    KIV_PIXEL_STEP Px ErrorAt(Search& find, const RowState& s, int x) {
         const Px v = ValueOf<K::D>(LoadPx(s.cur + kLanes * x));
         const int index = find(v, PackedRgb(v));
         s.dst[x] = static_cast<unsigned char>(index);
@@ -297,7 +299,7 @@ private:
 
     // Interior: no mask and x two or more pixels inside both ends, so every share lands.
     template <bool Interior>
-    void DoPixel(Search& find, const RowState& s, int x) {
+    KIV_PIXEL_STEP void DoPixel(Search& find, const RowState& s, int x) {
         if (!Interior && !Open(s.m0, x)) return;
         const Px e = ErrorAt(find, s, x);
         if (Interior) {
@@ -314,7 +316,7 @@ private:
         if (s.below2) Spread5(s.below2, s.m2, x, e, K::Below2);
     }
 
-    static void Spread5Inside(std::int16_t* a, int x, Px e, const int (&w)[5]) {
+    KIV_PIXEL_STEP static void Spread5Inside(std::int16_t* a, int x, Px e, const int (&w)[5]) {
         for (int k = 0; k < 5; ++k)
             if (w[k] != 0) AddTo(a + kLanes * (x + k - 2), MulPx(e, w[k]));
     }

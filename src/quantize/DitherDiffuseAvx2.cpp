@@ -17,7 +17,8 @@ using Search = KivCommon::NearestColourSearch;
 template <class K>
 int Run(const CKivObjImage& source, CKivObjImage& out, Search& search, int ratio, std::int16_t* acc,
         const DiffusionThreads& threads, CKivCommonProgress* progress) {
-    Diffusion<K, false, TableSearch> run(source, CKivObjImage(), out, search, ratio);
+    const CKivObjImage noMask;  // outlives the run, which keeps a reference
+    Diffusion<K, false, TableSearch> run(source, noMask, out, search, ratio);
     return threads.threads > 1 ? run.RunThreaded(acc, threads, progress) : run.Run(acc, progress);
 }
 

@@ -185,7 +185,7 @@ private:
     // those it spills into), once the band whose ring rows they take is finished.
     void DoThreadedBand(int b, KivCommon::NearestColourSearch& search, const DiffusionThreads& threads) {
         const int y0 = b * kBand;
-        if (b >= threads.threads) threads.done[b - threads.threads].WaitFor(m_width);
+        if (b >= threads.threads) threads.done[b - threads.threads].WaitFor(m_width, m_width);
         const int end = std::min(m_height, y0 + kBand + kSpill);
         for (int y = b == 0 ? 0 : y0 + kSpill; y < end; ++y) Load(y);
         DoBand(y0, std::min(kBand, m_height - y0), search, threads.done, b);
@@ -276,7 +276,7 @@ private:
         const int chunk = done ? kChunk : steps;
         for (int t0 = 0; t0 < steps; t0 += chunk) {
             const int t1 = std::min(steps, t0 + chunk);
-            if (done && band > 0) done[band - 1].WaitFor(std::min(m_width, t1 + kReach));
+            if (done && band > 0) done[band - 1].WaitFor(std::min(m_width, t1 + kReach), m_width);
             run(t0, t1);
             if (done) done[band].Publish(std::clamp(t1 - (rows - 1) * kLag, 0, m_width));
         }

@@ -2,10 +2,15 @@
 // exact nearest-colour search, and the 8-bit output with the palette as its table.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "KivImageTransform/Quantize.h"
 #include "common/NearestColour.h"
@@ -43,8 +48,7 @@ private:
     std::vector<KivCommon::NearestColourSearch> m_rest;
 };
 
-// How many pixels of a band's last row are finished, on a cache line of its own. A
-// thread waiting for more spins briefly and then sleeps until the band publishes.
+// How many pixels of a band's last row are finished, on a cache line of its own.
 struct alignas(64) BandProgress {
     std::atomic<int> pixels{0};
 
@@ -52,10 +56,20 @@ struct alignas(64) BandProgress {
         pixels.store(n, std::memory_order_release);
         pixels.notify_all();
     }
-    void WaitFor(int n) const noexcept {
-        for (int spins = 0; spins < 128; ++spins)
+    // Returns once at least n pixels are finished. A thread that has to wait spins a
+    // little, then sleeps until the band is kLead pixels further on (or at `most`), so
+    // that it goes on for a while before it has to wait again.
+    void WaitFor(int n, int most) const noexcept {
+        static constexpr int kSpins = 512, kLead = 1024;
+        if (pixels.load(std::memory_order_acquire) >= n) return;
+        for (int spins = 0; spins < kSpins; ++spins) {
+#if defined(__SSE2__)
+            _mm_pause();
+#endif
             if (pixels.load(std::memory_order_acquire) >= n) return;
-        for (int v = pixels.load(std::memory_order_acquire); v < n;
+        }
+        const int wanted = std::min(most, n + kLead);
+        for (int v = pixels.load(std::memory_order_acquire); v < wanted;
              v = pixels.load(std::memory_order_acquire))
             pixels.wait(v, std::memory_order_acquire);
     }

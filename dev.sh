@@ -117,7 +117,7 @@ run_tests() {
     cmake --build "$BUILD-tsan" -j "$JOBS" --target kiv_tests_common kiv_tests_filters kiv_tests_image \
         kiv_tests_selection kiv_tests_quantize
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        ctest --test-dir "$BUILD-tsan" --output-on-failure -j "$JOBS" -R '^(WorkPool|ThreadCount|DitherThreads)'
+        ctest --test-dir "$BUILD-tsan" --output-on-failure -j "$JOBS" -R '^(WorkPool|ThreadCount|DiffusionOnEveryThread)'
 
     echo "== installed package: static and shared =="
     for shared in OFF ON; do

@@ -11,6 +11,7 @@
 
 #include "BenchSupport.h"
 #include "PhotoFile.h"
+#include "quantize/DitherSupport.h"
 
 namespace {
 
@@ -55,12 +56,19 @@ void BM_OctreePick256(benchmark::State& state) {
     }
 }
 
-// Sets the library's thread count for one benchmark, back to every core after it.
+// Sets the library's thread count for one benchmark (and lets error diffusion use
+// them all), back to every core and one-thread diffusion after it.
 struct Threads {
-    explicit Threads(std::int64_t n) { SetThreadCount(static_cast<int>(n)); }
+    explicit Threads(std::int64_t n) {
+        SetThreadCount(static_cast<int>(n));
+        quantize::SetMostDiffusionThreads(static_cast<int>(n));
+    }
     Threads(const Threads&) = delete;
     Threads& operator=(const Threads&) = delete;
-    ~Threads() { SetThreadCount(0); }
+    ~Threads() {
+        SetThreadCount(0);
+        quantize::SetMostDiffusionThreads(1);
+    }
 };
 
 // Arguments: the method, the threads.

@@ -20,6 +20,12 @@ using namespace quantize;
 
 std::atomic<bool> g_baselineOnly{false};
 
+// Every band waits for the band above, so a thread held up (listing cells, or switched
+// out on a busy machine) holds up all below it. Measured on a shared machine, more
+// threads gave no shorter runs, and much longer ones under load: by default the
+// diffusion stays on one thread.
+std::atomic<int> g_mostThreads{1};
+
 // What a run on several threads needs: a search per thread slot, a wider ring of
 // accumulators and a counter per band. Before the run the palette's own search lists
 // the cells of the source's colours (found on every thread, listed on this one), and
@@ -33,15 +39,11 @@ struct ThreadRoom {
     SlotSearches searches;
     std::unique_ptr<BandProgress[]> done;
 
-    // Every band waits for the one above, so a thread held up (listing a cell, or
-    // switched out on a busy machine) holds up all below it: past four threads the
-    // measured runs got no faster.
-    static constexpr int kMostThreads = 4;
-
     // The threads to use: 1 when the image is small or the memory is not there.
     int Make(const CKivObjImage& source) noexcept {
-        const int threads = std::min(
-            kMostThreads, KivCommon::ThreadsFor(static_cast<long long>(source.Width()) * source.Height()));
+        const int threads =
+            std::min(g_mostThreads.load(std::memory_order_relaxed),
+                     KivCommon::ThreadsFor(static_cast<long long>(source.Width()) * source.Height()));
         const int bands = (source.Height() + kDiffusionBand - 1) / kDiffusionBand;
         if (threads <= 1 || bands <= 1 || !first.AssignLike(shared) || !searches.Make(threads)) return 1;
         done.reset(new (std::nothrow) BandProgress[static_cast<std::size_t>(bands)]);
@@ -104,6 +106,9 @@ int RunKernel(int method, const CKivObjImage& source, const CKivObjImage& mask, 
 }  // namespace
 
 void quantize::UseBaselineDiffusion(bool on) { g_baselineOnly.store(on, std::memory_order_relaxed); }
+void quantize::SetMostDiffusionThreads(int n) {
+    g_mostThreads.store(std::max(n, 1), std::memory_order_relaxed);
+}
 
 // Ratios are percentages: they are limited to 0 ... 100, which also keeps every
 // accumulator inside its 16-bit lane.

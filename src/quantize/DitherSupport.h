@@ -93,5 +93,8 @@ int DiffuseAvx2(int method, const CKivObjImage& source, CKivObjImage& out,
 
 // For tests: true makes every later diffusion run the baseline build.
 void UseBaselineDiffusion(bool on);
+// The most threads error diffusion uses (1 by default; the library's count still
+// bounds it).
+void SetMostDiffusionThreads(int n);
 
 }  // namespace KivImageTransform::quantize

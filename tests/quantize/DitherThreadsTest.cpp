@@ -7,10 +7,18 @@
 #include <thread>
 
 #include "QuantizeFixtures.h"
+#include "quantize/DitherSupport.h"
 
 using namespace kivtest;
 
 namespace {
+
+// Lets error diffusion use as many threads as the library's count allows.
+class DiffusionOnEveryThread : public testing::Test {
+protected:
+    DiffusionOnEveryThread() { KivImageTransform::quantize::SetMostDiffusionThreads(256); }
+    ~DiffusionOnEveryThread() override { KivImageTransform::quantize::SetMostDiffusionThreads(1); }
+};
 
 // The output's indices row by row, or nothing when the call failed.
 std::vector<unsigned char> Outcome(int result, const CKivObjImage& out) {
@@ -31,7 +39,7 @@ std::vector<unsigned char> RunAt(CDitherMaskedBitmap& dither, const CKivObjImage
     return Outcome(result, out);
 }
 
-TEST(DitherThreads, EveryThreadCountGivesTheBytesOfOneThread) {
+TEST_F(DiffusionOnEveryThread, DitherThreadsGiveTheBytesOfOneThread) {
     const HPALETTE handle = MakePalette(RandomColours(48, 7));
     CDitherMaskedBitmap dither(handle);
     // Strips, prime sides, a row wide enough for the straight run of every band, and a
@@ -67,7 +75,7 @@ struct CancellingProgress : RecordingProgress {
     std::vector<std::thread::id> threads;
 };
 
-TEST(DitherThreads, CancelStopsAtAnyBandAndReportsFromTheCaller) {
+TEST_F(DiffusionOnEveryThread, DitherThreadsCancelAtAnyBandAndReportFromTheCaller) {
     const ThreadCount count(8);
     const HPALETTE handle = MakePalette(RandomColours(32, 9));
     CDitherMaskedBitmap dither(handle);

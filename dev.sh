@@ -133,6 +133,14 @@ run_tests() {
         LD_LIBRARY_PATH="$prefix/lib" "$lib/consumer/consumer"
         PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --exists KivImageTransform
     done
+
+    echo "== ThreadSanitizer: compositing, converters and gradients =="
+    # The thread sweeps of the compositing toolkit, the depth converters and the shaped
+    # gradients, in the ThreadSanitizer build configured above.
+    cmake --build "$BUILD-tsan" -j "$JOBS" --target kiv_tests_dib32 kiv_tests_convert kiv_tests_gradients
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        ctest --test-dir "$BUILD-tsan" --output-on-failure -j "$JOBS" \
+        -R '^(Dib32Threads|ConvertThreads|GradientThreads)\.'
 }
 
 # Runs every fuzz target for its share of FUZZ_SECONDS from its seeds and past

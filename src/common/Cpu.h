@@ -17,4 +17,8 @@ constexpr bool BuiltWithAvx2() {
 // BuiltWithAvx2() and the processor has AVX2; checked once per process.
 bool RunsAvx2() noexcept;
 
+// The AVX-512 units (byte permutes: AVX-512 F, BW and VBMI) are built into the
+// library and the processor has them; checked once per process.
+bool RunsAvx512Vbmi() noexcept;
+
 }  // namespace KivCommon

@@ -26,22 +26,23 @@ BITMAPINFOHEADER* CollectColours(const BITMAPINFOHEADER* dib, int bits, int colo
     convert::ColourSlots slots;
     bool full = false;
     unsigned char indices[256];
-    result = convert::EachRow(s, result, progress, [&](const unsigned char* from, unsigned char* to, int) {
-        for (int x = 0; x < s.width && !full; x += 256) {
-            const int n = s.width - x < 256 ? s.width - x : 256;
-            for (int k = 0; k < n; ++k, from += 3) {
-                const int before = slots.Count();
-                const int index = slots.FindOrAdd(convert::PixelKey(from), colours);
-                if (index < 0) {
-                    full = true;
-                    return;
+    result =
+        convert::EachRowInOrder(s, result, progress, [&](const unsigned char* from, unsigned char* to, int) {
+            for (int x = 0; x < s.width && !full; x += 256) {
+                const int n = s.width - x < 256 ? s.width - x : 256;
+                for (int k = 0; k < n; ++k, from += 3) {
+                    const int before = slots.Count();
+                    const int index = slots.FindOrAdd(convert::PixelKey(from), colours);
+                    if (index < 0) {
+                        full = true;
+                        return;
+                    }
+                    if (index == before) table[index] = RGBQUAD{from[0], from[1], from[2], 0};
+                    indices[k] = static_cast<unsigned char>(index);
                 }
-                if (index == before) table[index] = RGBQUAD{from[0], from[1], from[2], 0};
-                indices[k] = static_cast<unsigned char>(index);
+                convert::WriteIndices(indices, n, bits, to + (std::int64_t{x} * bits) / 8);
             }
-            convert::WriteIndices(indices, n, bits, to + (std::int64_t{x} * bits) / 8);
-        }
-    });
+        });
     if (full) {
         ReleaseBitmapBlock(result);
         return nullptr;
@@ -86,10 +87,11 @@ BITMAPINFOHEADER* Convert24BitsDIBToLowerBitsDIB(const BITMAPINFOHEADER* dib, Co
         table[pair.value] = RGBQUAD{static_cast<BYTE>(pair.key), static_cast<BYTE>(pair.key >> 8),
                                     static_cast<BYTE>(pair.key >> 16), 0};
     }
-    unsigned char indices[256];
-    std::uint32_t lastKey = 0xFFFFFFFFu;
-    int lastIndex = 0;
     return convert::EachRow(s, result, nullptr, [&](const unsigned char* from, unsigned char* to, int) {
+        // The index of the colour last looked up, kept along the row.
+        unsigned char indices[256];
+        std::uint32_t lastKey = 0xFFFFFFFFu;
+        int lastIndex = 0;
         for (int x = 0; x < s.width; x += 256) {
             const int n = s.width - x < 256 ? s.width - x : 256;
             const unsigned char* const chunkEnd = from + 3 * static_cast<std::size_t>(n);

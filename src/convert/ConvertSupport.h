@@ -9,6 +9,7 @@
 #include "KivImageTransform/BitmapCreator.h"
 #include "KivImageTransform/HostClasses.h"
 #include "KivImageTransform/PixelProcess.h"
+#include "common/WorkPool.h"
 #include "image/DibLayout.h"
 
 namespace KivImageTransform::convert {
@@ -72,20 +73,40 @@ inline std::uint32_t EntryKey(const RGBQUAD& c) {
 // index within [0, pairs).
 bool MapUsable(const ColorIndexMap& map, int limit = 256);
 
-// Runs fn(sourceRow, resultRow, y) for every row from the top, reporting progress
-// after each; on cancellation releases the result and returns null. A null result
-// (its allocation failed) is returned as it is.
+// Runs fn(sourceRow, resultRow, y) for every row on `threads` threads, reporting
+// progress after each row (one thread) or band, from the calling thread and in order;
+// on cancellation releases the result and returns null. A null result (its allocation
+// failed) is returned as it is. With `fromBottom` the rows go bottom first, the order
+// in which both bitmaps are stored.
+template <class Fn>
+BITMAPINFOHEADER* EachRowOn(int threads, bool fromBottom, const Source& s, BITMAPINFOHEADER* result,
+                            CKivCommonProgress* progress, Fn&& fn) {
+    if (!result) return nullptr;
+    const bool completed = KivCommon::RunLines(
+        s.height, threads,
+        [&](int i, int) {
+            const int y = fromBottom ? s.height - 1 - i : i;
+            fn(s.Row(y), ResultRow(result, y), y);
+        },
+        [&](int done) { return !ReportRowProgress(progress, done, s.height); });
+    if (completed) return result;
+    ReleaseBitmapBlock(result);
+    return nullptr;
+}
+
+// For rows that stand alone: in bands over the library's threads for a large source,
+// bottom first (a cancel releases the result, so nobody sees the order).
 template <class Fn>
 BITMAPINFOHEADER* EachRow(const Source& s, BITMAPINFOHEADER* result, CKivCommonProgress* progress, Fn&& fn) {
-    if (!result) return nullptr;
-    for (int y = 0; y < s.height; ++y) {
-        fn(s.Row(y), ResultRow(result, y), y);
-        if (ReportRowProgress(progress, y + 1, s.height)) {
-            ReleaseBitmapBlock(result);
-            return nullptr;
-        }
-    }
-    return result;
+    const int threads = KivCommon::ThreadsFor(static_cast<long long>(s.width) * s.height);
+    return EachRowOn(threads, true, s, result, progress, fn);
+}
+
+// For rows that depend on the rows before: on the calling thread, from the top.
+template <class Fn>
+BITMAPINFOHEADER* EachRowInOrder(const Source& s, BITMAPINFOHEADER* result, CKivCommonProgress* progress,
+                                 Fn&& fn) {
+    return EachRowOn(1, false, s, result, progress, fn);
 }
 
 // A new result of the source's size: CBitmapCreator::CreateDibImage.

@@ -31,9 +31,9 @@ BITMAPINFOHEADER* FromPalette(const BITMAPINFOHEADER* dib, int bits, CKivCommonP
         const unsigned v = value(s.table[i]);
         for (int k = 0; k < Bytes; ++k) lut[i][k] = static_cast<unsigned char>(v >> (8 * k));
     }
-    unsigned char indices[256];
     return convert::EachRow(s, convert::NewResult(s, 8 * Bytes, 0), progress,
                             [&](const unsigned char* from, unsigned char* to, int) {
+                                unsigned char indices[256];
                                 for (int x = 0; x < s.width; x += 256) {
                                     const int n = s.width - x < 256 ? s.width - x : 256;
                                     convert::ReadIndices(from + (std::int64_t{x} * bits) / 8, n, bits,

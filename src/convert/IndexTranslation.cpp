@@ -61,8 +61,8 @@ BITMAPINFOHEADER* TranslateIndices(const Source& s, int targetBits, const ColorI
     BITMAPINFOHEADER* result = NewResult(s, targetBits, t.clrUsed);
     if (!result) return nullptr;
     std::memcpy(ResultTable(result), t.table, 4 * static_cast<std::size_t>(t.tableEntries));
-    unsigned char indices[256];
     return EachRow(s, result, progress, [&](const unsigned char* from, unsigned char* to, int) {
+        unsigned char indices[256];
         // A row in blocks of 256 pixels keeps the index buffer small.
         for (int x = 0; x < s.width; x += 256) {
             const int n = s.width - x < 256 ? s.width - x : 256;

@@ -90,7 +90,7 @@ void CDIB32::BitBlt8BitsDIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEAD
     if (a.Empty()) return;
     const Palette table(src);
     const Layer m = MakeRowMask(mask, s.width);
-    for (int y = a.top; y < a.bottom; ++y) {
+    EachAreaRow(a, PlanRows(a, Disjoint(d, s) && Disjoint(d, m)), [&](int y, int) {
         const int sy = y - s.oy;
         unsigned char* dp = d.At(a.left, y);
         const unsigned char* sp = s.At(a.left, y);
@@ -98,7 +98,7 @@ void CDIB32::BitBlt8BitsDIB(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEAD
             if (MaskBitSet(m, x - s.ox, sy)) continue;
             std::memcpy(dp, table.Bgr(*sp), 3);
         }
-    }
+    });
 }
 
 void CDIB32::CombineBlock(BITMAPINFOHEADER* dst, POINT& dstOrg, BITMAPINFOHEADER* src, POINT& srcOrg,

@@ -9,6 +9,7 @@
 
 #include "KivImageTransform/PlatformTypes.h"
 #include "common/DibLayout.h"
+#include "common/WorkPool.h"
 
 namespace KivImageTransform::dib32 {
 
@@ -151,29 +152,66 @@ inline Area Union(const Area& a, const Area& b) {
                 std::max(a.bottom, b.bottom)};
 }
 
+// True when the pixel memory of the two layers is apart (an empty layer is apart
+// from every other).
+inline bool Disjoint(const Layer& a, const Layer& b) {
+    const auto start = [](const Layer& l) { return reinterpret_cast<std::uintptr_t>(l.bits); };
+    const auto end = [&](const Layer& l) {
+        return start(l) + static_cast<std::uintptr_t>(l.stride * (l.Empty() ? 0 : l.height));
+    };
+    return end(a) <= start(b) || end(b) <= start(a);
+}
+
+// How the rows of an area are walked. When `apart`, no row reads pixel memory that
+// another row writes: the rows may be split over the pool and go bottom first, the
+// order of memory. Where the layers share memory the rows go top to bottom on one
+// thread, as a later row may read what an earlier one wrote.
+struct RowPlan {
+    int threads = 1;
+    bool apart = false;
+};
+
+inline RowPlan PlanRows(const Area& a, bool apart) {
+    if (!apart || a.Empty()) return RowPlan{1, apart};
+    return RowPlan{KivCommon::ThreadsFor(static_cast<long long>(a.Width()) * (a.bottom - a.top)), true};
+}
+
+// Calls row(y, slot) for every row y of the area as the plan says; rows worked at the
+// same time have different slots in [0, plan.threads).
+template <class RowFn>
+void EachAreaRow(const Area& a, const RowPlan& plan, RowFn&& row) {
+    if (a.Empty()) return;
+    KivCommon::RunLines(
+        a.bottom - a.top, plan.threads,
+        [&](int i, int slot) { row(plan.apart ? a.bottom - 1 - i : a.top + i, slot); },
+        [](int) { return true; });
+}
+
 // Calls row(dstPixel, srcPixel, count) for every row of the area of two layers.
 template <class RowFn>
 void ForEachRow(const Layer& d, const Layer& s, RowFn row) {
     const Area a = Intersect(d, s);
-    if (a.Empty()) return;
-    for (int y = a.top; y < a.bottom; ++y) row(d.At(a.left, y), s.At(a.left, y), a.Width());
+    EachAreaRow(a, PlanRows(a, Disjoint(d, s)),
+                [&](int y, int) { row(d.At(a.left, y), s.At(a.left, y), a.Width()); });
 }
 
 // The same with a third layer (a mask) placed by its own origin.
 template <class RowFn>
 void ForEachRow(const Layer& d, const Layer& s, const Layer& m, RowFn row) {
     const Area a = Intersect(d, s, m);
-    if (a.Empty()) return;
-    for (int y = a.top; y < a.bottom; ++y) row(d.At(a.left, y), s.At(a.left, y), m.At(a.left, y), a.Width());
+    EachAreaRow(a, PlanRows(a, Disjoint(d, s) && Disjoint(d, m)),
+                [&](int y, int) { row(d.At(a.left, y), s.At(a.left, y), m.At(a.left, y), a.Width()); });
 }
 
-// Calls fn(pixel, x, y) for every pixel of a 32-bit layer, rows from the top.
+// Calls fn(pixel, x, y) for every pixel of a 32-bit layer; each row reads and writes
+// only itself.
 template <class PixelFn>
 void ForEachOwnPixel(const Layer& l, PixelFn fn) {
-    for (int y = 0; y < l.height; ++y) {
+    const Area a{0, 0, l.width, l.height};
+    EachAreaRow(a, PlanRows(a, true), [&](int y, int) {
         unsigned char* p = l.Row(y);
         for (int x = 0; x < l.width; ++x, p += 4) fn(p, x, y);
-    }
+    });
 }
 
 }  // namespace KivImageTransform::dib32

@@ -27,38 +27,32 @@ struct Sampling {
     std::vector<int> cols, rows;
 };
 
-// True when the pixel memory of the two layers is apart.
-bool Disjoint(const Layer& a, const Layer& b) {
-    const auto start = [](const Layer& l) { return reinterpret_cast<std::uintptr_t>(l.bits); };
-    const auto end = [&](const Layer& l) {
-        return start(l) + static_cast<std::uintptr_t>(l.stride * l.height);
-    };
-    return end(a) <= start(b) || end(b) <= start(a);
-}
-
 void Paint32(const Layer& d, const Layer& s, const Sampling& sm, Rule rule, unsigned t) {
     const int n = sm.area.Width();
     if (sm.area.Empty()) return;
-    std::vector<std::uint32_t> buf(static_cast<std::size_t>(n));
-    const RowKernels& k = ActiveRowKernels();
     // Rows repeated by a zoom in or a stretch reuse the sampled buffer, unless the
-    // painting can change the source.
+    // painting can change the source: then the rows also go in order, top first.
     const bool reuse = Disjoint(d, s);
-    int sampled = -1;
-    for (int y = sm.area.top; y < sm.area.bottom; ++y) {
+    const RowPlan plan = PlanRows(sm.area, reuse);
+    const int threads = plan.threads;
+    std::vector<std::uint32_t> bufs(static_cast<std::size_t>(n) * threads);
+    std::vector<int> sampled(static_cast<std::size_t>(threads), -1);
+    const RowKernels& k = ActiveRowKernels();
+    EachAreaRow(sm.area, plan, [&](int y, int slot) {
+        std::uint32_t* buf = bufs.data() + static_cast<std::size_t>(n) * slot;
         const int sy = sm.rows[y - sm.area.top];
-        if (sy != sampled || !reuse) {
+        if (sy != sampled[slot] || !reuse) {
             const auto* srow = reinterpret_cast<const std::uint32_t*>(s.Row(sy));
             for (int i = 0; i < n; ++i) buf[i] = srow[sm.cols[i]];
-            sampled = sy;
+            sampled[slot] = sy;
         }
-        const auto* b = reinterpret_cast<const unsigned char*>(buf.data());
+        const auto* b = reinterpret_cast<const unsigned char*>(buf);
         unsigned char* dp = d.At(sm.area.left, y);
         if (rule == Rule::Mix)
             k.mix(dp, b, n, t);
         else
             k.blit(dp, b, n, t, false);
-    }
+    });
 }
 
 void Paint8(const Layer& d, const Layer& s, BITMAPINFOHEADER* src, BITMAPINFOHEADER* mask,
@@ -66,7 +60,7 @@ void Paint8(const Layer& d, const Layer& s, BITMAPINFOHEADER* src, BITMAPINFOHEA
     if (sm.area.Empty()) return;
     const Palette table(src);
     const Layer m = MakeRowMask(mask, s.width);
-    for (int y = sm.area.top; y < sm.area.bottom; ++y) {
+    EachAreaRow(sm.area, PlanRows(sm.area, Disjoint(d, s) && Disjoint(d, m)), [&](int y, int) {
         const int sy = sm.rows[y - sm.area.top];
         const unsigned char* srow = s.Row(sy);
         unsigned char* dp = d.At(sm.area.left, y);
@@ -75,7 +69,7 @@ void Paint8(const Layer& d, const Layer& s, BITMAPINFOHEADER* src, BITMAPINFOHEA
             if (MaskBitSet(m, sx, sy)) continue;
             std::memcpy(dp, table.Bgr(srow[sx]), 3);
         }
-    }
+    });
 }
 
 // Zoom in: source pixel (c, r) covers view pixels a*(origin + c) ... + a - 1.

@@ -30,20 +30,18 @@ public:
             std::fill(m_columns.begin(), m_columns.end(), 0);
             for (int k = 0; k < m_b; ++k) AddRow(Clamp(top + k, m_s.height), 1);
         } else {
-            for (; m_top < top; ++m_top) {
-                AddRow(Clamp(m_top, m_s.height), -1);
-                AddRow(Clamp(m_top + m_b, m_s.height), 1);
-            }
+            for (; m_top < top; ++m_top) MoveRow(Clamp(m_top, m_s.height), Clamp(m_top + m_b, m_s.height));
         }
         m_top = top;
         m_started = true;
     }
     // Writes the means for source columns sx0 ... sx0 + count - 1 as blue, green, red.
     void Means(int sx0, int count, unsigned char* bgr) const {
-        std::int64_t sum[3] = {0, 0, 0};
         const int left = sx0 - m_b / 2;
-        for (int k = 0; k < m_b; ++k) Add(sum, Clamp(left + k, m_s.width), 1);
         const std::int64_t area = std::int64_t{m_b} * m_b;
+        if (area * 255 < (std::int64_t{1} << 31)) return SmallMeans(left, count, bgr, static_cast<int>(area));
+        std::int64_t sum[3] = {0, 0, 0};
+        for (int k = 0; k < m_b; ++k) Add(sum, Clamp(left + k, m_s.width), 1);
         // Means by a reciprocal when the window's area is an int, else by division.
         const bool small = area <= INT32_MAX;
         const filters::ExactDivider divide(small ? static_cast<int>(area) : 1);
@@ -60,6 +58,28 @@ public:
 
 private:
     static int Clamp(int v, int n) { return std::clamp(v, 0, n - 1); }
+    // Means whose window sums stay below 2^31: int sums, and the divider's
+    // multiply-shift, exact for every such sum, without its checks.
+    void SmallMeans(int left, int count, unsigned char* bgr, int area) const {
+        const filters::ExactDivider divide(area);
+        const std::uint64_t multiplier = divide.Multiplier();
+        const int shift = divide.Shift(), w = m_s.width;
+        const int* columns = m_columns.data();
+        int sum[3] = {0, 0, 0};
+        for (int k = 0; k < m_b; ++k)
+            for (int c = 0; c < 3; ++c) sum[c] += columns[4 * std::size_t(Clamp(left + k, w)) + c];
+        const auto put = [&](unsigned char* p) {
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<unsigned char>((static_cast<std::uint64_t>(sum[c]) * multiplier) >> shift);
+        };
+        if (count > 0) put(bgr);
+        for (int i = 1; i < count; ++i) {
+            const int* out = columns + 4 * std::size_t(Clamp(left + i - 1, w));
+            const int* in = columns + 4 * std::size_t(Clamp(left + i - 1 + m_b, w));
+            for (int c = 0; c < 3; ++c) sum[c] += in[c] - out[c];
+            put(bgr + 3 * std::size_t(i));
+        }
+    }
     // Whole rows of four bytes a pixel (alpha summed along, unused), so the loops
     // run over contiguous ints.
     void AddRow(int y, int sign) {
@@ -72,6 +92,14 @@ private:
             for (std::size_t i = 0; i < n; ++i) col[i] -= p[i];
         }
     }
+    // Row `out` taken off the column sums and row `in` added, in one walk.
+    void MoveRow(int out, int in) {
+        const unsigned char* p = m_s.Row(out);
+        const unsigned char* q = m_s.Row(in);
+        int* col = m_columns.data();
+        const std::size_t n = m_columns.size();
+        for (std::size_t i = 0; i < n; ++i) col[i] += q[i] - p[i];
+    }
     void Add(std::int64_t* sum, int x, int sign) const {
         for (int c = 0; c < 3; ++c) sum[c] += sign * m_columns[4 * std::size_t(x) + c];
     }
@@ -82,6 +110,15 @@ private:
     bool m_started = false;
     std::vector<int> m_columns;  // per column: blue, green, red, alpha sums over the window's rows
 };
+
+// Blue, green and red of `count` pixels `step` (3 or 4) bytes apart into `out`, three
+// bytes a pixel. Each pixel but the last goes as one four-byte word, whose fourth byte
+// the next pixel overwrites.
+void CopyBgr(const unsigned char* in, int step, unsigned char* out, int count) {
+    if (count <= 0) return;
+    for (int i = 0; i + 1 < count; ++i, in += step, out += 3) std::memcpy(out, in, 4);
+    std::memcpy(out, in, 3);
+}
 
 // Offset and final direction of the push at a progress.
 int PushOffset(int direction, int progress, int w, int h, int& finalDirection) {
@@ -127,10 +164,7 @@ BITMAPINFOHEADER* GenerateRunPushEffect(BITMAPINFOHEADER* incoming, BITMAPINFOHE
         const unsigned char* from = outPicture.Row(y);
         const int step = outPicture.bitCount / 8;
         if (step >= 3) {  // 24 and 32 bits: blue, green, red copied, then counted
-            const unsigned char* q = from + std::ptrdiff_t{step} * x0;
-            for (unsigned char* p = row + 3 * std::ptrdiff_t{x0}; p != row + 3 * std::ptrdiff_t{x1};
-                 p += 3, q += step)
-                p[0] = q[0], p[1] = q[1], p[2] = q[2];
+            CopyBgr(from + std::ptrdiff_t{step} * x0, step, row + 3 * std::ptrdiff_t{x0}, x1 - x0);
             result.KeepRun(row, x0, x1);
             continue;
         }

@@ -2,12 +2,20 @@
 // damping shift, rendered by displacing each pixel by the local slope and darkening
 // it by the slope.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "KivImageTransform/Random.h"
+#include "common/Cpu.h"
 #include "effects/EffectSupport.h"
+#include "effects/WaterRow.h"
 
 namespace KivImageTransform {
 
@@ -52,41 +60,146 @@ void CRippleEffect::DropGrid() {
 
 namespace {
 
-// One row of a propagation pass: the mean of the eight neighbours in `read` (shifted
-// by two) less the value the row held before, damped by `shift`.
+// One row of a propagation pass (see WaterRow.h).
 void CalcWaterRow(const int* read, int* __restrict write, std::ptrdiff_t w, std::ptrdiff_t y, int shift) {
-    const int* up = read + (y - 1) * w;
-    const int* mid = read + y * w;
-    const int* down = read + (y + 1) * w;
-    int* __restrict out = write + y * w;
-    for (std::ptrdiff_t x = 1; x < w - 1; ++x) {
-        const int n = ((up[x - 1] + up[x] + up[x + 1] + mid[x - 1] + mid[x + 1] + down[x - 1] + down[x] +
-                        down[x + 1]) >>
-                       2) -
-                      out[x];
-        out[x] = n - (n >> shift);
+    CalcWaterRowIn(read, write, w, y, shift);
+}
+
+// The build of the row this processor runs best.
+WaterRow FastestWaterRow() {
+#ifdef KIV_AVX2
+    if (KivCommon::RunsAvx2()) return CalcWaterRowAvx2;
+#endif
+    return CalcWaterRow;
+}
+
+// One step's four propagation passes as one sweep down the fields: pass k works one
+// row behind pass k - 1, so each row it reads is final for that pass and each row it
+// overwrites has been read by the pass before. The rows in use stay in cache, and the
+// fields hold exactly what four whole passes one after another would leave.
+// `fields`[flag] is the field a pass of that flag reads; the passes' flags alternate
+// from `current`. Once a row of fields[1] and the row below it are final, `drawn`(y)
+// is called for it, every row 0 ... h - 1 once and in order.
+template <class Drawn>
+void SweepFields(int* const fields[2], std::ptrdiff_t w, int h, int current, int shift, Drawn drawn) {
+    constexpr int kPasses = 4;
+    const int last = h - 2;
+    // The last pass that writes fields[1]: a pass of flag 0.
+    const int finalPass = current == 0 ? 2 : 3;
+    const WaterRow row = FastestWaterRow();
+    for (int lead = 1; lead <= h + finalPass; ++lead) {
+        for (int pass = 0; pass < kPasses; ++pass) {
+            const int y = lead - pass;
+            if (y < 1 || y > last) continue;
+            const int flag = current ^ (pass & 1);
+            row(fields[flag], fields[flag ^ 1], w, y, shift);
+        }
+        if (const int y = lead - 1 - finalPass; y >= 0 && y < h) drawn(y);
     }
 }
+
+// Pixels [x0, x1) of an output row: each the source pixel at the row's displacement,
+// every colour less the slope and held within 0 ... 255, alpha 255.
+void DarkenRun(const unsigned char* const* sourceRows, const int* from, const int* column, const int* slope,
+               unsigned char* out, int x0, int x1) {
+    int x = x0;
+#if defined(__SSE2__)
+    // Four pixels at a time: the slope, saturated to 0 ... 255 each way, repeated over
+    // its pixel's bytes, comes off by a saturating subtraction or on by a saturating
+    // addition, which is the scalar clamp below for every slope.
+    const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const auto spread = [&](__m128i v) {
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), zero);
+        const __m128i pairs = _mm_unpacklo_epi8(bytes, bytes);
+        return _mm_unpacklo_epi16(pairs, pairs);
+    };
+    for (; x + 4 <= x1; x += 4) {
+        std::uint32_t pixels[4];
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(&pixels[i], sourceRows[from[x + i]] + 4 * std::ptrdiff_t{column[x + i]}, 4);
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slope + x));
+        const __m128i down = spread(s), up = spread(_mm_sub_epi32(zero, s));
+        const __m128i v = _mm_or_si128(_mm_adds_epu8(_mm_subs_epu8(p, down), up), opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * std::ptrdiff_t{x}), v);
+    }
+#endif
+    for (; x < x1; ++x) {
+        const unsigned char* in = sourceRows[from[x]] + 4 * std::ptrdiff_t{column[x]};
+        unsigned char* o = out + 4 * std::ptrdiff_t{x};
+        // A flat spot (slope 0) takes the colour unchanged by the same formula, so the
+        // loop runs without a branch.
+        for (int c = 0; c < 3; ++c) o[c] = static_cast<unsigned char>(std::clamp(in[c] - slope[x], 0, 255));
+        o[3] = 255;
+    }
+}
+
+// The picture drawn through the water, a row at a time: each pixel inside the border
+// displaced by the local slope of the field and darkened by it.
+class RippleDrawing {
+public:
+    RippleDrawing() = default;
+    RippleDrawing(const RippleDrawing&) = delete;
+    RippleDrawing& operator=(const RippleDrawing&) = delete;
+    ~RippleDrawing() { ReleaseBitmapBlock(m_image); }
+
+    // False when the picture or the row scratch cannot be had.
+    bool Open(const Source& s) {
+        m_w = s.width, m_h = s.height;
+        const auto n = static_cast<std::size_t>(m_w);
+        if (!KivCommon::TryResize(m_sourceRows, static_cast<std::size_t>(m_h)) ||
+            !KivCommon::TryResize(m_from, n) || !KivCommon::TryResize(m_column, n) ||
+            !KivCommon::TryResize(m_slope, n))
+            return false;
+        for (int y = 0; y < m_h; ++y) m_sourceRows[y] = s.Row(y);
+        m_image = NewPicture(m_w, m_h, &m_rows);
+        return m_image != nullptr;
+    }
+    // Draws row y from the w x h `field`, whose rows y and y + 1 must be final.
+    void Row(const int* field, int y) {
+        const int w = m_w, h = m_h;
+        unsigned char* out = m_rows.Row(y);
+        const unsigned char* own = m_sourceRows[y];
+        if (y == 0 || y == h - 1 || w < 3) {
+            for (int x = 0; x < w; ++x) Copy(out + 4 * x, own + 4 * x);
+            return;
+        }
+        // The border columns keep their colours.
+        Copy(out, own);
+        Copy(out + 4 * std::ptrdiff_t{w - 1}, own + 4 * std::ptrdiff_t{w - 1});
+        const int* here = field + static_cast<std::ptrdiff_t>(y) * w;
+        const int* below = here + w;
+        // First the displacements of the row (plain integer work the compiler runs in
+        // vector lanes), then the reads they point at.
+        for (int x = 1; x < w - 1; ++x) {
+            const int slope = here[x] - here[x + 1];
+            m_from[x] = std::clamp(y + ((here[x] - below[x]) >> 3), 0, h - 1);
+            m_column[x] = std::clamp(x + (slope >> 3), 0, w - 1);
+            m_slope[x] = slope;
+        }
+        DarkenRun(m_sourceRows.data(), m_from.data(), m_column.data(), m_slope.data(), out, 1, w - 1);
+    }
+    // The picture, now the caller's.
+    BITMAPINFOHEADER* Take() { return std::exchange(m_image, nullptr); }
+
+private:
+    static void Copy(unsigned char* out, const unsigned char* in) {
+        out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
+    }
+
+    int m_w = 0, m_h = 0;
+    BITMAPINFOHEADER* m_image = nullptr;
+    frames::Rows m_rows;
+    std::vector<const unsigned char*> m_sourceRows;
+    std::vector<int> m_from, m_column, m_slope;  // per column of a row: source row, column, slope
+};
 
 }  // namespace
 
 void CRippleEffect::Step() {
-    // The four passes of a step run as one sweep down the fields: pass k works one row
-    // behind pass k - 1, so each row it reads is final for that pass and each row it
-    // overwrites has been read by the pass before. The rows in use stay in cache, and
-    // the fields hold exactly what four whole passes one after another would leave.
     if (!m_pBuffer0) return;
-    constexpr int kPasses = 4;
     int* const fields[2] = {m_pBuffer1, m_pBuffer0};  // indexed by flag: the field read
-    const std::ptrdiff_t w = m_nWidth;
-    const int last = m_nHeight - 2;
-    for (int lead = 1; lead <= last + kPasses - 1; ++lead)
-        for (int pass = 0; pass < kPasses; ++pass) {
-            const int y = lead - pass;
-            if (y < 1 || y > last) continue;
-            const int flag = m_nCurrent ^ (pass & 1);
-            CalcWaterRow(fields[flag], fields[flag ^ 1], w, y, m_nDamping);
-        }
+    SweepFields(fields, m_nWidth, m_nHeight, m_nCurrent, m_nDamping, [](int) {});
 }
 
 int CRippleEffect::StartToRipple() {
@@ -99,8 +212,17 @@ int CRippleEffect::StartToRipple() {
 
 BITMAPINFOHEADER* CRippleEffect::NextToRipple() {
     if (!m_pBuffer0) return nullptr;
-    Step();
-    return GenerateRippleEffect(0, 0);
+    // Each row is drawn inside the step's sweep, while its field rows are in cache.
+    Source s;
+    RippleDrawing drawing;
+    if (!OpenSource(m_pSource, s) || s.width != m_nWidth || s.height != m_nHeight || !drawing.Open(s)) {
+        Step();
+        return nullptr;
+    }
+    int* const fields[2] = {m_pBuffer1, m_pBuffer0};
+    SweepFields(fields, m_nWidth, m_nHeight, m_nCurrent, m_nDamping,
+                [&](int y) { drawing.Row(m_pBuffer0, y); });
+    return drawing.Take();
 }
 
 void CRippleEffect::EndToRipple() {
@@ -177,56 +299,12 @@ void CRippleEffect::GetShiftedColor(unsigned char* red, unsigned char* green, un
 
 BITMAPINFOHEADER* CRippleEffect::GenerateRippleEffect(int, int) {
     Source s;
-    if (!m_pBuffer0 || !OpenSource(m_pSource, s) || s.width != m_nWidth || s.height != m_nHeight)
+    RippleDrawing drawing;
+    if (!m_pBuffer0 || !OpenSource(m_pSource, s) || s.width != m_nWidth || s.height != m_nHeight ||
+        !drawing.Open(s))
         return nullptr;
-    frames::Rows rows;
-    BITMAPINFOHEADER* image = NewPicture(s.width, s.height, &rows);
-    if (!image) return nullptr;
-    const int w = s.width, h = s.height;
-    std::vector<const unsigned char*> sourceRows;
-    std::vector<int> rowFrom, rowColumn, rowSlope;  // per column of a row: source row, column, slope
-    const auto n = static_cast<std::size_t>(w);
-    if (!KivCommon::TryResize(sourceRows, static_cast<std::size_t>(h)) || !KivCommon::TryResize(rowFrom, n) ||
-        !KivCommon::TryResize(rowColumn, n) || !KivCommon::TryResize(rowSlope, n)) {
-        ReleaseBitmapBlock(image);
-        return nullptr;
-    }
-    for (int y = 0; y < h; ++y) sourceRows[y] = s.Row(y);
-    const auto copy = [](unsigned char* out, const unsigned char* in) {
-        out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
-    };
-    for (int y = 0; y < h; ++y) {
-        unsigned char* out = rows.Row(y);
-        const unsigned char* own = sourceRows[y];
-        if (y == 0 || y == h - 1 || w < 3) {
-            for (int x = 0; x < w; ++x) copy(out + 4 * x, own + 4 * x);
-            continue;
-        }
-        // The border columns keep their colours; inside, each pixel is displaced by the
-        // slope and darkened by it.
-        copy(out, own);
-        copy(out + 4 * std::ptrdiff_t{w - 1}, own + 4 * std::ptrdiff_t{w - 1});
-        const int* field = m_pBuffer0 + static_cast<std::ptrdiff_t>(y) * w;
-        const int* below = field + w;
-        // First the displacements of the row (plain integer work the compiler runs
-        // in vector lanes), then the reads they point at.
-        for (int x = 1; x < w - 1; ++x) {
-            const int slope = field[x] - field[x + 1];
-            const int sy = std::clamp(y + ((field[x] - below[x]) >> 3), 0, h - 1);
-            const int sx = std::clamp(x + (slope >> 3), 0, w - 1);
-            rowFrom[x] = sy, rowColumn[x] = sx, rowSlope[x] = slope;
-        }
-        for (int x = 1; x < w - 1; ++x) {
-            const int slope = rowSlope[x];
-            const unsigned char* in = sourceRows[rowFrom[x]] + 4 * std::ptrdiff_t{rowColumn[x]};
-            unsigned char* o = out + 4 * std::ptrdiff_t{x};
-            // A flat spot (slope 0) takes the colour unchanged by the same formula,
-            // so the loop runs without a branch.
-            for (int c = 0; c < 3; ++c) o[c] = static_cast<unsigned char>(std::clamp(in[c] - slope, 0, 255));
-            o[3] = 255;
-        }
-    }
-    return image;
+    for (int y = 0; y < s.height; ++y) drawing.Row(m_pBuffer0, y);
+    return drawing.Take();
 }
 
 BITMAPINFOHEADER* CRippleEffect::GenerateRippleEffect() {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "KivImageTransform/FiltersTone.h"
+#include "common/ChannelTables.h"
 #include "common/RowByPixels.h"
 
 namespace KivImageTransform {
@@ -24,15 +25,9 @@ void CKivPixelAdjustRGB::ProcessPixel(CKivObjImage*, int, int, unsigned char* pi
 }
 
 void CKivPixelAdjustRGB::ProcessRow(CKivObjImage* image, int, unsigned char* row, int width) {
-    const int step = image->ColorBits() / 8;
-    const unsigned char* b = m_table[0];
-    const unsigned char* g = m_table[1];
-    const unsigned char* r = m_table[2];
-    for (int x = 0; x < width; ++x, row += step) {
-        row[0] = b[row[0]];
-        row[1] = g[row[1]];
-        row[2] = r[row[2]];
-    }
+    KivCommon::ChannelTables tables;
+    for (int c = 0; c < 3; ++c) tables.table[c] = m_table[c];
+    KivCommon::MapChannels(tables, row, width, image->ColorBits() / 8);
 }
 
 CKivPixelAdjustRange::CKivPixelAdjustRange(int percent) : m_nPercent(percent) {

@@ -18,18 +18,44 @@ namespace {
 
 bool FitsInt(std::int64_t v) { return v >= INT_MIN && v <= INT_MAX; }
 
+// Row y of the frame's colours (`rgb`, three bytes a pixel) into `row`, transparent
+// pixels black.
+void CopyColourRow(const unsigned char* rgb, const MaskRows& m, int y, int width, unsigned char* row) {
+    std::memcpy(row, rgb, 3 * static_cast<std::size_t>(width));
+    for (int x = 0; m.Present() && x < width; ++x)
+        if (m.Transparent(x, y)) std::memset(row + 3 * static_cast<std::size_t>(x), 0, 3);
+}
+
 // The frame's colours in a new 24-bit result, transparent pixels black; nothing is
 // counted yet.
 bool CopyColours(const Picture& p, const MaskRows& m, ComposedFrame& result) {
     RgbRows rgb;
     if (!rgb.Open(p) || !result.Open(p.width, p.height)) return false;
-    for (int y = 0; y < p.height; ++y) {
-        unsigned char* row = result.Row(y);
-        std::memcpy(row, rgb.Read(y), 3 * static_cast<std::size_t>(p.width));
-        for (int x = 0; m.Present() && x < p.width; ++x)
-            if (m.Transparent(x, y)) std::memset(row + 3 * static_cast<std::size_t>(x), 0, 3);
-    }
+    for (int y = 0; y < p.height; ++y) CopyColourRow(rgb.Read(y), m, y, p.width, result.Row(y));
     return true;
+}
+
+// Blends the pixels [p, end) of a row; pixels repeating the one before them take its
+// new colour.
+void BlendRun(const FillBlend& blend, unsigned char* p, unsigned char* end) {
+    while (p != end) {
+        const std::size_t repeats = KivCommon::RepeatsOf(p, end);
+        blend.Apply(p);
+        KivCommon::RepeatPixel(p, repeats);
+        p += 3 * (repeats + 1);
+    }
+}
+
+// Counts the colours of row y's opaque pixels, in scan order.
+void CountOpaque(ComposedFrame& result, const MaskRows& m, int y, int width) {
+    const unsigned char* row = result.Row(y);
+    if (!m.Present()) return result.KeepRun(row, 0, width);
+    const unsigned char* bits = m.Row(y);
+    for (int x = NextBitOf(bits, 0, width, false); x < width;) {
+        const int end = NextBitOf(bits, x, width, true);
+        result.KeepRun(row, x, end);
+        x = NextBitOf(bits, end, width, false);
+    }
 }
 
 // A canvas-sized mask: the frame's mask (all opaque without one) where the frame lies
@@ -95,42 +121,42 @@ int ExtFillAdjacentArea(BITMAPINFOHEADER* image, BITMAPINFOHEADER* mask, unsigne
     MaskRows m;
     if (!OpenPicture(image, p) || !OpenMask(mask, p.width, p.height, m)) return 0;
     if (seed.x < 0 || seed.y < 0 || seed.x >= p.width || seed.y >= p.height) return 0;
+    // A 24-bit frame is flooded on its own colours and copied afterwards, a row at a
+    // time with the blending and the counting; other depths are widened into the
+    // result first and flooded there.
+    const bool direct = p.bitCount == 24;
     ComposedFrame result;
-    if (!CopyColours(p, m, result)) return 0;
+    KivCommon::VisitedBits taken;
+    if (!(direct ? result.Open(p.width, p.height) : CopyColours(p, m, result)) ||
+        !taken.Init(p.width, p.height))
+        return 0;
     const RefBox matches(target, tolerance);
     const FillBlend blend(RefBgr(fill).c, OpacityWeight(opacity));
-    const auto at = [&](int x, int y) { return result.Row(y) + 3 * static_cast<std::size_t>(x); };
+    const auto at = [&](int x, int y) {
+        return (direct ? p.Row(y) : result.Row(y)) + 3 * static_cast<std::size_t>(x);
+    };
     // The seed is taken whatever its colour; a neighbour when it is opaque and matches
-    // in the working picture (a taken point is never examined again, so its new colour
-    // plays no part).
+    // its colour before the fill (a taken point is never examined again, so its new
+    // colour plays no part).
     const bool complete = Flood(
         p.width, p.height, seed.x, seed.y,
         [&](int x, int y) {
             return !m.Transparent(x, y) && matches.Bgr(at(x, y)) ? Visit::Push : Visit::Reject;
         },
-        [&](int x0, int x1, int y) {
-            // Pixels repeating the one before them take its new colour.
-            for (unsigned char *p = at(x0, y), *end = at(x1, y) + 3; p != end;) {
-                const std::size_t repeats = KivCommon::RepeatsOf(p, end);
-                blend.Apply(p);
-                KivCommon::RepeatPixel(p, repeats);
-                p += 3 * (repeats + 1);
-            }
-        });
+        [&](int x0, int x1, int y) { taken.MarkRun(x0, x1, y); });
     if (!complete) return 0;
-    // The colours are counted after the flood, in scan order, over the opaque pixels.
+    // Row by row: the colours, the taken runs blended, then the colours counted in
+    // scan order over the opaque pixels.
+    const int last = p.width - 1;
     for (int y = 0; y < p.height; ++y) {
-        const unsigned char* row = result.Row(y);
-        if (!m.Present()) {
-            result.KeepRun(row, 0, p.width);
-            continue;
+        unsigned char* row = result.Row(y);
+        if (direct) CopyColourRow(p.Row(y), m, y, p.width, row);
+        for (int x = taken.NextSet(0, last, y); x <= last;) {
+            const int end = taken.NextClear(x, last, y);
+            BlendRun(blend, row + 3 * static_cast<std::size_t>(x), row + 3 * static_cast<std::size_t>(end));
+            x = end <= last ? taken.NextSet(end, last, y) : end;
         }
-        const unsigned char* bits = m.Row(y);
-        for (int x = NextBitOf(bits, 0, p.width, false); x < p.width;) {
-            const int end = NextBitOf(bits, x, p.width, true);
-            result.KeepRun(row, x, end);
-            x = NextBitOf(bits, end, p.width, false);
-        }
+        CountOpaque(result, m, y, p.width);
     }
     return FinishWithMaskCopy(result, mask, outImage, outMask);
 }

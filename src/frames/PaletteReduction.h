@@ -36,6 +36,7 @@ public:
     // like Put; a pixel of the
     // colour before it adds nothing new, so runs of one colour count once.
     void KeepRun(const unsigned char* row, int from, int to) {
+        if (m_full) return;  // past 256 colours nothing more is counted
         const unsigned char* p = row + 3 * static_cast<std::size_t>(from);
         const unsigned char* const end = row + 3 * static_cast<std::size_t>(to);
         while (p != end) {

@@ -48,24 +48,32 @@ int CKivRadialGradient::ProcessWholeImage(CKivObjImage* image, CKivCommonProgres
     BoxSide(cy, m_nRadius, h, top, bottom);
 
     // Outside the box: the last entry.
-    for (long long y = 0; y < h; ++y) {
-        unsigned int* row = PixelRow(image, y);
-        if (y <= top || y >= bottom) {
-            FillSpan(row, 0, w, w, last);
-        } else {
-            FillSpan(row, 0, left + 1, w, last);
-            FillSpan(row, right, w, w, last);
-        }
-    }
+    const int threads = PaintThreads(image);
+    KivCommon::RunLines(
+        static_cast<int>(h), threads,
+        [&](int y, int) {
+            unsigned int* row = PixelRow(image, y);
+            if (y <= top || y >= bottom) {
+                FillSpan(row, 0, w, w, last);
+            } else {
+                FillSpan(row, 0, left + 1, w, last);
+                FillSpan(row, right, w, w, last);
+            }
+        },
+        Always);
     if (ReportMark(progress, 0.4f)) return 0;
 
-    // Inside: the columns of the box within the image, one span per row offset.
+    // Inside: the columns of the box within the image, one span per row offset, each
+    // written to the row above the centre and the row below.
     const long long xa = std::max(left + 1, 0LL), xb = std::min(right - 1, w - 1);
     const OffsetRange rows = OffsetsFrom(cy, h);
     const long long dyFirst = rows.lo, dyLast = std::min(rows.hi, cy - top - 1);
-    Table span = NewTable(std::max(xb - xa + 1, 1LL));
-    if (!span) return 0;
-    for (long long dy = dyFirst; dy <= dyLast; ++dy) {
+    const long long spanLength = std::max(xb - xa + 1, 1LL);
+    Table spans = NewTable(spanLength * threads);
+    if (!spans) return 0;
+    const auto paint = [&](int i, int slot) {
+        unsigned int* span = spans.get() + spanLength * slot;
+        const long long dy = dyFirst + i;
         for (long long x = xa; x <= xb; ++x) {
             const long long mirror = 2 * cx - x;
             long long index;
@@ -82,13 +90,12 @@ int CKivRadialGradient::ProcessWholeImage(CKivObjImage* image, CKivCommonProgres
             span[x - xa] = index < n ? table[index] : last;
         }
         const auto put = [&](long long y) {
-            if (y >= 0 && y < h && xa <= xb)
-                std::copy(span.get(), span.get() + (xb - xa + 1), PixelRow(image, y) + xa);
+            if (y >= 0 && y < h && xa <= xb) std::copy(span, span + (xb - xa + 1), PixelRow(image, y) + xa);
         };
         put(cy - dy);
         if (dy > 0) put(cy + dy);
-        if (ReportPass(progress, 0.4f, 0.6f, dy - dyFirst + 1, dyLast - dyFirst + 1)) return 0;
-    }
+    };
+    if (dyFirst <= dyLast && !PaintRows(dyLast - dyFirst + 1, progress, 0.4f, 0.6f, paint, threads)) return 0;
     return dyFirst > dyLast && ReportMark(progress, 1.0f) ? 0 : 1;
 }
 
@@ -136,13 +143,17 @@ int CKivAngleGradient::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress
     const OffsetRange rows = OffsetsFrom(cy, h), cols = OffsetsFrom(cx, w);
     const long long dyFirst = std::max(rows.lo, 1LL), dxFirst = std::max(cols.lo, 1LL);
     const long long dxCount = cols.hi - dxFirst + 1;
-    Table elevation = NewTable(std::max(dxCount, 1LL));
-    if (!elevation) return 0;
+    const int threads = PaintThreads(image);
+    const long long elevations = std::max(dxCount, 1LL);
+    Table elevationRows = NewTable(elevations * threads);
+    if (!elevationRows) return 0;
     // Left of the centre, x = cx - dx; right of it, x = cx + dx.
     const long long leftEnd = std::min(cx, w), rightStart = std::max(cx + 1, 0LL);
-    for (long long dy = dyFirst; dy <= rows.hi; ++dy) {
-        for (long long i = 0; i < dxCount; ++i)
-            elevation[i] = static_cast<unsigned int>(Elevation(dxFirst + i, dy));
+    const auto paintOffset = [&](int i, int slot) {
+        unsigned int* elevation = elevationRows.get() + elevations * slot;
+        const long long dy = dyFirst + i;
+        for (long long k = 0; k < dxCount; ++k)
+            elevation[k] = static_cast<unsigned int>(Elevation(dxFirst + k, dy));
         const auto paint = [&](long long y, int leftBase, int leftSign, int rightBase, int rightSign) {
             if (y < 0 || y >= h) return;
             unsigned int* row = PixelRow(image, y);
@@ -153,8 +164,9 @@ int CKivAngleGradient::ProcessWholeImage(CKivObjImage* image, CKivCommonProgress
         };
         paint(cy - dy, 180, -1, 0, 1);    // above: 180 - u on the left, u on the right
         paint(cy + dy, 180, 1, 360, -1);  // below: 180 + u on the left, 360 - u on the right
-        if (ReportPass(progress, 0.3f, 0.7f, dy - dyFirst + 1, rows.hi - dyFirst + 1)) return 0;
-    }
+    };
+    if (dyFirst <= rows.hi && !PaintRows(rows.hi - dyFirst + 1, progress, 0.3f, 0.7f, paintOffset, threads))
+        return 0;
     return dyFirst > rows.hi && ReportMark(progress, 1.0f) ? 0 : 1;
 }
 

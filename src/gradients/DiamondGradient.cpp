@@ -42,7 +42,7 @@ int CKivDiamondGradient::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
 
     const int w = image->Width(), h = image->Height();
     const long long cx = m_ptCenter.x, cy = m_ptCenter.y, last = n - 1;
-    for (int y = 0; y < h; ++y) {
+    const auto paint = [&](int y, int) {
         unsigned int* row = PixelRow(image, y);
         const long long dx = -cx, dy = y - cy;
         long long a = m * dx + l * dy, b = m * dy - l * dx;
@@ -50,9 +50,8 @@ int CKivDiamondGradient::ProcessWholeImage(CKivObjImage* image, CKivCommonProgre
             const long long index = ((std::llabs(a) + std::llabs(b)) * scale + round) >> shift;
             row[x] = table[std::min(index, last)];
         }
-        if (ReportRowProgress(progress, y + 1, h)) return 0;
-    }
-    return 1;
+    };
+    return PaintRows(h, progress, 0.0f, 1.0f, paint, PaintThreads(image)) ? 1 : 0;
 }
 
 }  // namespace KivImageTransform

@@ -72,9 +72,14 @@ bool PaintVertical(CKivObjImage* image, const Line& line, const unsigned int* ta
                    CKivCommonProgress* progress, float secondMark) {
     const long long w = image->Width(), h = image->Height();
     const long long d = line.entries;
+    const int threads = PaintThreads(image);
     const auto rows = [&](long long from, long long to, auto entry) {
-        for (long long y = std::max<long long>(from, 0); y < std::min(to, h); ++y)
-            FillSpan(PixelRow(image, y), 0, w, w, table[entry(y)]);
+        const long long first = std::max<long long>(from, 0), end = std::min(to, h);
+        if (first >= end) return;
+        KivCommon::RunLines(
+            static_cast<int>(end - first), threads,
+            [&](int i, int) { FillSpan(PixelRow(image, first + i), 0, w, w, table[entry(first + i)]); },
+            Always);
     };
     rows(0, line.from, [](long long) { return 0; });
     if (ReportMark(progress, 0.3f)) return false;
@@ -96,7 +101,10 @@ bool PaintHorizontal(CKivObjImage* image, const Line& line, const unsigned int* 
     if (ReportMark(progress, 0.5f)) return false;
     FillSpan(top, line.to, w, w, table[d - 1]);
     if (ReportMark(progress, 0.75f)) return false;
-    for (long long y = 1; y < h; ++y) std::memcpy(PixelRow(image, y), top, static_cast<std::size_t>(w) * 4);
+    KivCommon::RunLines(
+        static_cast<int>(h - 1), PaintThreads(image),
+        [&](int i, int) { std::memcpy(PixelRow(image, i + 1), top, static_cast<std::size_t>(w) * 4); },
+        Always);
     return !ReportMark(progress, 1.0f);
 }
 
@@ -108,13 +116,12 @@ bool PaintSlanted(CKivObjImage* image, const Line& line, const unsigned int* tab
     const long long last = line.entries - 1;
     const long long stepX = 4 * line.sx;
     const long long origin = 4 * (-line.x1 * line.sx - line.y1 * line.sy) + 0x7FFF;
-    for (int y = 0; y < h; ++y) {
+    const auto paint = [&](int y, int) {
         unsigned int* row = PixelRow(image, y);
         long long acc = origin + 4 * line.sy * y;
         for (int x = 0; x < w; ++x, acc += stepX) row[x] = table[std::clamp(acc >> 16, 0LL, last)];
-        if (ReportRowProgress(progress, y + 1, h)) return false;
-    }
-    return true;
+    };
+    return PaintRows(h, progress, 0.0f, 1.0f, paint, PaintThreads(image));
 }
 
 bool PaintLine(CKivObjImage* image, const Line& line, const unsigned int* table, CKivCommonProgress* progress,

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "KivImageTransform/GradientsShaped.h"
+#include "common/WorkPool.h"
 
 namespace KivImageTransform::shaped {
 
@@ -46,6 +47,24 @@ inline bool ReportPass(CKivCommonProgress* progress, float base, float share, lo
     if (!progress) return false;
     const long long hundredths = total > 0 ? (100 * done) / total : 100;
     return ReportMark(progress, base + share * static_cast<float>(hundredths) / 100.0f);
+}
+
+// The threads for painting the rows of the image.
+inline int PaintThreads(CKivObjImage* image) {
+    return KivCommon::ThreadsFor(static_cast<long long>(image->Width()) * image->Height());
+}
+
+// A progress that never stops a run.
+inline constexpr auto Always = [](int) { return true; };
+
+// Calls row(i, slot) for i in [0, count) over the image's threads with progress
+// base + share * (done / count) after each row (one thread) or band; true unless
+// the host cancelled.
+template <class RowFn>
+bool PaintRows(long long count, CKivCommonProgress* progress, float base, float share, RowFn&& row,
+               int threads) {
+    return KivCommon::RunLines(static_cast<int>(count), threads, row,
+                               [&](int done) { return !ReportPass(progress, base, share, done, count); });
 }
 
 // Offsets |c - i| of the image positions i in [0, size) from a centre c span

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/ChannelTables.h"
 #include "common/WorkPool.h"
 #include "image/BlockOps.h"
 
@@ -63,58 +64,14 @@ void CKivPixelLUTRoutine::ProcessPixel(CKivObjImage*, int, int, unsigned char* p
     if (m_bRed) pixel[2] = static_cast<unsigned char>(m_lut[pixel[2]]);
 }
 
-namespace {
-
-// Maps the channels selected in `mask` (bit 0 blue, 1 green, 2 red) of `width` pixels
-// of STEP bytes; the mask is a template argument so each loop has no branches.
-template <int STEP, int MASK>
-void MapRow(const unsigned char* lut, unsigned char* row, int width) {
-    for (int x = 0; x < width; ++x, row += STEP) {
-        if constexpr ((MASK & 1) != 0) row[0] = lut[row[0]];
-        if constexpr ((MASK & 2) != 0) row[1] = lut[row[1]];
-        if constexpr ((MASK & 4) != 0) row[2] = lut[row[2]];
-    }
-}
-
-template <int STEP>
-void MapRowByMask(int mask, const unsigned char* lut, unsigned char* row, int width) {
-    switch (mask) {
-        case 1:
-            MapRow<STEP, 1>(lut, row, width);
-            break;
-        case 2:
-            MapRow<STEP, 2>(lut, row, width);
-            break;
-        case 3:
-            MapRow<STEP, 3>(lut, row, width);
-            break;
-        case 4:
-            MapRow<STEP, 4>(lut, row, width);
-            break;
-        case 5:
-            MapRow<STEP, 5>(lut, row, width);
-            break;
-        case 6:
-            MapRow<STEP, 6>(lut, row, width);
-            break;
-        case 7:
-            MapRow<STEP, 7>(lut, row, width);
-            break;
-        default:
-            break;
-    }
-}
-
-}  // namespace
-
 void CKivPixelLUTRoutine::ProcessRow(CKivObjImage* image, int, unsigned char* row, int width) {
     unsigned char lut[256];
     for (int i = 0; i < 256; ++i) lut[i] = static_cast<unsigned char>(m_lut[i]);
-    const int mask = (m_bBlue ? 1 : 0) | (m_bGreen ? 2 : 0) | (m_bRed ? 4 : 0);
-    if (image->ColorBits() == 32)
-        MapRowByMask<4>(mask, lut, row, width);
-    else
-        MapRowByMask<3>(mask, lut, row, width);
+    KivCommon::ChannelTables tables;
+    tables.table[0] = m_bBlue ? lut : nullptr;
+    tables.table[1] = m_bGreen ? lut : nullptr;
+    tables.table[2] = m_bRed ? lut : nullptr;
+    KivCommon::MapChannels(tables, row, width, image->ColorBits() / 8);
 }
 
 namespace {
@@ -126,7 +83,9 @@ bool RunRowBands(CKivObjImage& image, CKivRowProcess& rows, int threads, CKivCom
     return KivCommon::RunBands(
         height, threads,
         [&](int first, int last, int slot) {
-            for (int y = first; y < last; ++y)
+            // The rows are stored bottom first: walking a band from its last row keeps
+            // to the order of memory, which the processor reads ahead best.
+            for (int y = last - 1; y >= first; --y)
                 rows.ProcessRowInSlot(&image, y, image.GetBits(y), width, slot);
         },
         [&](int done) { return !ReportRowProgress(progress, done, height); });
@@ -163,6 +122,12 @@ int CKivObjImage::SinglePixelProcessProc(CKivInterfacePixelProcess& process, CKi
             const bool completed = RunRowBands(*this, *rows, threads, progress);
             process.OnLeaveProcess(this);
             return completed ? 1 : 0;
+        }
+        if (rows && rows->RowsInAnyOrder() && !progress) {
+            // Nobody watches the order: the rows go in the order of memory, as in a band.
+            for (int y = height - 1; y >= 0; --y) rows->ProcessRow(this, y, GetBits(y), width);
+            process.OnLeaveProcess(this);
+            return 1;
         }
         for (int y = 0; y < height; ++y) {
             unsigned char* pixel = GetBits(y);

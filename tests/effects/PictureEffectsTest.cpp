@@ -158,27 +158,25 @@ TEST(RunPush, BouncesAndBlursBySpeed) {
     ReleaseBitmapBlock(out);
 }
 
+// Adds `height` to the points of the w x h field inside the circle, off the border.
+void AddBlob(std::vector<int>& f, int w, int h, int cx, int cy, int r, int height) {
+    for (int y = 1; y <= h - 2; ++y)
+        for (int x = 1; x <= w - 2; ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) f[y * w + x] += height;
+}
+
 // Height fields written from the blob rule: the centre drop and the grid of drops.
 std::vector<int> InitialWater(int w, int h) {
     std::vector<int> f(std::size_t(w) * h, 0);
-    const auto blob = [&](int cx, int cy, int r, int height) {
-        for (int y = 1; y <= h - 2; ++y)
-            for (int x = 1; x <= w - 2; ++x)
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r) f[y * w + x] += height;
-    };
-    blob(w / 2, h / 2, 5, 50);
+    AddBlob(f, w, h, w / 2, h / 2, 5, 50);
     for (int i = 0; i < h; i += 100)
         for (int j = 0; j < w; j += 100)
-            blob((j + std::min(j + 100, w - 1)) / 2, (i + std::min(i + 100, h - 1)) / 2, 20, 50);
+            AddBlob(f, w, h, (j + std::min(j + 100, w - 1)) / 2, (i + std::min(i + 100, h - 1)) / 2, 20, 50);
     return f;
 }
 
-TEST(Ripple, StillWaterRendersTheBlobs) {
-    constexpr int W = 60, H = 50;
-    BITMAPINFOHEADER* source = Picture32(W, H);
-    BITMAPINFOHEADER* r = GenerateRippleEffect(source, 0);
-    ASSERT_TRUE(r);
-    const std::vector<int> f = InitialWater(W, H);
+// Checks `r` against the rendering rule over field `f`; the number of pixels moved.
+int ExpectRendered(BITMAPINFOHEADER* source, BITMAPINFOHEADER* r, const std::vector<int>& f, int W, int H) {
     int moved = 0;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -193,9 +191,51 @@ TEST(Ripple, StillWaterRendersTheBlobs) {
                 moved += sx != x || sy != y;
             }
             expected[3] = 255;
-            ASSERT_EQ(Pixel(r, x, y), expected) << x << ", " << y;
+            EXPECT_EQ(Pixel(r, x, y), expected) << x << ", " << y;
+            if (Pixel(r, x, y) != expected) return moved;
         }
-    EXPECT_GT(moved, 0);
+    return moved;
+}
+
+TEST(Ripple, StillWaterRendersTheBlobs) {
+    constexpr int W = 60, H = 50;
+    BITMAPINFOHEADER* source = Picture32(W, H);
+    BITMAPINFOHEADER* r = GenerateRippleEffect(source, 0);
+    ASSERT_TRUE(r);
+    EXPECT_GT(ExpectRendered(source, r, InitialWater(W, H), W, H), 0);
+    ReleaseBitmapBlock(r);
+    ReleaseBitmapBlock(source);
+}
+
+// Slopes past 255 either way darken to black or lighten to white, on an odd width so
+// that rows end between groups of pixels.
+TEST(Ripple, SteepWaterSaturatesEachWay) {
+    constexpr int W = 61, H = 23;
+    BITMAPINFOHEADER* source = Picture32(W, H);
+    CRippleEffect ripple(source, 0);
+    ASSERT_EQ(ripple.StartToRipple(), 1);
+    ripple.FlattenWater();
+    std::vector<int> f(std::size_t(W) * H, 0);
+    const struct {
+        int x, y, r, height;
+    } blobs[] = {{10, 11, 6, 3000}, {30, 8, 5, -2600}, {48, 14, 7, 300}, {52, 4, 3, -130}, {20, 20, 4, 9}};
+    for (const auto& b : blobs) {
+        ripple.HeightBlob(b.x, b.y, b.r, b.height, 0);
+        AddBlob(f, W, H, b.x, b.y, b.r, b.height);
+    }
+    BITMAPINFOHEADER* r = ripple.GenerateRippleEffect(0, 0);
+    ASSERT_TRUE(r);
+    EXPECT_GT(ExpectRendered(source, r, f, W, H), 0);
+    int black = 0, white = 0;
+    for (int y = 1; y < H - 1; ++y)
+        for (int x = 1; x < W - 1; ++x) {
+            const Bytes4 p = Pixel(r, x, y);
+            black += p[0] == 0 && p[1] == 0 && p[2] == 0;
+            white += p[0] == 255 && p[1] == 255 && p[2] == 255;
+        }
+    EXPECT_GT(black, 0);
+    EXPECT_GT(white, 0);
+    ripple.EndToRipple();
     ReleaseBitmapBlock(r);
     ReleaseBitmapBlock(source);
 }

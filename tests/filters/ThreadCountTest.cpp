@@ -12,6 +12,7 @@
 
 #include "FilterSupport.h"
 #include "ProcessCatalogue.h"
+#include "ThreadSweep.h"
 
 namespace kivtest {
 namespace {
@@ -48,22 +49,6 @@ TEST(ThreadCount, EveryProcessGivesTheBytesOfOneThread) {
         }
     }
 }
-
-// Cancels at its n-th report, noting the thread of every report.
-class CancellingProgress : public CKivCommonProgress {
-public:
-    explicit CancellingProgress(int cancelAt) : m_cancelAt(cancelAt) {}
-    void SetProgress(float f) override {
-        reports.push_back(f);
-        threads.push_back(std::this_thread::get_id());
-        if (static_cast<int>(reports.size()) == m_cancelAt) Cancel();
-    }
-    std::vector<float> reports;
-    std::vector<std::thread::id> threads;
-
-private:
-    int m_cancelAt;
-};
 
 TEST(ThreadCount, ReportsComeInOrderFromTheCallerAndCancelStopsAtAnyBand) {
     const ThreadCount count(8);

@@ -86,32 +86,40 @@ std::vector<std::vector<bool>> Reached(const Grid& c, const std::vector<std::str
 }
 
 TEST(ExtFillAdjacentArea, BlendsTheConnectedMatchingAreaAndTheSeed) {
-    // Two red areas apart (left and right), a masked red pixel that would join a third.
-    DibPtr image =
-        Picture(24, {{R, R, G, R, R, B}, {R, G, G, G, R, R}, {G, G, B, G, G, R}, {R, R, R, R, G, R}});
+    // Two red areas apart (left and right), a masked red pixel that would join a third;
+    // as 24 bits (flooded on its own colours) and as an 8-bit palette picture (widened
+    // first).
+    const Grid shape = {{R, R, G, R, R, B}, {R, G, G, G, R, R}, {G, G, B, G, G, R}, {R, R, R, R, G, R}};
+    Grid indices = shape;
+    for (auto& row : indices)
+        for (auto& v : row) v = v == R ? 0 : v == G ? 1 : 2;
     const std::vector<std::string> rows = {"......", "......", "......", "...#.."};
     DibPtr mask = Mask(rows);
-    const Grid colours = Colors(image.get());
     struct Seed {
         int x, y;
     };
-    // On the left area, on the right one, and on a green pixel next to it.
-    for (const Seed seed : {Seed{0, 0}, Seed{5, 3}, Seed{4, 2}}) {
-        for (const int opacity : kOpacities) {
-            Out out;
-            ASSERT_EQ(ExtFillAdjacentArea(image.get(), mask.get(), Ref(R), Ref(W), opacity, 0,
-                                          POINT{seed.x, seed.y}, &out.image, &out.mask),
-                      1);
-            const auto in = Reached(colours, rows, seed.x, seed.y, R, 0);
-            Grid expected = colours;
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 6; ++x) {
-                    if (rows[y][x] == '#')
-                        expected[y][x] = T;
-                    else if (in[y][x])
-                        expected[y][x] = Blend(colours[y][x], W, opacity);
-                }
-            EXPECT_EQ(Shown(out.image, out.mask), expected) << seed.x << "," << seed.y << " " << opacity;
+    for (const DibPtr& image : {Picture(24, shape), Picture(8, indices, {R, G, B})}) {
+        const Grid colours = Colors(image.get());
+        ASSERT_EQ(colours, shape);
+        // On the left area, on the right one, and on a green pixel next to it.
+        for (const Seed seed : {Seed{0, 0}, Seed{5, 3}, Seed{4, 2}}) {
+            for (const int opacity : kOpacities) {
+                Out out;
+                ASSERT_EQ(ExtFillAdjacentArea(image.get(), mask.get(), Ref(R), Ref(W), opacity, 0,
+                                              POINT{seed.x, seed.y}, &out.image, &out.mask),
+                          1);
+                const auto in = Reached(colours, rows, seed.x, seed.y, R, 0);
+                Grid expected = colours;
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 6; ++x) {
+                        if (rows[y][x] == '#')
+                            expected[y][x] = T;
+                        else if (in[y][x])
+                            expected[y][x] = Blend(colours[y][x], W, opacity);
+                    }
+                EXPECT_EQ(Shown(out.image, out.mask), expected)
+                    << image->biBitCount << " bits " << seed.x << "," << seed.y << " " << opacity;
+            }
         }
     }
 }

@@ -46,29 +46,39 @@ TEST_F(Batch, EveryInputIsWrittenAndAFailureIsReportedAndCarriedOn) {
 }
 
 // Each command that reads one picture and writes one writes in a batch what it writes
-// for each file alone.
+// for each file alone: a picture in the input's format, or text or an animation for
+// the commands that write those.
 TEST_F(Batch, EachCommandWritesWhatItsSingleRunWrites) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"threshold", "--method", "otsu"},
-        {"denoise"},
-        {"select-wand", "--seed", "2,1"},
-        {"fill", "--seed", "1,1", "--colour", "00FF00"},
-        {"bucket", "--everywhere", "--colour", "0000FF"},
-        {"shadow", "--blur", "3"},
-        {"gradient", "line", "--first", "000000"},
-        {"draw", "line", "--points", "0,0,4,2"},
+    const struct {
+        std::vector<std::string> command;
+        const char* extension;
+    } cases[] = {
+        {{"threshold", "--method", "otsu"}, ".bmp"},
+        {{"denoise"}, ".bmp"},
+        {{"select-wand", "--seed", "2,1"}, ".bmp"},
+        {{"fill", "--seed", "1,1", "--colour", "00FF00"}, ".bmp"},
+        {{"bucket", "--everywhere", "--colour", "0000FF"}, ".bmp"},
+        {{"shadow", "--blur", "3"}, ".bmp"},
+        {{"gradient", "line", "--first", "000000"}, ".bmp"},
+        {{"draw", "line", "--points", "0,0,4,2"}, ".bmp"},
+        {{"ascii"}, ".txt"},
+        {{"outline", "--frames", "2"}, ".gif"},
+        {{"ripple", "--frames", "2"}, ".gif"},
     };
-    for (const auto& command : commands) {
-        SCOPED_TRACE(command[0]);
-        std::vector<std::string> batch = command;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command[0]);
+        std::vector<std::string> batch = c.command;
         batch.insert(batch.end(), {"--out-dir", out, inputs[0], inputs[1]});
         const ToolRun run = RunTool(batch);
         ASSERT_EQ(run.status, 0) << run.err;
         for (int i = 0; i < 2; ++i) {
-            std::vector<std::string> single = command;
-            single.insert(single.end(), {inputs[i], dir / "single.bmp"});
+            std::vector<std::string> single = c.command;
+            const std::string alone = dir / ("single" + std::string(c.extension));
+            single.insert(single.end(), {inputs[i], alone});
             ASSERT_EQ(RunTool(single).status, 0);
-            EXPECT_EQ(ReadBytes(out + "/in" + std::to_string(i) + ".bmp"), ReadBytes(dir / "single.bmp"));
+            const std::string written = out + "/in" + std::to_string(i) + c.extension;
+            EXPECT_TRUE(fs::exists(written)) << written;
+            EXPECT_EQ(ReadBytes(written), ReadBytes(alone));
         }
     }
     // run takes its inputs before the chain.
@@ -85,7 +95,7 @@ TEST_F(Batch, BadBatchesAreRefused) {
          {{"convert", "--out-dir", out}, 2, "a batch needs input files"},
          // A usage error is said once, not for each file.
          {{"threshold", "--box", "1", "--out-dir", out, inputs[0], inputs[1], inputs[2]}, 2, "--box must be"},
-         {{"info", "--out-dir", out, inputs[0]}, 2, "--out-dir is for apply, bucket, convert"},
+         {{"info", "--out-dir", out, inputs[0]}, 2, "--out-dir is for apply, ascii, bucket, convert"},
          {{"run", "--out-dir", out, inputs[0]}, 2, "a batch of run needs a process"},
          {{"run", "--out-dir", out, "--x", inputs[0], "invert"}, 2, "run takes options only in its steps"},
          {{"convert", "--out-dir", dir / "", inputs[0]}, 2, "would write over its own input"}},

@@ -3,6 +3,7 @@
 
 #include <KivImageTransform/Version.h>
 
+#include "Formats.h"
 #include "ImageFile.h"
 #include "KivimgSupport.h"
 #include "Registry.h"
@@ -196,6 +197,8 @@ struct UsageCase {
 TEST_F(Cli, UsageErrorsExitWithTwoAndNameTheClosestName) {
     const UsageCase cases[] = {
         {{"aply"}, "unknown command 'aply' (did you mean 'apply'?)"},
+        {{"test-invert", in24, out},
+         "'test-invert' is a process, not a command; run it with 'kivimg apply test-invert"},
         {{"apply", "test-invrt", "a.png", "b.png"},
          "unknown process 'test-invrt' (did you mean 'test-invert'?)"},
         {{"apply", "test-invert", "--mask", "300", in24, out}, "--mask: 300 is out of range 0..255"},
@@ -232,7 +235,14 @@ TEST_F(Cli, HelpAndListDescribeCommandsAndProcesses) {
     EXPECT_EQ(run.status, 0);
     for (const char* c : {"apply", "convert", "demo", "help", "info", "list"})
         EXPECT_TRUE(Has(run.out, c)) << c;
+    EXPECT_FALSE(Has(run.out, "{formats}"));
     EXPECT_TRUE(Has(RunTool({"help", "demo"}).out, "--out DIR"));
+    // The formats a command reads are the registered ones, whatever the text was written with.
+    for (const char* c : {"apply", "ascii", "convert", "demo", "gif"}) {
+        const std::string help = RunTool({"help", c}).out;
+        EXPECT_TRUE(Has(help, kivimg::ReadFormatNames())) << c << "\n" << help;
+        EXPECT_FALSE(Has(help, "{formats}")) << c;
+    }
     EXPECT_TRUE(Has(RunTool({"help", "denoise"}).out, "--out-dir DIR IN..."));  // the batch options
     EXPECT_FALSE(Has(RunTool({"help", "info"}).out, "--out-dir"));
     EXPECT_TRUE(Has(RunTool({"apply", "test-invert", "--help"}).out, "--mask"));

@@ -438,17 +438,24 @@ TEST(Codecs, BrokenFilesAreRefusedInOneLine) {
         f.resize(n);
         return f;
     };
+    // The JPEG with the sides in its frame header set to `side`.
+    const auto jpegOfSide = [&](unsigned side) {
+        auto f = jpeg;
+        Poke16(f, JpegSizeAt(f), side, true);
+        Poke16(f, JpegSizeAt(f) + 2, side, true);
+        return f;
+    };
     const BrokenFile cases[] = {
         {"JPEG cut in its data", [&] { return cut(jpeg, jpeg.size() / 2); }, "truncated JPEG data"},
         {"JPEG cut in its header", [&] { return cut(jpeg, 40); }, "truncated JPEG data"},
-        {"JPEG too large",
-         [&] {
-             auto f = jpeg;
-             Poke16(f, JpegSizeAt(f), 40000, true);
-             Poke16(f, JpegSizeAt(f) + 2, 40000, true);
-             return f;
-         },
+        {"JPEG too large", [&] { return jpegOfSide(40000); },
          "image too large (40000 x 40000; at most 32768 pixels a side)"},
+        // A header that claims far more blocks than the rest of the file can code is
+        // refused before the picture is allocated (and before libjpeg would report it).
+        {"JPEG claiming more than it holds", [&] { return jpegOfSide(18000); },
+         "truncated JPEG data (18000 x 18000 pixels claimed in " + std::to_string(jpeg.size()) + " bytes)"},
+        {"JPEG of too many pixel bytes", [&] { return jpegOfSide(30000); },
+         "image too large (30000 x 30000; at most 1024 MiB of pixels)"},
         {"JPEG of no frame",
          [] {
              return std::vector<unsigned char>{0xFF, 0xD8, 0xFF, 0xD9};
@@ -456,6 +463,15 @@ TEST(Codecs, BrokenFilesAreRefusedInOneLine) {
          "damaged JPEG data (JPEG datastream contains no image)"},
         {"WebP cut in its data", [&] { return cut(webp, webp.size() / 2); }, "truncated WebP data"},
         {"WebP header only", [&] { return cut(webp, 12); }, "truncated WebP data"},
+        {"WebP claiming more than it holds",
+         [&] {
+             auto f = webp;
+             // The sides of a plain lossy file's key frame, after its RIFF and chunk headers.
+             Poke16(f, 26, 16000, false);
+             Poke16(f, 28, 16000, false);
+             return f;
+         },
+         "truncated WebP data (16000 x 16000 pixels claimed in " + std::to_string(webp.size()) + " bytes)"},
         {"WebP bad chunk",
          [&] {
              auto f = webp;

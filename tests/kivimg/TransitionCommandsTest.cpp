@@ -62,6 +62,51 @@ TEST(TransitionCommands, SlideRunsFromTheOutgoingToTheIncomingPicture) {
     EXPECT_TRUE(fs::exists(frames + "frame-000.png"));
 }
 
+// The frames after the first are cut to what changed, and the colour options of
+// kivimg gif choose one shared palette or one per frame.
+TEST(TransitionCommands, GifFramesAreCutToWhatChangedInTheColoursAsked) {
+    ScratchDir dir;
+    const std::string from = SolidPicture(dir, "from.png", 24, 16, 10, 20, 30);
+    const std::string to = SolidPicture(dir, "to.png", 24, 16, 200, 150, 100);
+    const struct {
+        std::vector<std::string> options;
+        bool global;
+    } cases[] = {
+        {{}, true},
+        {{"--palette", "local", "--colors", "4"}, false},
+        {{"--colors", "3", "--dither", "floyd"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.size());
+        const std::string gif = dir / "slide.gif";
+        std::vector<std::string> args = {"transition", "--effect", "slide", "--frames", "5"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {from, to, gif});
+        const ToolRun run = RunTool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        kivimg::GifAnimation a;
+        std::string error;
+        const std::vector<unsigned char> bytes = ReadBytes(gif);
+        ASSERT_TRUE(kivimg::DecodeGif(bytes.data(), bytes.size(), a, error)) << error;
+        ASSERT_EQ(a.frames.size(), 5u);
+        EXPECT_EQ(a.screen.globalTable.empty(), !c.global);
+        for (std::size_t i = 0; i < a.frames.size(); ++i) {
+            const kivimg::GifFrame& f = a.frames[i];
+            EXPECT_EQ(f.table.empty(), c.global) << i;
+            EXPECT_LE(std::max(f.table.size(), a.screen.globalTable.size()), 4u) << i;
+            // TO slides in from the left a quarter at a time: each later frame is the
+            // quarter it newly covers.
+            if (i > 0) {
+                EXPECT_EQ((std::array<int, 4>{f.left, f.top, f.width, f.height}),
+                          (std::array<int, 4>{6 * (static_cast<int>(i) - 1), 0, 6, 16}))
+                    << i;
+            }
+        }
+        EXPECT_EQ(ScreenColour(gif, 0, 12, 8), (std::array<int, 3>{10, 20, 30}));
+        EXPECT_EQ(ScreenColour(gif, 4, 12, 8), (std::array<int, 3>{200, 150, 100}));
+    }
+}
+
 TEST(TransitionCommands, EveryEffectWritesItsFrames) {
     ScratchDir dir;
     const std::string from = SolidPicture(dir, "from.png", 30, 20, 0, 0, 0);
@@ -110,6 +155,9 @@ TEST(TransitionCommands, BadCommandLinesAreRefused) {
         {{"transition", "--effect", "slide", from, to, dir / "out.png"}, 2, "OUT must be"},
         {{"transition", "--effect", "slide", from, other, out}, 1, "same size"},
         {{"transition", "--effect", "slide", from, dir / "missing.png", out}, 1, "missing.png"},
+        {{"transition", "--effect", "slide", "--colors", "0", from, to, out}, 2, "--colors must be"},
+        {{"push", "--palette", "shared", from, to, out}, 2, "--palette must be"},
+        {{"ripple", "--dither", "wavy", to, out}, 2, "--dither must be"},
         {{"push", "--direction", "4", from, to, out}, 2, "--direction must be"},
         {{"push", from, to}, 2, "FROM, TO and OUT"},
         {{"ripple", "--frames", "1001", to, out}, 2, "--frames must be"},

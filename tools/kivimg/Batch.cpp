@@ -23,18 +23,31 @@ namespace fs = std::filesystem;
 
 // How a command's arguments read: how many positionals come before the inputs,
 // which options take no value, and whether a chain of processes follows the inputs
-// (run: IN OUT NAME ... per file, the chain starting at the first process name).
+// (run: IN OUT NAME ... per file, the chain starting at the first process name),
+// and the extension its outputs take when --format names none (null: the input's).
 struct BatchShape {
     const char* command;
     std::size_t leading;
     std::vector<std::string> flags;
     bool chain = false;
+    const char* extension = nullptr;
 };
 
-const BatchShape kShapes[] = {
-    {"apply", 1, {}},     {"bucket", 0, {"everywhere"}}, {"convert", 0, {"grey"}}, {"denoise", 0, {}},
-    {"draw", 1, {}},      {"fill", 0, {"erase"}},        {"gradient", 1, {}},      {"resize", 1, {}},
-    {"run", 0, {}, true}, {"select-wand", 0, {}},        {"shadow", 0, {}},        {"threshold", 0, {}}};
+const BatchShape kShapes[] = {{"apply", 1, {}},
+                              {"ascii", 0, {}, false, ".txt"},
+                              {"bucket", 0, {"everywhere"}},
+                              {"convert", 0, {"grey"}},
+                              {"denoise", 0, {}},
+                              {"draw", 1, {}},
+                              {"fill", 0, {"erase"}},
+                              {"gradient", 1, {}},
+                              {"outline", 0, {}, false, ".gif"},
+                              {"resize", 1, {}},
+                              {"ripple", 0, {}, false, ".gif"},
+                              {"run", 0, {}, true},
+                              {"select-wand", 0, {}},
+                              {"shadow", 0, {}},
+                              {"threshold", 0, {}}};
 
 // "apply, bucket, ... or threshold": the commands that take a batch.
 std::string BatchCommands() {
@@ -55,6 +68,7 @@ const BatchShape* ShapeOf(const std::string& command) {
 }
 
 struct BatchPlan {
+    const BatchShape* shape = nullptr;
     std::vector<std::string> common;  // the command's arguments before the input and output
     std::vector<std::string> tail;    // and after them (a chain's steps)
     std::vector<std::string> inputs;
@@ -66,6 +80,7 @@ bool IsOption(const std::string& a) { return a.size() > 2 && a.compare(0, 2, "--
 
 // Splits off --out-dir and -j, then the inputs: the positionals after the leading ones.
 int Plan(const BatchShape& shape, const std::vector<std::string>& args, BatchPlan& plan) {
+    plan.shape = &shape;
     std::size_t positionals = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -112,11 +127,14 @@ int Plan(const BatchShape& shape, const std::vector<std::string>& args, BatchPla
     return kExitOk;
 }
 
-// DIR/<name of IN> with the stream format's extension when --format gave one.
+// DIR/<name of IN> with the stream format's extension when --format gave one, else
+// with the command's own output extension when it has one.
 std::string OutputFor(const BatchPlan& plan, const std::string& in) {
     fs::path name = fs::path(in).filename();
     if (const FormatEntry* f = FormatForWriting(kStandardStream))
         name.replace_extension(f->extensions.front());
+    else if (plan.shape->extension)
+        name.replace_extension(plan.shape->extension);
     return (fs::path(plan.outDir) / name).string();
 }
 
@@ -132,6 +150,9 @@ std::string BatchHelp(const std::string& command) {
                "                       reported and the rest carried on; --format EXT gives\n"
                "                       the outputs' format\n") +
            (shape->chain ? "                       (the inputs come before the steps)\n" : "") +
+           (shape->extension
+                ? "                       (by default as <its name>" + std::string(shape->extension) + ")\n"
+                : "") +
            "  -j N                 files worked on at once (default: every core)\n";
 }
 

@@ -20,7 +20,7 @@ namespace {
 void PrintOverview(std::FILE* out) {
     std::fputs("usage: kivimg COMMAND [ARGS]\n\ncommands:\n", out);
     for (const auto& c : Commands()) {
-        std::fprintf(out, "  kivimg %s\n      %s\n", c.usage.c_str(), c.summary.c_str());
+        std::fprintf(out, "  kivimg %s\n      %s\n", c.usage.c_str(), WithFormatNames(c.summary).c_str());
     }
     std::fputs(
         "\nEvery command takes --threads N: the threads to work on (default 0, every core).\n"
@@ -110,8 +110,9 @@ int SaveOutput(const std::string& path, const KivImageTransform::CKivObjImage& i
 }
 
 void PrintCommandHelp(const CommandEntry& command, std::FILE* out, const std::string& note) {
-    std::fprintf(out, "usage: kivimg %s\n\n%s\n", command.usage.c_str(), command.summary.c_str());
-    const std::string details = command.details + BatchHelp(command.name);
+    std::fprintf(out, "usage: kivimg %s\n\n%s\n", command.usage.c_str(),
+                 WithFormatNames(command.summary).c_str());
+    const std::string details = WithFormatNames(command.details + BatchHelp(command.name));
     if (!details.empty()) std::fprintf(out, "\n%s", details.c_str());
     if (!note.empty()) std::fprintf(out, "\n%s\n", note.c_str());
     if (!command.example.empty()) std::fprintf(out, "\nexample:\n  %s\n", command.example.c_str());
@@ -222,6 +223,11 @@ int RunCommandLine(std::vector<std::string> given) {
         return kExitOk;
     }
     const CommandEntry* command = FindCommand(name);
+    if (!command && FindProcess(name)) {
+        // A process name where a command stands, as other tools take it.
+        return UsageError("'" + name + "' is a process, not a command; run it with 'kivimg apply " + name +
+                          " ...' (see 'kivimg help " + name + "')");
+    }
     if (!command) {
         std::vector<std::string> names;
         for (const auto& c : Commands()) names.push_back(c.name);

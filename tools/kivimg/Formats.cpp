@@ -74,6 +74,15 @@ std::string ReadFormatNames() {
     return OrList(names);
 }
 
+std::string WithFormatNames(std::string text) {
+    static const std::string placeholder = "{formats}";
+    const std::string names = ReadFormatNames();
+    for (auto at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + names.size()))
+        text.replace(at, placeholder.size(), names);
+    return text;
+}
+
 std::string WrittenExtensions() {
     std::vector<std::string> extensions;
     for (const auto& f : Formats())

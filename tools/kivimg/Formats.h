@@ -79,6 +79,9 @@ const FormatEntry* FormatForWriting(const std::string& path);
 // "PNG or BMP" style lists of the formats read and of the extensions written.
 std::string ReadFormatNames();
 std::string WrittenExtensions();
+// A help text with "{formats}" replaced by ReadFormatNames(): the commands' texts are
+// made before every format has registered, so they name the list this way.
+std::string WithFormatNames(std::string text);
 
 #define KIVIMG_FORMAT(id) KIVIMG_TABLE_ENTRY(FormatEntry, id)
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "DepthChange.h"
 #include "ImageFile.h"
 #include "common/NoThrow.h"
 
@@ -83,6 +84,30 @@ bool Stopped(const CKivCommonProgress* progress, std::string& error) {
 }
 
 }  // namespace
+
+const std::vector<std::string> kGifColourOptions = {"colors", "dither", "palette"};
+
+const char* const kGifColourHelp =
+    "  --colors N     at most N colours (1 ... 256, default 256), chosen by an octree;\n"
+    "                 one index stays free for transparency when a frame needs it\n"
+    "  --dither M     reach the palette by error diffusion (floyd, burkes, stucki,\n"
+    "                 sierra, jarvis); none (the default) takes the nearest colour\n"
+    "  --palette P    global (the default): one palette from the colours of every\n"
+    "                 frame; local: a palette for each frame\n";
+
+int ParseGifColourOptions(const ParsedArgs& parsed, GifOptions& options) {
+    if (const int status = ParseNumberOption(parsed, "colors", 1, 256, options.colours); status != kExitOk)
+        return status;
+    if (const auto it = parsed.options.find("dither");
+        it != parsed.options.end() && !DitherMethodNamed(it->second, options.dither))
+        return UsageError(std::string("--dither must be ") + kDitherNames + ", not '" + it->second + "'");
+    if (const auto it = parsed.options.find("palette"); it != parsed.options.end()) {
+        if (it->second != "global" && it->second != "local")
+            return UsageError("--palette must be global or local, not '" + it->second + "'");
+        options.global = it->second == "global";
+    }
+    return kExitOk;
+}
 
 PreparedFrame::PreparedFrame(PreparedFrame&& other) noexcept
     : m_optimal(other.m_optimal), m_disposal(other.m_disposal) {

@@ -15,6 +15,7 @@
 
 #include <KivImageTransform/KivImageTransform.h>
 
+#include "Command.h"
 #include "GifFile.h"
 
 namespace kivimg {
@@ -26,6 +27,14 @@ struct GifOptions {
     int dither = -1;     // error-diffusion method 0 ... 4, -1 nearest colour
     bool global = true;  // one palette for every frame
 };
+
+// The colour options that every command writing an animated GIF takes: --colors N
+// (1 ... 256), --dither METHOD and --palette global|local, read into `options` (those
+// absent keep their values); the exit status, a usage error reported.
+extern const std::vector<std::string> kGifColourOptions;
+int ParseGifColourOptions(const ParsedArgs& parsed, GifOptions& options);
+// Their lines of help, for the commands that take them.
+extern const char* const kGifColourHelp;
 
 // One frame being prepared: the part to draw, its mask and its place, owned.
 class PreparedFrame {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -132,6 +133,32 @@ void KeepDensity(const jpeg_decompress_struct& cinfo, Resolution& r) {
     }
 }
 
+// Whether the entropy-coded data left after the first scan's header is too short
+// for the blocks the frame claims, so that the picture is refused before it is
+// allocated. Huffman codes are at least one bit long: a sequential file spends at
+// least one bit on every block of every component, a progressive one at least one
+// bit on every block of the component it codes in a DC scan (the smallest, at
+// worst). An arithmetic-coded file can spend less than a bit on a block and is not
+// measured.
+bool ClaimsMoreThanItHolds(const jpeg_decompress_struct& cinfo) {
+    if (cinfo.arith_code || cinfo.num_components <= 0) return false;
+    const auto blocks = [&](const jpeg_component_info& c) {
+        const auto side = [](std::uint64_t pixels, int factor, int maxFactor) {
+            return ((pixels * factor + maxFactor - 1) / maxFactor + 7) / 8;
+        };
+        return side(cinfo.image_width, c.h_samp_factor, cinfo.max_h_samp_factor) *
+               side(cinfo.image_height, c.v_samp_factor, cinfo.max_v_samp_factor);
+    };
+    std::uint64_t all = 0, fewest = UINT64_MAX;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const std::uint64_t n = blocks(cinfo.comp_info[i]);
+        all += n;
+        fewest = std::min(fewest, n);
+    }
+    const std::uint64_t leastBits = cinfo.progressive_mode ? fewest : all;
+    return cinfo.src->bytes_in_buffer < leastBits / 8;
+}
+
 bool ReadRows(jpeg_decompress_struct& cinfo, JpegRead* st) {
     CKivObjImage& image = *st->out;
     const bool cmyk = cinfo.out_color_space == JCS_CMYK;
@@ -171,9 +198,14 @@ bool ReadCore(JpegRead* st) {
     int bits = 0;
     bool ok = ChooseLayout(cinfo, bits, st);
     if (ok && PlannedBlockBytes(cinfo.image_width, cinfo.image_height, bits, 256, false) == 0) {
+        std::snprintf(st->errors.message, sizeof st->errors.message, "%s",
+                      TooLargeMessage(cinfo.image_width, cinfo.image_height).c_str());
+        ok = false;
+    }
+    if (ok && ClaimsMoreThanItHolds(cinfo)) {
         std::snprintf(st->errors.message, sizeof st->errors.message,
-                      "image too large (%u x %u; at most %lld pixels a side)", cinfo.image_width,
-                      cinfo.image_height, static_cast<long long>(kMaxSide));
+                      "truncated JPEG data (%u x %u pixels claimed in %zu bytes)", cinfo.image_width,
+                      cinfo.image_height, st->size);
         ok = false;
     }
     if (ok) {

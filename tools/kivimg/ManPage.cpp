@@ -6,6 +6,7 @@
 
 #include "Batch.h"
 #include "Command.h"
+#include "Formats.h"
 #include "ProcessRun.h"
 #include "Registry.h"
 
@@ -45,8 +46,8 @@ void PrintCommands(std::FILE* out) {
     Line(out, ".SH COMMANDS");
     for (const CommandEntry& c : Commands()) {
         Line(out, ".TP\n.B kivimg " + Roff(c.usage));
-        Line(out, Roff(c.summary) + ".");
-        const std::string details = c.details + BatchHelp(c.name);
+        Line(out, Roff(WithFormatNames(c.summary)) + ".");
+        const std::string details = WithFormatNames(c.details + BatchHelp(c.name));
         if (!details.empty()) Verbatim(out, details);
         if (!c.example.empty()) {
             Line(out, ".IP\nExample:");

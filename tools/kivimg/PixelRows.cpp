@@ -62,6 +62,14 @@ std::int64_t PlannedBlockBytes(std::int64_t width, std::int64_t height, int bits
     return bytes > kMaxBlockBytes ? 0 : bytes;
 }
 
+std::string TooLargeMessage(std::int64_t width, std::int64_t height) {
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width > kMaxSide || height > kMaxSide)
+        return "image too large (" + size + "; at most " + std::to_string(kMaxSide) + " pixels a side)";
+    return "image too large (" + size + "; at most " + std::to_string(kMaxBlockBytes >> 20) +
+           " MiB of pixels)";
+}
+
 bool NewImage(CKivObjImage& out, int width, int height, int bits, int entries, bool masks565) {
     masks565 = masks565 && bits == 16;
     if (bits > 8) entries = 0;

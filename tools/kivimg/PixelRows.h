@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <KivImageTransform/KivImageTransform.h>
 
@@ -17,6 +18,9 @@ constexpr std::int64_t kMaxBlockBytes = std::int64_t{1} << 30;
 // Bytes of a packed block with `entries` colour-table entries (three masks when
 // `masks565`), or 0 when it exceeds kMaxBlockBytes or a side exceeds kMaxSide.
 std::int64_t PlannedBlockBytes(std::int64_t width, std::int64_t height, int bits, int entries, bool masks565);
+// "image too large (W x H; ...)" naming the limit a picture PlannedBlockBytes refused
+// is past: a side longer than kMaxSide, or else more pixel bytes than kMaxBlockBytes.
+std::string TooLargeMessage(std::int64_t width, std::int64_t height);
 
 // A zero-filled owned image. 16-bit images with `masks565` get bit fields 5-6-5;
 // colour tables hold `entries` entries. False when the block is too large.

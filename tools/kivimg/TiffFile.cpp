@@ -176,8 +176,7 @@ bool ReadLayout(TIFF* tif, TiffLayout& l, std::string& error) {
     ReadAlpha(tif, l);
     ChooseDirect(l);
     if (PlannedBlockBytes(l.width, l.height, l.direct ? l.bits : 32, l.entries, false) == 0) {
-        return Fail(error, "image too large (" + std::to_string(l.width) + " x " + std::to_string(l.height) +
-                               "; at most " + std::to_string(kMaxSide) + " pixels a side)");
+        return Fail(error, TooLargeMessage(l.width, l.height));
     }
     return true;
 }

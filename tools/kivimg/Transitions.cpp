@@ -112,6 +112,13 @@ bool Take24(BITMAPINFOHEADER* made, CKivObjImage& out, std::string& error) {
     return true;
 }
 
+// The animation's options: `colours` with every frame shown `delayMs`, for ever.
+GifOptions Looping(GifOptions colours, int delayMs) {
+    colours.delayMs = delayMs;
+    colours.loopCount = 0;
+    return colours;
+}
+
 }  // namespace
 
 const std::vector<TransitionEffect>& TransitionEffects() {
@@ -172,10 +179,10 @@ bool AnimationWriter::Accepts(const std::string& out, std::string& error) {
     return Fail(error, "OUT must be a .gif file or a directory for numbered PNG frames, not '" + out + "'");
 }
 
-AnimationWriter::AnimationWriter(std::string out, int delayMs) : m_out(std::move(out)), m_delay(delayMs) {
+AnimationWriter::AnimationWriter(std::string out, int delayMs, GifOptions colours)
+    : m_out(std::move(out)), m_animator(Looping(colours, delayMs)) {
     std::error_code ec;
     m_gif = !(m_out.back() == '/' || fs::is_directory(m_out, ec));
-    m_animation.screen.loopCount = 0;
 }
 
 bool AnimationWriter::Add(const CKivObjImage& frame, std::string& error) {
@@ -191,23 +198,7 @@ bool AnimationWriter::Add(const CKivObjImage& frame, std::string& error) {
         m_written.push_back(m_failed);
         return true;
     }
-    DepthOptions options;
-    options.depth = 8;
-    options.colours = 256;
-    CKivObjImage palette;
-    GifFrame f;
-    if (!ChangeDepth(frame, options, nullptr, palette, error) ||
-        !GifFrameFromPicture(palette, nullptr, 0, 0, -1, f, error))
-        return false;
-    f.delay = m_delay / 10;
-    f.disposal = kGifKeep;
-    if (m_animation.frames.empty()) {
-        m_animation.screen.width = frame.Width();
-        m_animation.screen.height = frame.Height();
-    }
-    m_animation.frames.push_back(std::move(f));
-    ++m_count;
-    return true;
+    return m_animator.Add(frame, error);
 }
 
 void AnimationWriter::Abandon() {
@@ -217,18 +208,22 @@ void AnimationWriter::Abandon() {
     if (m_madeDirectory) fs::remove(m_out, ec);  // only when empty
 }
 
-bool AnimationWriter::Finish(std::string& error) {
+bool AnimationWriter::Finish(std::string& error, CKivCommonProgress* progress) {
     m_failed = m_out;
     if (!m_gif) return true;
+    GifAnimation animation;
     std::vector<unsigned char> bytes;
-    return EncodeGif(m_animation, bytes, error) && WriteFileAtomically(m_out, bytes, error);
+    return m_animator.Finish(progress, animation, error) && EncodeGif(animation, bytes, error) &&
+           WriteFileAtomically(m_out, bytes, error);
 }
 
 int WriteAnimation(const std::string& label, int count, const std::string& out, int delayMs,
-                   const FrameMaker& make) {
-    AnimationWriter writer(out, delayMs);
+                   const GifOptions& colours, const FrameMaker& make) {
+    AnimationWriter writer(out, delayMs, colours);
     TerminalProgress progress(label);
     std::string error;
+    // The frames take the first half of the bar, the palette work the second.
+    progress.BeginStep(0.5f);
     // A run that does not finish leaves no frame behind.
     for (int i = 0; i < count; ++i) {
         CKivObjImage frame;
@@ -240,8 +235,13 @@ int WriteAnimation(const std::string& label, int count, const std::string& out, 
         progress.SetProgress(static_cast<float>(i + 1) / static_cast<float>(count));
         if (Interrupted() || progress.IsCancelled()) return writer.Abandon(), InterruptedExit();
     }
+    progress.EndStep();
+    progress.BeginStep(0.5f);
+    const bool written = writer.Finish(error, &progress);
+    progress.EndStep();
     progress.Finish();
-    if (!writer.Finish(error)) return Interrupted() ? InterruptedExit() : FileError(writer.Failed(), error);
+    if (Interrupted() || progress.IsCancelled()) return InterruptedExit();
+    if (!written) return FileError(writer.Failed(), error);
     return kExitOk;
 }
 
@@ -262,19 +262,25 @@ int RunTransitionFrames(const TransitionEffect& effect, long fixed, const Parsed
                                      std::to_string(from.Height()) +
                                      ": the pictures must have the same size");
     int count = 0, delay = 0;
-    if (const int s = AnimationOptions(parsed, from.Width(), from.Height(), count, delay); s != kExitOk)
+    GifOptions colours;
+    if (const int s = AnimationOptions(parsed, from.Width(), from.Height(), count, delay, colours);
+        s != kExitOk)
         return s;
     KivSrand(static_cast<unsigned>(seed));
-    return WriteAnimation(effect.name, count, out, delay, [&](int i, CKivObjImage& frame, std::string& why) {
-        return RenderTransitionFrame(effect, fixed, from, to, i, count, frame, why);
-    });
+    return WriteAnimation(effect.name, count, out, delay, colours,
+                          [&](int i, CKivObjImage& frame, std::string& why) {
+                              return RenderTransitionFrame(effect, fixed, from, to, i, count, frame, why);
+                          });
 }
 
-int AnimationOptions(const ParsedArgs& parsed, int width, int height, int& count, int& delayMs) {
+int AnimationOptions(const ParsedArgs& parsed, int width, int height, int& count, int& delayMs,
+                     GifOptions& colours) {
     long frames = 30, delay = 80;
     if (const int s = dib32cmd::OptionInt(parsed, "frames", 1, 1000, frames); s != kExitOk) return s;
     if (const int s = dib32cmd::OptionInt(parsed, "delay", 0, 65535, delay); s != kExitOk) return s;
-    // Every GIF frame is held until the file is written: at most 1 GiB of indices.
+    if (const int s = ParseGifColourOptions(parsed, colours); s != kExitOk) return s;
+    // Every GIF frame is held until the file is written, at most the whole picture
+    // each: at most 2^30 pixels of frames.
     if (static_cast<long long>(frames) * width * height > (1LL << 30))
         return UsageError("--frames " + std::to_string(frames) + " of " + std::to_string(width) + " x " +
                           std::to_string(height) + " pictures is more than the tool holds");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "GifAnimate.h"
 #include "GifFile.h"
 
 namespace kivimg {
@@ -51,18 +52,21 @@ bool RenderTransitionFrame(const TransitionEffect& effect, long fixed, const CKi
 bool NextRippleFrame(KivImageTransform::CRippleEffect& ripple, int index, long drops, CKivObjImage& frame,
                      std::string& error);
 
-// Collects frames and writes them: OUT ending in .gif becomes an animation of every
-// frame mapped onto its own 256-colour palette; an existing directory, or a path
-// ending in '/', gets frame-000.png ... instead.
+// Collects frames and writes them: OUT ending in .gif becomes an animation made as
+// `kivimg gif` makes one (each frame cut to what changed since the one before, the
+// colours of `colours`); an existing directory, or a path ending in '/', gets
+// frame-000.png ... instead.
 class AnimationWriter {
 public:
     // False with a usage message when OUT is neither.
     static bool Accepts(const std::string& out, std::string& error);
-    AnimationWriter(std::string out, int delayMs);
+    // `colours` gives the palette options; its delay is `delayMs`.
+    AnimationWriter(std::string out, int delayMs, GifOptions colours = {});
     // Adds a 24- or 32-bit frame; false with the reason.
     bool Add(const CKivObjImage& frame, std::string& error);
-    // Writes the GIF (the PNGs are written as they come); false with the reason.
-    bool Finish(std::string& error);
+    // Writes the GIF (the PNGs are written as they come), the palette work reported to
+    // `progress` when there is one; false with the reason.
+    bool Finish(std::string& error, KivImageTransform::CKivCommonProgress* progress = nullptr);
     // Removes the PNG frames written so far, after a failure.
     void Abandon();
     // The file a failure is about.
@@ -71,26 +75,29 @@ public:
 private:
     std::string m_out, m_failed;
     bool m_gif = false;
-    int m_delay = 0, m_count = 0;
-    GifAnimation m_animation;
+    int m_count = 0;
+    GifAnimator m_animator;
     std::vector<std::string> m_written;  // PNG frames
     bool m_madeDirectory = false;
 };
 
 // Makes frames 0 ... count - 1 with `make` and writes them to `out` (see
-// AnimationWriter), with a progress bar labelled `label` on a terminal; returns the
-// exit status (the failure reported on stderr).
+// AnimationWriter) with the palette options `colours`, with a progress bar labelled
+// `label` on a terminal; returns the exit status (the failure reported on stderr).
 using FrameMaker = std::function<bool(int index, CKivObjImage& frame, std::string& error)>;
 int WriteAnimation(const std::string& label, int count, const std::string& out, int delayMs,
-                   const FrameMaker& make);
+                   const GifOptions& colours, const FrameMaker& make);
 
 // The transition of `effect` with its other parameter `fixed` from the positional
-// FROM TO OUT of `parsed`, with --frames, --delay and --seed; the exit status.
+// FROM TO OUT of `parsed`, with --frames, --delay, --seed and the GIF colour options;
+// the exit status.
 int RunTransitionFrames(const TransitionEffect& effect, long fixed, const ParsedArgs& parsed);
 
-// Reads --frames (1 ... 1000, default 30) and --delay (0 ... 65535 ms, default 80)
-// and checks that `count` frames of width x height fit in memory; the exit status.
-int AnimationOptions(const ParsedArgs& parsed, int width, int height, int& count, int& delayMs);
+// Reads --frames (1 ... 1000, default 30), --delay (0 ... 65535 ms, default 80) and
+// the GIF colour options, and checks that `count` frames of width x height fit in
+// memory; the exit status.
+int AnimationOptions(const ParsedArgs& parsed, int width, int height, int& count, int& delayMs,
+                     GifOptions& colours);
 
 // The demo gallery's transitions.html in `dir`: every transition from `from` to `to`
 // (stretched to from's size; when invalid, `from` upside down in negative) and the

@@ -6,6 +6,7 @@
 #include <webp/mux.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -66,6 +67,16 @@ VP8StatusCode DecodeInto(const unsigned char* data, std::size_t size, CKivObjIma
     return status;
 }
 
+// Whether a lossy file is too short for the macroblocks it claims, so that the picture
+// is refused before it is allocated. Every 16 x 16 macroblock of a key frame codes its
+// luma and chroma modes with fixed probabilities, which costs well over one bit; a
+// lossless file can code a whole picture in a few bytes and is not measured.
+bool ClaimsMoreThanItHolds(const WebPBitstreamFeatures& features, std::size_t size) {
+    if (features.format != 1) return false;
+    const auto side = [](int pixels) { return (static_cast<std::uint64_t>(pixels) + 15) / 16; };
+    return size < side(features.width) * side(features.height) / 8;
+}
+
 }  // namespace
 
 bool IsWebpSignature(const unsigned char* data, std::size_t size) {
@@ -79,8 +90,11 @@ bool DecodeWebp(const unsigned char* data, std::size_t size, CKivObjImage& out, 
     if (status != VP8_STATUS_OK) return Fail(error, StatusText(status));
     if (features.has_animation) return Fail(error, "animated WebP files are not read");
     if (PlannedBlockBytes(features.width, features.height, 32, 0, false) == 0)
-        return Fail(error, "image too large (" + std::to_string(features.width) + " x " +
-                               std::to_string(features.height) + ")");
+        return Fail(error, TooLargeMessage(features.width, features.height));
+    if (ClaimsMoreThanItHolds(features, size))
+        return Fail(error, "truncated WebP data (" + std::to_string(features.width) + " x " +
+                               std::to_string(features.height) + " pixels claimed in " +
+                               std::to_string(size) + " bytes)");
     CKivObjImage image;
     const bool alpha = features.has_alpha;
     if (!NewImage(image, features.width, features.height, alpha ? 32 : 24, 0))

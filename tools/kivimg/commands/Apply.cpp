@@ -113,7 +113,7 @@ KIVIMG_COMMAND(apply) {
         "apply",
         "apply NAME [--param value ...] [--work-depth 8|24|32] [--frame N] [--select SHAPE ... [--feather "
         "N]] IN OUT",
-        "Runs one process over a picture (PNG, BMP, GIF, JPEG, TIFF, WebP) and saves the result",
+        "Runs one process over a picture ({formats}) and saves the result",
         "  NAME        a process from 'kivimg list'; 'kivimg help NAME' shows its parameters\n"
         "  --param v   a parameter of the process (defaults apply to the others)\n"
         "  --work-depth N\n"

@@ -64,7 +64,7 @@ KIVIMG_COMMAND(ascii) {
         "ascii",
         "ascii IN OUT.txt|-",
         "Writes a picture as text: one character per 8 x 16 pixel cell, denser for darker cells",
-        "  IN          a PNG, BMP or GIF picture\n"
+        "  IN          a {formats} picture\n"
         "  OUT.txt     the text file, one line per 16 pixel rows, lines ending in CR LF;\n"
         "              '-' writes it to standard output\n",
         RunAscii,

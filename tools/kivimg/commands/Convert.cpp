@@ -106,8 +106,8 @@ KIVIMG_COMMAND(convert) {
         "convert",
         "convert [--depth 1|4|8|16|24|32] [--grey] [--colors N] "
         "[--dither none|floyd|burkes|stucki|sierra|jarvis] [--frame N] IN OUT",
-        "Converts a picture between PNG, BMP, GIF, JPEG, TIFF and WebP, optionally to another depth or to "
-        "grey",
+        "Converts a picture to another file format (reads {formats}), optionally to another depth or "
+        "to grey",
         "  --depth N   1, 4 or 8 bits with a colour table, or 16 (5-5-5), 24 or 32 bits.\n"
         "              A palette depth keeps the picture's colours when they fit; otherwise\n"
         "              each pixel takes the nearest colour of a fixed palette (black and\n"

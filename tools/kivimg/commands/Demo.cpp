@@ -133,7 +133,8 @@ KIVIMG_COMMAND(demo) {
                         "demo [--out DIR] [--to PICTURE] [IN]",
                         "Runs every process over a picture and writes an HTML gallery of the results",
                         "  --out DIR   where the gallery goes (default kivimg-demo)\n"
-                        "  IN          a PNG, BMP or GIF picture (default: the built-in 512 x 384 sample)\n"
+                        "  IN          a {formats} picture\n"
+                        "              (default: the built-in 512 x 384 sample)\n"
                         "  --to PICTURE  the picture the transitions page turns IN into, stretched to\n"
                         "              IN's size (default: IN upside down in negative)\n"
                         "Prints the path of the gallery's index.html.\n",

@@ -14,24 +14,16 @@ namespace kivimg {
 namespace {
 
 int ParseOptions(const std::vector<std::string>& args, GifOptions& options, ParsedArgs& parsed) {
-    if (const int status = SplitArgs(args, {"delay", "loop", "colors", "dither", "palette"}, {}, parsed);
-        status != kExitOk)
-        return status;
+    std::vector<std::string> names = {"delay", "loop"};
+    names.insert(names.end(), kGifColourOptions.begin(), kGifColourOptions.end());
+    if (const int status = SplitArgs(args, names, {}, parsed); status != kExitOk) return status;
     for (const auto& [name, low, high, value] :
          {std::tuple<const char*, int, int, int*>{"delay", 0, 655350, &options.delayMs},
-          {"loop", 0, 65535, &options.loopCount},
-          {"colors", 1, 256, &options.colours}}) {
+          {"loop", 0, 65535, &options.loopCount}}) {
         if (const int status = ParseNumberOption(parsed, name, low, high, *value); status != kExitOk)
             return status;
     }
-    if (const auto it = parsed.options.find("dither");
-        it != parsed.options.end() && !DitherMethodNamed(it->second, options.dither))
-        return UsageError(std::string("--dither must be ") + kDitherNames + ", not '" + it->second + "'");
-    if (const auto it = parsed.options.find("palette"); it != parsed.options.end()) {
-        if (it->second != "global" && it->second != "local")
-            return UsageError("--palette must be global or local, not '" + it->second + "'");
-        options.global = it->second == "global";
-    }
+    if (const int status = ParseGifColourOptions(parsed, options); status != kExitOk) return status;
     if (parsed.positional.size() < 2) return UsageError("gif needs at least one frame and an output file");
     if (std::filesystem::path(parsed.positional.back()).extension() != ".gif")
         return UsageError("gif writes a .gif file, not '" + parsed.positional.back() + "'");
@@ -99,19 +91,14 @@ KIVIMG_COMMAND(gif) {
         "gif",
         "gif [--delay MS] [--loop N] [--colors N] [--dither none|floyd|burkes|stucki|sierra|jarvis] "
         "[--palette global|local] FRAME... OUT.gif",
-        "Makes an animated GIF of frames of one size (PNG, BMP, or every frame of a GIF)",
+        "Makes an animated GIF of frames of one size ({formats}; every frame of a GIF)",
         "  Each frame is cut to the rectangle that changed since the one before, with the\n"
         "  pixels that stayed the same transparent, and cropped to what is left.\n"
         "  --delay MS     time each frame shows, in milliseconds (default 100; GIF keeps\n"
         "                 hundredths of a second)\n"
-        "  --loop N       times the animation repeats, 0 (the default) for ever\n"
-        "  --colors N     at most N colours (1 ... 256, default 256), chosen by an octree;\n"
-        "                 one index stays free for transparency when a frame needs it\n"
-        "  --dither M     reach the palette by error diffusion (floyd, burkes, stucki,\n"
-        "                 sierra, jarvis); none (the default) takes the nearest colour\n"
-        "  --palette P    global (the default): one palette from the colours of every\n"
-        "                 frame; local: a palette for each frame\n"
-        "  Pixels with alpha 0 are transparent; other alpha is blended over black.\n",
+        "  --loop N       times the animation repeats, 0 (the default) for ever\n" +
+            std::string(kGifColourHelp) +
+            "  Pixels with alpha 0 are transparent; other alpha is blended over black.\n",
         RunGif,
         "kivimg gif --delay 200 --colors 128 photo.png other.png anim.gif"};
 }

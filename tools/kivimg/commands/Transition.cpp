@@ -1,4 +1,5 @@
-// kivimg transition --effect NAME|NUMBER [--a A] [--b B] [--frames N] [--delay MS] [--seed S] FROM TO OUT
+// kivimg transition --effect NAME|NUMBER [--a A] [--b B] [--frames N] [--delay MS] [--seed S]
+//                  [--colors N] [--dither METHOD] [--palette global|local] FROM TO OUT
 #include "Transitions.h"
 #include "commands/Dib32Args.h"
 
@@ -8,7 +9,9 @@ namespace {
 
 int RunTransition(const std::vector<std::string>& args) {
     ParsedArgs parsed;
-    int status = SplitArgs(args, {"effect", "a", "b", "frames", "delay", "seed"}, {}, parsed);
+    std::vector<std::string> names = {"effect", "a", "b", "frames", "delay", "seed"};
+    names.insert(names.end(), kGifColourOptions.begin(), kGifColourOptions.end());
+    int status = SplitArgs(args, names, {}, parsed);
     if (status != kExitOk) return status;
     const auto named = parsed.options.find("effect");
     if (named == parsed.options.end())
@@ -31,7 +34,8 @@ int RunTransition(const std::vector<std::string>& args) {
 KIVIMG_COMMAND(transition) {
     return CommandEntry{
         "transition",
-        "transition --effect NAME|NUMBER [--a A] [--b B] [--frames N] [--delay MS] [--seed S] FROM TO OUT",
+        "transition --effect NAME|NUMBER [--a A] [--b B] [--frames N] [--delay MS] [--seed S] [--colors N] "
+        "[--dither METHOD] [--palette global|local] FROM TO OUT",
         "Renders a transition from FROM to TO as an animated GIF or numbered PNG frames",
         "  --effect E   an effect name or number (kivimg list-effects)\n"
         "  --a, --b     the effect's parameter that the frames do not sweep\n"
@@ -39,9 +43,10 @@ KIVIMG_COMMAND(transition) {
         "  --delay MS   time per frame in milliseconds (default 80)\n"
         "  --seed S     seed of the random generator (default 1)\n"
         "  FROM and TO must have the same size. Each frame is the part of TO the effect\n"
-        "  shows, laid over FROM by its alpha. OUT ending in .gif gets an animation (each\n"
-        "  frame on its own 256-colour palette); a directory, or a path ending in /, gets\n"
-        "  frame-000.png ...\n",
+        "  shows, laid over FROM by its alpha. OUT ending in .gif gets an animation, each\n"
+        "  frame cut to what changed since the one before, as kivimg gif makes them; a\n"
+        "  directory, or a path ending in /, gets frame-000.png ...\n" +
+            std::string(kGifColourHelp),
         RunTransition,
         "kivimg transition --effect clock --frames 12 photo.png other.png clock.gif"};
 }

@@ -115,9 +115,9 @@ run_tests() {
     cmake -S "$ROOT" -B "$BUILD-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=thread \
         -DKIV_WERROR=ON -DKIV_BUILD_BENCH=OFF >/dev/null
     cmake --build "$BUILD-tsan" -j "$JOBS" --target kiv_tests_common kiv_tests_filters kiv_tests_image \
-        kiv_tests_selection
+        kiv_tests_selection kiv_tests_quantize
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        ctest --test-dir "$BUILD-tsan" --output-on-failure -j "$JOBS" -R '^(WorkPool|ThreadCount)'
+        ctest --test-dir "$BUILD-tsan" --output-on-failure -j "$JOBS" -R '^(WorkPool|ThreadCount|DiffusionOnEveryThread)'
 
     echo "== installed package: static and shared =="
     for shared in OFF ON; do

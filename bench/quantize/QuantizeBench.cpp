@@ -1,11 +1,17 @@
 // Octree picking, error diffusion and plain mapping on a 4096 x 4096 24-bit
 // photograph (a sample picture scaled up bilinearly), each beside a plain copy of the
-// same pixels. The palette is the octree's 256 colours for that picture.
+// same pixels. The palette is the octree's 256 colours for that picture. Diffusion and
+// mapping run at several thread counts (wall-clock time); the copy stays on one.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "PhotoFile.h"
+#include "quantize/DitherSupport.h"
 
 namespace {
 
@@ -50,8 +56,25 @@ void BM_OctreePick256(benchmark::State& state) {
     }
 }
 
+// Sets the library's thread count for one benchmark (and lets error diffusion use
+// them all), back to every core and one-thread diffusion after it.
+struct Threads {
+    explicit Threads(std::int64_t n) {
+        SetThreadCount(static_cast<int>(n));
+        quantize::SetMostDiffusionThreads(static_cast<int>(n));
+    }
+    Threads(const Threads&) = delete;
+    Threads& operator=(const Threads&) = delete;
+    ~Threads() {
+        SetThreadCount(0);
+        quantize::SetMostDiffusionThreads(1);
+    }
+};
+
+// Arguments: the method, the threads.
 void BM_Dither(benchmark::State& state) {
     if (!Ready(state)) return;
+    const Threads threads(state.range(1));
     CDitherMaskedBitmap dither(PhotoPalette());
     CKivObjImage out;
     for (auto _ : state)
@@ -59,18 +82,36 @@ void BM_Dither(benchmark::State& state) {
                                                      static_cast<int>(state.range(0)), 100, nullptr));
 }
 
+// Argument: the threads.
 void BM_PlainMapping(benchmark::State& state) {
     if (!Ready(state)) return;
+    const Threads threads(state.range(0));
     CDitherMaskedBitmap dither(PhotoPalette());
     CKivObjImage out;
     for (auto _ : state)
         benchmark::DoNotOptimize(dither.QuantizeBitmap(Photo(), CKivObjImage(), out, nullptr));
 }
 
+// 1, 2, 4, 8 and one per core.
+std::vector<std::int64_t> ThreadCounts() {
+    std::vector<std::int64_t> counts = {1, 2, 4, 8};
+    const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    if (std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
+    return counts;
+}
+
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OctreePick256)->Unit(benchmark::kMillisecond);
 // 0 Floyd-Steinberg, 1 Burkes, 2 Stucki, 3 Sierra, 4 Jarvis.
-BENCHMARK(BM_Dither)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainMapping)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dither)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, ThreadCounts()})
+    ->ArgNames({"method", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PlainMapping)
+    ->ArgsProduct({ThreadCounts()})
+    ->ArgNames({"threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

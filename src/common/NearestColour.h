@@ -42,6 +42,11 @@ public:
     // Takes the first min(count, 256) colours; false (and an empty palette, whose
     // answer is 0) when the memory for the tables is not there.
     bool Assign(const PaletteColour* colours, int count, NearestTie tie = NearestTie::Lowest) noexcept;
+    // Assign with the palette and tie rule of `other`, with no cells listed yet: a search
+    // of its own for each thread, since listing a cell writes the tables.
+    bool AssignLike(const NearestColourSearch& other) noexcept {
+        return Assign(other.m_colours.data(), other.Count(), other.m_tie);
+    }
 
     int Find(int red, int green, int blue) noexcept {
         if (m_cellStart.empty()) return 0;  // no palette

@@ -18,7 +18,6 @@ namespace KivCommon {
 namespace {
 
 constexpr int kMostThreads = 256;
-constexpr int kMostBands = 1024;
 
 int Cores() noexcept {
     const unsigned n = std::thread::hardware_concurrency();

@@ -11,6 +11,9 @@ namespace KivCommon {
 // cost more than the work.
 inline constexpr long long kFewestPixelsToSplit = 4096;
 
+// A run is cut into at most this many bands.
+inline constexpr int kMostBands = 1024;
+
 // The threads a run of `pixels` pixels may use: 1 for small runs, on a pool thread
 // (bands never split again) or when the library is set to one thread.
 int ThreadsFor(long long pixels) noexcept;

@@ -275,10 +275,11 @@ struct BilinearColumn {
     float fx;
 };
 
-// The default mode on pixels of 24 or 32 bits: the column positions are tabled once
-// and each row reads its two source rows directly, with the same float expressions as
-// the pixel-by-pixel rule.
-bool BilinearRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
+// The default mode on pixels of 24 or 32 bits (three channels), or on grey levels
+// between identity grey tables (one channel: each level is its own colour and its
+// own nearest entry): the column positions are tabled once and each row reads its two
+// source rows directly, with the same float expressions as the pixel-by-pixel rule.
+bool BilinearRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys, int channels) {
     const long w = src.Width(), h = src.Height();
     const int bpp = BytesPerPixel(src), outBpp = BytesPerPixel(dst);
     std::vector<BilinearColumn> columns;
@@ -299,7 +300,7 @@ bool BilinearRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys
         for (const BilinearColumn& c : columns) {
             const unsigned char *p00 = top + c.left, *p01 = below + c.left;
             const unsigned char *p10 = top + c.right, *p11 = below + c.right;
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < channels; ++k) {
                 const float left = p00[k] + (p01[k] - p00[k]) * fy, right = p10[k] + (p11[k] - p10[k]) * fy;
                 out[k] = static_cast<unsigned char>(static_cast<int>(left + (right - left) * c.fx));
             }
@@ -310,8 +311,16 @@ bool BilinearRows(const CKivObjImage& src, CKivObjImage& dst, float xs, float ys
 }
 
 // The default mode outside the fast path: two-by-two interpolation.
+// Grey levels on both sides: a full identity grey table on the source, so that every
+// index is its colour, and one on the result that the writer fills with levels.
+bool GreyLevels(CKivObjImage& src, CKivObjImage& dst) {
+    return src.ColorBits() == 8 && src.GetPaletteEntryCount() == 256 && src.IsGrayScale() &&
+           dst.ColorBits() == 8 && dst.GetImageBits()->biClrImportant == 0 && dst.IsGrayScale();
+}
+
 void Bilinear(CKivObjImage& src, CKivObjImage& dst, float xs, float ys) {
-    if (src.ColorBits() > 16 && BilinearRows(src, dst, xs, ys)) return;
+    if (src.ColorBits() > 16 && BilinearRows(src, dst, xs, ys, 3)) return;
+    if (GreyLevels(src, dst) && BilinearRows(src, dst, xs, ys, 1)) return;
     ColourWriter write(dst);
     const long w = src.Width(), h = src.Height();
     EachRow(dst, ThreadsFor(dst), [&](int j, int) {

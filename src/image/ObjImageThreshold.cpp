@@ -51,7 +51,10 @@ public:
         for (int k : Levels()) total += m_h[k], moment += k * m_h[k], square += double(k) * k * m_h[k];
         double value[4] = {};
         for (int i = 0; i < 4; ++i) best[i] = kNoResult;
+        EntropyEstimates entropy(*this);
         double n1 = 0, m1 = 0, s1 = 0;
+        Moments below, all = WholeMoments();
+        int at = 0;  // index of the next counted level in m_levels
         for (int t = m_lo; t < m_hi; ++t) {
             // Between counted levels the class sums do not change, so neither do the
             // first three criteria: a later equal value never replaces the best.
@@ -66,10 +69,13 @@ public:
                     Offer(1, t, n1 * std::log(n1 / std::sqrt(var1)) + n2 * std::log(n2 / std::sqrt(var2)),
                           best, value);
                 }
-                Offer(2, t, Entropy(t, n1, total - n1), best, value);
+                entropy.Note(at, t, n1, n2);
+                below.Add(t, static_cast<std::int64_t>(m_h[t]));
+                ++at;
             }
-            Offer(3, t, Balance(t), best, value);
+            Offer(3, t, Balance(t, below, all), best, value);
         }
+        best[2] = entropy.Best();
     }
 
 private:
@@ -79,6 +85,7 @@ private:
 
     std::span<const int> Levels() const { return {m_levels, static_cast<std::size_t>(m_count)}; }
 
+    // The entropy of the two classes at t, term by term: the value the criterion compares.
     double Entropy(int t, double n1, double n2) const {
         double below = 0, above = 0;
         for (int k : Levels()) {
@@ -90,15 +97,72 @@ private:
         return -below - above;
     }
 
-    double Balance(int t) const {
-        double a = 0, b = 0;
-        for (int k : Levels()) {
-            if (k <= t)
-                a += m_h[k] * double(t - k) * (t - k);
-            else
-                b += m_h[k] * double(k - t) * (k - t);
+    // The entropy criterion costs a pass over the levels per candidate. Summed tables
+    // of h ln h give each candidate's value to within a tiny rounding error at once;
+    // only candidates within a margin of the largest estimate can be the best, and
+    // only those are evaluated term by term, in order, so the choice is the same.
+    class EntropyEstimates {
+    public:
+        explicit EntropyEstimates(const ThresholdSearch& search) : m_search(search) {
+            // Suffix sums from the top, so that each class sum is rounded on its own.
+            double above = 0;
+            for (int i = search.m_count; i-- > 0;) {
+                m_above[i] = above;
+                const double h = search.m_h[search.m_levels[i]];
+                above += h * std::log(h);
+            }
         }
-        return a + b > 0 ? -std::fabs((a - b) / (a + b)) : 0;
+        // Counted level number `index`, candidate t with class counts n1 and n2.
+        void Note(int index, int t, double n1, double n2) {
+            const double h = m_search.m_h[t];
+            m_below += h * std::log(h);
+            const double estimate = -(m_below / n1 - std::log(n1)) - (m_above[index] / n2 - std::log(n2));
+            m_t[m_noted] = t, m_n1[m_noted] = n1, m_n2[m_noted] = n2, m_estimate[m_noted] = estimate;
+            ++m_noted;
+            if (estimate > m_top) m_top = estimate;
+        }
+        int Best() const {
+            int best = kNoResult;
+            double value = 0;
+            // The estimates and the term sums each differ from the exact entropy by far
+            // less than the margin (both are below 1e-11 for any image size).
+            const double margin = 1e-7 * (1 + std::fabs(m_top));
+            for (int i = 0; i < m_noted; ++i) {
+                if (m_estimate[i] < m_top - margin) continue;
+                const double v = m_search.Entropy(m_t[i], m_n1[i], m_n2[i]);
+                if (best == kNoResult || v > value) best = m_t[i], value = v;
+            }
+            return best;
+        }
+
+    private:
+        const ThresholdSearch& m_search;
+        double m_above[256] = {}, m_below = 0, m_top = -HUGE_VAL;
+        int m_t[256] = {}, m_noted = 0;
+        double m_n1[256] = {}, m_n2[256] = {}, m_estimate[256] = {};
+    };
+
+    // Whole-count sums of h, k h and k^2 h: exact in 64 bits for any image size.
+    struct Moments {
+        std::int64_t n = 0, m = 0, s = 0;
+        void Add(int k, std::int64_t h) { n += h, m += k * h, s += std::int64_t{k} * k * h; }
+    };
+    Moments WholeMoments() const {
+        Moments all;
+        for (int k : Levels()) all.Add(k, static_cast<std::int64_t>(m_h[k]));
+        return all;
+    }
+
+    // A = sum over k <= t of h (t - k)^2 and B = sum over k > t of h (k - t)^2, from the
+    // moments of the classes. Every term is a whole number, so the sums term by term are
+    // exact in doubles and these are the same values.
+    static double Balance(int t, const Moments& below, const Moments& all) {
+        const std::int64_t tt = std::int64_t{t} * t;
+        const std::int64_t a = tt * below.n - 2 * t * below.m + below.s;
+        const Moments above{all.n - below.n, all.m - below.m, all.s - below.s};
+        const std::int64_t b = above.s - 2 * t * above.m + tt * above.n;
+        const double da = static_cast<double>(a), db = static_cast<double>(b);
+        return da + db > 0 ? -std::fabs((da - db) / (da + db)) : 0;
     }
 
     const double (&m_h)[256];

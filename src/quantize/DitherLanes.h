@@ -18,6 +18,16 @@
 #define KIV_LANES_ISA base
 #endif
 
+// For the per-pixel steps of the diffusion run, which the compiler would otherwise
+// call out of line once the run has more than one caller.
+#if defined(__GNUC__)
+#define KIV_PIXEL_STEP [[gnu::always_inline]] inline
+#define KIV_PIXEL_STEP_LAMBDA __attribute__((always_inline))
+#else
+#define KIV_PIXEL_STEP inline
+#define KIV_PIXEL_STEP_LAMBDA
+#endif
+
 namespace KivImageTransform::quantize {
 inline namespace KIV_LANES_ISA {
 

@@ -2,6 +2,8 @@
 // the plain mapping of every unmasked pixel to its nearest palette entry.
 #include <algorithm>
 
+#include "common/NoThrow.h"
+#include "common/WorkPool.h"
 #include "quantize/DitherSupport.h"
 #include "quantize/QuantizeInput.h"
 
@@ -30,6 +32,13 @@ bool Prepare(CDitherMaskedBitmap& dither, const CKivObjImage& source, PaletteTar
     if (!out.Create(source.Width(), source.Height(), 8, target.entries >= 256 ? 0 : target.entries))
         return false;
     dither.SetBitmapColorTable(out.GetPalette(), out.GetPaletteEntryCount());
+    return true;
+}
+
+bool SlotSearches::Make(int threads) noexcept {
+    if (!KivCommon::TryResize(m_rest, static_cast<std::size_t>(std::max(threads - 1, 0)))) return false;
+    for (KivCommon::NearestColourSearch& s : m_rest)
+        if (!s.AssignLike(m_first)) return false;
     return true;
 }
 
@@ -102,25 +111,45 @@ int CDitherMaskedBitmap::__Map(int bits, const CKivObjImage& source, const CKivO
             byIndex[i] = static_cast<unsigned char>(
                 target.search.Find(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue));
     }
-    const int height = source.Height();
-    for (int y = 0; y < height; ++y) {
+    const int height = source.Height(), width = source.Width();
+    // One row: palette images look their indices up, the rest ask the slot's search.
+    const auto mapRow = [&](int y, KivCommon::NearestColourSearch& search) {
         unsigned char* dst = out.GetBits(y);
         const unsigned char* maskRow = quantize::MaskRow(mask, y);
         if (bits <= 8) {
             const unsigned char* row = source.GetBits(y);
-            for (int x = 0; x < source.Width(); ++x)
+            for (int x = 0; x < width; ++x)
                 if (!quantize::Masked(maskRow, x)) dst[x] = byIndex[quantize::IndexAt(row, x, bits)];
         } else if (bits >= 24 && !maskRow) {
-            target.search.FindRow(source.GetBits(y), bits / 8, source.Width(), dst);
+            search.FindRow(source.GetBits(y), bits / 8, width, dst);
         } else {
             quantize::ForEachPixel(source, maskRow, y, [&](int x, quantize::Rgb c) {
-                dst[x] = static_cast<unsigned char>(target.search.Find(c.red, c.green, c.blue));
+                dst[x] = static_cast<unsigned char>(search.Find(c.red, c.green, c.blue));
             });
         }
-        if (ReportRowProgress(progress, y + 1, height)) {
-            output.Destroy();
-            return 0;
+    };
+    // Rows stand alone, so bands of them go to the work pool, each thread slot with a
+    // search of its own; without the memory for those the run stays on this thread.
+    quantize::SlotSearches searches(target.search);
+    int threads = KivCommon::ThreadsFor(static_cast<long long>(width) * height);
+    if (threads > 1 && bits > 8 && !searches.Make(threads)) threads = 1;
+    bool going = true;
+    if (threads > 1) {
+        going = KivCommon::RunBands(
+            height, threads,
+            [&](int first, int last, int slot) {
+                for (int y = first; y < last; ++y) mapRow(y, bits <= 8 ? target.search : searches[slot]);
+            },
+            [&](int done) { return !ReportRowProgress(progress, done, height); });
+    } else {
+        for (int y = 0; y < height && going; ++y) {
+            mapRow(y, target.search);
+            going = !ReportRowProgress(progress, y + 1, height);
         }
+    }
+    if (!going) {
+        output.Destroy();
+        return 0;
     }
     output.Transfer(out);
     return 1;

@@ -16,6 +16,15 @@ CKivObjImage Noise(int w, int h, int bits, std::uint32_t seed = 3) {
     return CKivObjImage(dib, 0);
 }
 
+// Seeded levels on an identity grey table.
+CKivObjImage GreyNoise(int w, int h, std::uint32_t seed = 3) {
+    BITMAPINFOHEADER* dib = NewDib(w, h, 8);
+    auto* table = reinterpret_cast<RGBQUAD*>(Bytes(dib) + 40);
+    for (int i = 0; i < 256; ++i) table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    for (int y = 0; y < h; ++y) FillPattern(Row(dib, y, 1024), static_cast<std::size_t>(w), seed + y);
+    return CKivObjImage(dib, 0);
+}
+
 const unsigned char* Px(const CKivObjImage& image, int x, int y) {
     const int tableBytes = image.ColorBits() <= 8 ? 4 * image.GetPaletteEntryCount() : 0;
     return Row(image.GetImageBits(), y, tableBytes) + static_cast<std::size_t>(x) * image.ColorBits() / 8;
@@ -248,10 +257,14 @@ TEST(Resample, NearestAndBilinearFollowTheScaledPosition) {
     struct Case {
         int w, h, bits, nw, nh;
     };
-    const Case cases[] = {{5, 4, 24, 9, 7}, {6, 5, 32, 4, 8}, {5, 3, 24, 3, 3}};
+    // Grey levels interpolate as one channel and stay levels of the grey table.
+    const Case cases[] = {
+        {5, 4, 24, 9, 7}, {6, 5, 32, 4, 8}, {5, 3, 24, 3, 3}, {5, 4, 8, 9, 7}, {7, 6, 8, 3, 4}};
     for (const auto& c : cases) {
-        CKivObjImage image = Noise(c.w, c.h, c.bits);
-        const CKivObjImage input = Noise(c.w, c.h, c.bits);
+        auto make = [&c] { return c.bits == 8 ? GreyNoise(c.w, c.h) : Noise(c.w, c.h, c.bits); };
+        CKivObjImage image = make();
+        const CKivObjImage input = make();
+        const int channels = c.bits == 8 ? 1 : 3;
         ASSERT_TRUE(image.Resample(c.nw, c.nh, 0, nullptr));
         const float xs = float(c.w) / float(c.nw), ys = float(c.h) / float(c.nh);
         for (int j = 0; j < c.nh; ++j) {
@@ -259,7 +272,7 @@ TEST(Resample, NearestAndBilinearFollowTheScaledPosition) {
                 const int a = int(j * ys), b = int(i * xs);
                 const float fy = j * ys - a, fx = i * xs - b;
                 const int x1 = std::min(c.w - 1, b + 1), y1 = std::min(c.h - 1, a + 1);
-                for (int k = 0; k < 3; ++k) {
+                for (int k = 0; k < channels; ++k) {
                     const float left = Px(input, b, a)[k] + (Px(input, b, y1)[k] - Px(input, b, a)[k]) * fy;
                     const float right =
                         Px(input, x1, a)[k] + (Px(input, x1, y1)[k] - Px(input, x1, a)[k]) * fy;

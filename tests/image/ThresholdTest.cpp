@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -87,6 +88,34 @@ TEST(OptimalThreshold, CriteriaFollowTheirDefinitions) {
             EXPECT_EQ(image.OptimalThreshold(method, nullptr, nullptr),
                       ReferenceThreshold(histograms[i], int(method)))
                 << "histogram " << i << " method " << method;
+        }
+    }
+}
+
+// The search takes shortcuts for the entropy and balance criteria; seeded histograms,
+// wide and narrow, mirrored ones whose entropies tie exactly, and ones with a single
+// pixel on either side, all choose what the definitions choose.
+TEST(OptimalThreshold, ShortcutsChooseWhatTheDefinitionsChoose) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::map<int, int> counts;
+        const int levels = 2 + static_cast<int>(next(round % 3 == 0 ? 200 : 12));
+        const int start = static_cast<int>(next(40));
+        for (int i = 0; i < levels; ++i) counts[start + static_cast<int>(next(215))] += 1 + int(next(40));
+        if (round % 4 == 1) {  // mirrored about the middle of its range
+            const int lo = counts.begin()->first, hi = counts.rbegin()->first;
+            for (auto [level, n] : std::map<int, int>(counts)) counts[lo + hi - level] = n;
+        }
+        if (round % 4 == 2) counts[0] = 1, counts[255] = 1;
+        for (long method : {0L, 3L, 4L}) {
+            CKivObjImage image = FromHistogram(counts);
+            EXPECT_EQ(image.OptimalThreshold(method, nullptr, nullptr),
+                      ReferenceThreshold(counts, int(method)))
+                << "round " << round << " method " << method;
         }
     }
 }

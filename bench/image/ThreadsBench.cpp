@@ -93,6 +93,11 @@ std::vector<Operation> Operations() {
         {"ResampleNearestUp", [](CKivObjImage& i) { i.Resample(5000, 5000, 1, nullptr); }},
         {"StretchSmoothUp", [](CKivObjImage& i) { i.Stretch_Smooth(5000, 5000, nullptr); }},
         {"AdaptiveThreshold", [](CKivObjImage& i) { i.AdaptiveThreshold(0, 64, nullptr, 0, 0.25f); }},
+        {"GreyAndOtsuLevel",
+         [](CKivObjImage& i) {
+             i.GrayScale();
+             benchmark::DoNotOptimize(i.OptimalThreshold(1, nullptr, nullptr));
+         }},
         {"Gaussian5x5InEllipse",
          [](CKivObjImage& i) {
              CKivPixelGaussianBlur5x5 blur;

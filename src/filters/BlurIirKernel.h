@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/WorkPool.h"
@@ -73,7 +74,12 @@ public:
     static constexpr int kBlock = 32;  // pixels per block of the anti-causal recursion
 
     LineGroup(const Coefficients& k, int length, int bpp, std::ptrdiff_t step)
-        : m_width(length), m_bpp(bpp), m_step(step), m_words(length), m_src(length), m_fwd(length) {
+        : m_width(length),
+          m_bpp(bpp),
+          m_step(step),
+          m_words(new PixelWords[length]),
+          m_src(new Pixel[length]),
+          m_fwd(new Pixel[length]) {
         for (int t = 0; t < 5; ++t) {
             m_k.nP[t] = Vec{} + k.nP[t], m_k.dP[t] = Vec{} + k.dP[t];
             m_k.nM[t] = Vec{} + k.nM[t], m_k.dM[t] = Vec{} + k.dM[t];
@@ -304,8 +310,10 @@ private:
     int m_width, m_bpp;  // m_width: pixels per line
     std::ptrdiff_t m_step;
     Taps m_k;
-    std::vector<PixelWords> m_words;
-    std::vector<Pixel> m_src, m_fwd;
+    // Left uninitialised: every pixel is written before it is read, and the pages are
+    // first touched by the thread that filters with them, not while the groups are made.
+    std::unique_ptr<PixelWords[]> m_words;
+    std::unique_ptr<Pixel[]> m_src, m_fwd;
 };
 
 // The threads a pass over `image` works on, and their line groups, one per slot, made
@@ -425,10 +433,13 @@ int FilterColumnGroups(CKivObjImage* image, const Coefficients& k, CKivCommonPro
     std::vector<Group> groups;
     const int threads = MakeGroups(groups, *image, k, height, 4, 4 * kBand);
     const std::size_t bandBytes = static_cast<std::size_t>(height) * 4 * kBand;
-    std::vector<unsigned char> bands(bandBytes * static_cast<std::size_t>(threads));
+    // Not cleared: a band's columns are copied in before they are filtered (and only
+    // those are read), so the pages are first touched by the threads working on them.
+    const std::unique_ptr<unsigned char[]> bands(
+        new unsigned char[bandBytes * static_cast<std::size_t>(threads)]);
     auto filterBand = [&](int x0, int slot) {
         const int count = Smaller(kBand, width - x0);
-        unsigned char* band = bands.data() + bandBytes * static_cast<std::size_t>(slot);
+        unsigned char* band = bands.get() + bandBytes * static_cast<std::size_t>(slot);
         Group& group = groups[static_cast<std::size_t>(slot)];
         CopyBand<true>(rows, x0, count, band);
         for (int first = 0; first < count; first += Group::kRows) {

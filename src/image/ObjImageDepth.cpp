@@ -148,26 +148,30 @@ bool CKivObjImage::GrayScale() {
     }
     const bool is565 = GetBitField() == 0x07E0;
     const int width = Width(), height = Height();
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* s = GetBits(y);
-        unsigned char* d = out.GetBits(y);
-        if (bits > 16) {
-            GreyRow(s, d, width, bits / 8);
-            continue;
-        }
-        for (int x = 0; x < width; ++x) {
-            if (bits <= 8) {
-                d[x] = grey[BlindGetPixelIndex(x, y)];
-            } else if (bits == 16) {
-                const auto word = static_cast<unsigned short>(s[2 * x] | (s[2 * x + 1] << 8));
-                const RGBQUAD c = is565 ? __Split16Bit_565(word) : __Split16Bit_555(word);
-                d[x] = GreyLevel(c.rgbBlue, c.rgbGreen, c.rgbRed);
-            } else {
-                const unsigned char* p = s + std::int64_t{x} * (bits / 8);
-                d[x] = GreyLevel(p[0], p[1], p[2]);
+    // Each grey row depends on its own source row only: the rows are shared out over the pool.
+    auto rows = [&](int firstRow, int endRow, int) {
+        for (int y = firstRow; y < endRow; ++y) {
+            const unsigned char* s = GetBits(y);
+            unsigned char* d = out.GetBits(y);
+            if (bits > 16) {
+                GreyRow(s, d, width, bits / 8);
+                continue;
+            }
+            for (int x = 0; x < width; ++x) {
+                if (bits <= 8) {
+                    d[x] = grey[BlindGetPixelIndex(x, y)];
+                } else if (bits == 16) {
+                    const auto word = static_cast<unsigned short>(s[2 * x] | (s[2 * x + 1] << 8));
+                    const RGBQUAD c = is565 ? __Split16Bit_565(word) : __Split16Bit_555(word);
+                    d[x] = GreyLevel(c.rgbBlue, c.rgbGreen, c.rgbRed);
+                } else {
+                    const unsigned char* p = s + std::int64_t{x} * (bits / 8);
+                    d[x] = GreyLevel(p[0], p[1], p[2]);
+                }
             }
         }
-    }
+    };
+    KivCommon::RunBands(height, KivCommon::ThreadsFor(static_cast<long long>(width) * height), rows);
     Transfer(out);
     return true;
 }

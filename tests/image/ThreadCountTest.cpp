@@ -103,6 +103,13 @@ std::vector<Operation> Operations() {
                            });
                        }});
     }
+    for (int bits : {4, 16, 24, 32}) {
+        ops.push_back({Named("grey levels", bits), [bits](Size s) {
+                           CKivObjImage image = Seeded(s.width, s.height, bits, 7);
+                           const bool ok = image.GrayScale();
+                           return Capture(ok, image);
+                       }});
+    }
     ops.push_back({"threshold image", [](Size s) {
                        CKivObjImage image = Seeded(s.width, s.height, 24, 5);
                        CKivObjImage levels = SeededGrey(s.width, s.height, 9);

@@ -68,12 +68,12 @@ def main():
                        check=True)
         ours, theirs = os.path.join(tmp, "kivimg.bmp"), os.path.join(tmp, "magick.bmp")
         copy = os.path.join(tmp, "copy.bmp")
-        env = dict(os.environ, MAGICK_THREAD_LIMIT="1", OMP_NUM_THREADS="1")
+        env = dict(os.environ, MAGICK_THREAD_LIMIT="1", OMP_NUM_THREADS="1", KIV_THREADS="1")
         im = [convert, "-limit", "thread", "1"]
         t_ours = best_time([args.kivimg, "convert", "--depth", "8", "--colors", "256", "--dither", "floyd", src,
-                            ours], args.repeat)
+                            ours], args.repeat, env)
         t_theirs = best_time(im + [src, "-colors", "256", "-dither", "FloydSteinberg", theirs], args.repeat, env)
-        c_ours = best_time([args.kivimg, "convert", src, copy], args.repeat)
+        c_ours = best_time([args.kivimg, "convert", src, copy], args.repeat, env)
         c_theirs = best_time(im + [src, copy], args.repeat, env)
         psnr_ours, psnr_theirs = float(compare("PSNR", src, ours)), float(compare("PSNR", src, theirs))
         wide = os.path.join(tmp, "kivimg24.bmp")

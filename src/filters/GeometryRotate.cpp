@@ -197,7 +197,10 @@ void CKivPixelRotate90::CopyBandRow(int y, unsigned char* row, int width, int sl
     Band& band = m_bands[static_cast<std::size_t>(slot)];
     const std::size_t bytes = kBandRows * BandStride(width, n);
     if (band.bytes.size() < bytes && !KivCommon::TryResize(band.bytes, bytes)) return;
-    if (y < band.first || y >= band.first + band.rows) GatherBand(band, y, width, Clockwise());
+    // Bands start at multiples of their height, so rows asked for in either order (the
+    // driver walks memory order, bottom row first) gather each band once.
+    if (y < band.first || y >= band.first + band.rows)
+        GatherBand(band, y - y % kBandRows, width, Clockwise());
     const bool streaming =
         static_cast<std::size_t>(m_backup.GetPitch()) * m_backup.Height() >= blocks::kStreamingBytes;
     blocks::CopyRow(row, band.bytes.data() + static_cast<std::size_t>(y - band.first) * BandStride(width, n),

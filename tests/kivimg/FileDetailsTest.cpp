@@ -207,6 +207,18 @@ TEST(FileDetails, InfoShowsResolutionAndProfile) {
     EXPECT_TRUE(Has(plain.out, "resolution:    none\nprofile:       none\n")) << plain.out;
 }
 
+// The demo writes grey and GIF results of a picture with a colour profile on purpose:
+// it says nothing of the details they drop, while a command of its own still does.
+TEST(FileDetails, TheDemoSaysNothingOfDetailsItsResultsDrop) {
+    ScratchDir dir;
+    WriteSourcePng(dir / "in.png", false, Profile("RGB ", "Test display"), 11811);
+    const ToolRun demo = RunTool({"demo", "--out", dir / "gallery", dir / "in.png"});
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    EXPECT_EQ(demo.err, "");
+    const ToolRun gif = RunTool({"convert", dir / "in.png", dir / "in.gif"});
+    EXPECT_TRUE(Has(gif.err, "colour profile dropped (GIF holds none)")) << gif.err;
+}
+
 // In a batch each file keeps its own details, whichever thread runs it.
 TEST(FileDetails, EachFileOfABatchKeepsItsOwn) {
     ScratchDir dir;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -325,6 +326,13 @@ bool WriteThroughSink(const std::string& path, const FormatEntry& format, const 
 
 }  // namespace
 
+namespace {
+std::atomic<bool> g_detailNotes{true};
+}  // namespace
+
+QuietDetailNotes::QuietDetailNotes() : m_before(g_detailNotes.exchange(false)) {}
+QuietDetailNotes::~QuietDetailNotes() { g_detailNotes = m_before; }
+
 bool SaveImageFile(const std::string& path, const CKivObjImage& image, std::string& error) {
     const FormatEntry* format = FormatForWriting(path);
     if (!format) return Fail(error, UnsupportedOutputMessage());
@@ -342,6 +350,7 @@ bool SaveImageFile(const std::string& path, const CKivObjImage& image, std::stri
         saved = WriteThroughSink(path, *format, image, job, error);
     }
     if (!saved) return false;
+    if (!g_detailNotes) return true;
     for (const std::string& note : job.dropped)
         std::fprintf(stderr, "kivimg: %s: %s\n", path.c_str(), note.c_str());
     return true;

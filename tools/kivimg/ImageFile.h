@@ -75,6 +75,19 @@ bool LoadImageFrame(const std::string& path, int frame, KivImageTransform::CKivO
 // every picture saved carries them where its format can; a line on stderr names each
 // detail a saved file had to leave out.
 bool SaveImageFile(const std::string& path, const KivImageTransform::CKivObjImage& image, std::string& error);
+
+// While one lives, SaveImageFile keeps quiet about details a format cannot hold (the
+// demo writes grey and GIF results of a picture with a colour profile by design).
+class QuietDetailNotes {
+public:
+    QuietDetailNotes();
+    QuietDetailNotes(const QuietDetailNotes&) = delete;
+    QuietDetailNotes& operator=(const QuietDetailNotes&) = delete;
+    ~QuietDetailNotes();
+
+private:
+    bool m_before;
+};
 // The colour profile and resolution the file at `path` states.
 bool ReadFileDetails(const std::string& path, FileDetails& out, std::string& error);
 

@@ -79,6 +79,7 @@ int RunDemo(const std::vector<std::string>& args) {
     if (const int status = SplitArgs(args, {"out", "to"}, {}, parsed); status != kExitOk) return status;
     if (parsed.positional.size() > 1) return UsageError("demo takes at most one input picture");
     const fs::path target = parsed.options.count("out") ? parsed.options["out"] : "kivimg-demo";
+    const QuietDetailNotes quiet;
     CKivObjImage picture;
     std::string source = "the built-in sample picture", error;
     if (!parsed.positional.empty()) {
